@@ -1,0 +1,33 @@
+#include "engine/MapViewSeam.h"
+
+#include <mutex>
+
+namespace Velm::Engine {
+namespace {
+std::mutex& seamMutex() {
+    static std::mutex m;
+    return m;
+}
+MapViewReaders& readers() {
+    static MapViewReaders r;
+    return r;
+}
+bool ask(std::function<bool()> MapViewReaders::*which) {
+    std::function<bool()> f;
+    {
+        std::lock_guard<std::mutex> lock(seamMutex());
+        f = readers().*which;
+    }
+    return f ? f() : false;
+}
+} // namespace
+
+bool mapViewIsPathOverviewEnabled() { return ask(&MapViewReaders::isPathOverviewEnabled); }
+bool mapViewIsRunningSceneAR() { return ask(&MapViewReaders::isRunningSceneAR); }
+
+void setMapViewReaders(MapViewReaders r) {
+    std::lock_guard<std::mutex> lock(seamMutex());
+    readers() = std::move(r);
+}
+
+} // namespace Velm::Engine
