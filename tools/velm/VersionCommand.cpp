@@ -1,0 +1,20 @@
+#include "Command.h"
+
+namespace {
+
+class VersionCommand : public Velm::Tools::Command {
+public:
+    std::string name() const override { return "version"; }
+    std::string summary() const override { return "Print the version of the velm command."; }
+    std::string usage() const override { return ""; }
+    int run(const Velm::Tools::Args& args, std::ostream& out, std::ostream&) override {
+        if (!args.positionals().empty())
+            throw Velm::Tools::UsageError("takes no arguments");
+        out << "velm " << VELM_VERSION_TEXT << "\n";
+        return Velm::Tools::kExitOk;
+    }
+};
+
+VELM_REGISTER_COMMAND(VersionCommand);
+
+} // namespace
