@@ -1,0 +1,66 @@
+#pragma once
+// Files for the engine: a configurable writable directory (downloaded tiles,
+// the key/value store), search paths for bundled assets, and atomic writes so a
+// crash never leaves half a file behind. Thread-safe.
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace Velm::Platform {
+
+class FileUtils {
+public:
+    static FileUtils& getInstance();
+
+    // Always ends with '/'. Defaults to $VELM_WRITABLE_DIR, else $XDG_DATA_HOME/velm/,
+    // else $HOME/.local/share/velm/, else the temporary directory + "velm/".
+    std::string getWritablePath() const;
+    // An empty path restores the default. The directory is created when missing.
+    void setWritablePath(const std::string& path);
+
+    // Relative names are looked up in these directories, in order (each stored with a trailing '/').
+    std::vector<std::string> getSearchPaths() const;
+    void setSearchPaths(const std::vector<std::string>& paths);
+    void addSearchPath(const std::string& path, bool front = false);
+
+    // An absolute path is returned as is when the file exists; a relative name is
+    // resolved through the search paths. Empty when not found.
+    std::string fullPathForFilename(const std::string& filename) const;
+
+    static bool isAbsolutePath(const std::string& path);
+    bool isFileExist(const std::string& path) const;  // regular files; relative names through search paths
+    bool isDirectoryExist(const std::string& path) const;  // as given
+    // Creates the directory and every missing parent; true when it exists afterwards.
+    bool createDirectory(const std::string& path) const;
+    bool removeFile(const std::string& path) const;
+    // Removes the directory and everything under it (symbolic links are removed, not followed).
+    bool removeDirectory(const std::string& path) const;
+
+    // Writes to a temporary file in the same directory, syncs it, then renames it
+    // over the target. The parent directory must exist. On failure the previous
+    // file is untouched and a line is logged.
+    bool writeDataToFile(const void* data, std::size_t size, const std::string& path) const;
+    bool writeDataToFile(const std::vector<std::uint8_t>& data, const std::string& path) const {
+        return writeDataToFile(data.data(), data.size(), path);
+    }
+    bool writeStringToFile(const std::string& text, const std::string& path) const {
+        return writeDataToFile(text.data(), text.size(), path);
+    }
+
+    // Reads a whole file (relative names through the search paths); nullopt when it cannot be read.
+    std::optional<std::vector<std::uint8_t>> getDataFromFile(const std::string& path) const;
+    std::optional<std::string> getStringFromFile(const std::string& path) const;
+
+private:
+    FileUtils();
+    std::string resolve(const std::string& path) const;
+
+    mutable std::mutex mutex_;
+    std::string writablePath_;
+    std::vector<std::string> searchPaths_;
+};
+
+} // namespace Velm::Platform
