@@ -1,0 +1,279 @@
+#include "routing/VertexMap.h"
+
+#include <cfloat>
+#include <cmath>
+#include <set>
+
+#include "platform/Log.h"
+#include "routing/GeoCoordinate.h"
+#include "routing/StepFreeSeam.h"
+#include "routing/WalkwayIndex.h"
+
+namespace Velm::Routing {
+
+namespace {
+constexpr const char* kTag = "VertexMap";
+
+// Largest float, as the splice search starts from it.
+constexpr double kLargestFloat = 3.4028234663852886e38;
+
+bool onMap(const Vertex* v, int mapId) { return v && v->mapId == mapId; }
+
+// The scan order is vertex id ascending, then each vertex's edges newest
+// first; `visit` sees every walkway u -> w with both ends on mapId.
+template <typename Visit>
+void forEachWalkway(const Vertex* u, int mapId, Visit&& visit) {
+    std::uint32_t position = 0;
+    for (Edge* e : u->outgoingEdges) {
+        const std::uint32_t pos = position++;
+        Vertex* w = e->getToVertex();
+        if (!BaseEdge::isWalkable(e->getPathType()) || !onMap(w, mapId)) continue;
+        visit(WalkwayEntry{e, const_cast<Vertex*>(u), w, u->id, w->id, pos});
+    }
+}
+} // namespace
+
+VertexMap::VertexMap(const std::vector<Data::Node>& nodes, const std::vector<Data::Path>& paths)
+    : index(std::make_unique<WalkwayIndex>()) {
+    updateByNodesAndPaths(nodes, paths);
+}
+
+VertexMap::~VertexMap() {
+    for (auto& [id, v] : customVertices) {
+        if (v) releaseCustomEdges(v);
+    }
+}
+
+Vertex* VertexMap::obtainVertexById(int id) {
+    auto it = vertices.find(id);
+    if (it != vertices.end() && it->second) return it->second;
+    ownedVertices.push_back(std::make_unique<Vertex>(id));
+    Vertex* v = ownedVertices.back().get();
+    vertices[id] = v;
+    return v;
+}
+
+Vertex* VertexMap::getVertexByID(int id) const {
+    auto it = vertices.find(id);
+    return it == vertices.end() ? nullptr : it->second;
+}
+
+void VertexMap::updateByNodesAndPaths(const std::vector<Data::Node>& nodes, const std::vector<Data::Path>& paths) {
+    for (const Data::Node& node : nodes) {
+        Vertex* v = obtainVertexById(node.getId());
+        v->x = node.getX();
+        v->y = node.getY();
+        v->z = node.getZ();
+        v->mapId = node.getMapId();
+        v->poiIds = node.getPoiIDs();
+        v->outgoingEdges.clear();
+        v->incomingEdges.clear();
+    }
+    // Vertices whose node has gone keep their place but must not keep
+    // pointers to the edges deleted below.
+    for (auto& owned : ownedVertices) {
+        owned->outgoingEdges.clear();
+        owned->incomingEdges.clear();
+    }
+    edges.clear();
+    ownedEdges.clear();
+
+    const bool stepFree = isStepFreeRoutingOn();
+    const auto condition = stepFree ? BaseEdge::STEP_FREE : BaseEdge::NORMAL;
+    std::set<int> seenIds;
+    for (const Data::Path& path : paths) {
+        Vertex* from = obtainVertexById(path.getStartNodeId());
+        Vertex* to = obtainVertexById(path.getEndNodeId());
+        const double weight = stepFree ? path.getDisabilityDuration() : path.getDuration();
+        const double distance = stepFree ? path.getDisabilityDistance() : path.getDistance();
+        ownedEdges.push_back(std::make_unique<Edge>(path.getId(), from, to, weight, distance,
+                                                    path.getBlueDotStayTime(), path.apiDuration, condition,
+                                                    static_cast<BaseEdge::PathType>(path.getPathTypeId())));
+        Edge* e = ownedEdges.back().get();
+        if (!seenIds.insert(path.getId()).second) {
+            Platform::Log::write(Platform::LogPriority::Warn, kTag,
+                                 "path id %d is repeated; the later path replaces it in the edge table", path.getId());
+        }
+        edges[path.getId()] = e;
+        from->outgoingEdges.insert(e);
+        to->incomingEdges.insert(e);
+    }
+    rebuildWalkwayIndex();
+}
+
+void VertexMap::rebuildWalkwayIndex() { index->build(vertices, customVertices); }
+
+Point VertexMap::nearestPolylineLocationToCoordinateLinear(Point p, int mapId, BaseEdge::PathType,
+                                                           double* distance) {
+    Point best(0.0f, 0.0f, 0.0f);
+    double min = DBL_MAX;
+    for (const auto& [id, u] : vertices) {
+        if (!onMap(u, mapId)) continue;
+        forEachWalkway(u, mapId, [&](const WalkwayEntry& e) {
+            float d = 0.0f;
+            const Point q = GeoCoordinate::nearestPointToPointOnLineSegment(
+                p, Point(u->x, u->y, 0.0f), Point(e.to->x, e.to->y, 0.0f), &d);
+            if (static_cast<double>(d) < min) {
+                best = q;
+                min = d;
+                lastBlueDotStayTime = e.edge->getBlueDotStayTime();
+            }
+        });
+    }
+    if (distance) *distance = min;
+    return best;
+}
+
+Point VertexMap::nearestPolylineLocationToCoordinate(Point p, int mapId, BaseEdge::PathType,
+                                                     double* distance) {
+    std::optional<WalkwayHit> best = index->nearest(p, mapId, WalkwayFilter{});
+    auto consider = [&](const WalkwayEntry& e) {
+        auto hit = measureWalkway(p, e);
+        if (hit && (!best || hit->beats(*best))) best = hit;
+    };
+    for (const WalkwayEntry& e : index->unindexed()) {
+        if (onMap(e.from, mapId)) consider(e);
+    }
+    for (const auto& [id, u] : customVertices) {
+        if (onMap(u, mapId) && getVertexByID(id) == u) forEachWalkway(u, mapId, consider);
+    }
+    if (!best) {
+        if (distance) *distance = DBL_MAX;
+        return Point(0.0f, 0.0f, 0.0f);
+    }
+    lastBlueDotStayTime = best->entry->edge->getBlueDotStayTime();
+    if (distance) *distance = best->distance;
+    return best->nearest;
+}
+
+VertexMap::Nearby VertexMap::nearbyLinear(const Vertex& v) const {
+    Nearby found;
+    if (v.id == 0) return found;
+    const Point p(v.x, v.y, 0.0f);
+    double min = kLargestFloat;
+    const WalkwayFilter filter{true, v.id};
+    for (const auto& [id, u] : vertices) {
+        if (!u || !filter.admits(u->id, 1) || u->mapId != v.mapId) continue;
+        forEachWalkway(u, v.mapId, [&](const WalkwayEntry& e) {
+            if (!filter.admits(e.fromId, e.toId)) return;
+            float d = 0.0f;
+            GeoCoordinate::nearestPointToPointOnLineSegment(p, Point(u->x, u->y, 0.0f),
+                                                            Point(e.to->x, e.to->y, 0.0f), &d);
+            if (static_cast<double>(d) < min) {
+                found = Nearby{u, e.to, e.edge};
+                min = d;
+            }
+        });
+    }
+    return found;
+}
+
+VertexMap::Nearby VertexMap::nearbyByIndex(const Vertex& v) const {
+    if (v.id == 0) return {};
+    const Point p(v.x, v.y, 0.0f);
+    const WalkwayFilter filter{true, v.id};
+    std::optional<WalkwayHit> best = index->nearest(p, v.mapId, filter);
+    auto consider = [&](const WalkwayEntry& e) {
+        if (!filter.admits(e.fromId, e.toId)) return;
+        auto hit = measureWalkway(p, e);
+        if (hit && (!best || hit->beats(*best))) best = hit;
+    };
+    for (const WalkwayEntry& e : index->unindexed()) {
+        if (onMap(e.from, v.mapId)) consider(e);
+    }
+    for (const auto& [id, u] : customVertices) {
+        if (onMap(u, v.mapId) && getVertexByID(id) == u) forEachWalkway(u, v.mapId, consider);
+    }
+    if (!best) return {};
+    return Nearby{best->entry->from, best->entry->to, best->entry->edge};
+}
+
+void VertexMap::writeNearby(const Vertex& v, const Nearby& n, Vertex** from, double* fromRatio, Vertex** to,
+                            double* toRatio, int* reverseEdgeId, int* forwardEdgeId) const {
+    if (!n.from) return;
+    const Edge* reverse = n.to->outgoingEdges.firstTo(n.from);
+    const Point p(v.x, v.y, 0.0f);
+    const Point a(n.from->x, n.from->y, 0.0f);
+    const Point b(n.to->x, n.to->y, 0.0f);
+    const Point foot = GeoCoordinate::nearestPointToPointOnLineSegment(p, a, b);
+    const double length = a.distance(b);
+    double rFrom = a.distance(foot) / length;
+    double rTo = b.distance(foot) / length;
+    if (std::isnan(rFrom)) rFrom = 0.0;
+    if (std::isnan(rTo)) rTo = 0.0;
+    if (from) *from = n.from;
+    if (fromRatio) *fromRatio = rFrom;
+    if (reverseEdgeId) *reverseEdgeId = reverse ? reverse->getId() : 0;
+    if (n.from != n.to) {
+        if (to) *to = n.to;
+        if (toRatio) *toRatio = rTo;
+        if (forwardEdgeId) *forwardEdgeId = n.forward->getId();
+    }
+}
+
+void VertexMap::findNearbyBetweenVertex(Vertex* v, Vertex** from, double* fromRatio, Vertex** to,
+                                        double* toRatio, int* reverseEdgeId, int* forwardEdgeId) const {
+    if (!v) return;
+    writeNearby(*v, nearbyByIndex(*v), from, fromRatio, to, toRatio, reverseEdgeId, forwardEdgeId);
+}
+
+void VertexMap::findNearbyBetweenVertexLinear(Vertex* v, Vertex** from, double* fromRatio, Vertex** to,
+                                              double* toRatio, int* reverseEdgeId, int* forwardEdgeId) const {
+    if (!v) return;
+    writeNearby(*v, nearbyLinear(*v), from, fromRatio, to, toRatio, reverseEdgeId, forwardEdgeId);
+}
+
+void VertexMap::addCustomVertex(Vertex* v, bool connect) {
+    if (!v) return;
+    auto existing = vertices.find(v->id);
+    const bool shadows = existing != vertices.end() && existing->second && existing->second != v &&
+                         customVertices.count(v->id) == 0;
+    const bool wasIndexed = existing != vertices.end() && existing->second == v && customVertices.count(v->id) == 0;
+    customVertices[v->id] = v;
+    vertices[v->id] = v;
+    // A custom vertex that hides (or is) an indexed vertex changes what the tree may answer.
+    if (shadows || wasIndexed) rebuildWalkwayIndex();
+    if (!connect) return;
+
+    Nearby n = nearbyByIndex(*v);
+    if (!n.from) return;
+    const Edge* reverse = n.to->outgoingEdges.firstTo(n.from);
+    const Edge* forward = n.from != n.to ? n.forward : nullptr;
+    double fromRatio = 0.0, toRatio = 0.0;
+    writeNearby(*v, n, nullptr, &fromRatio, nullptr, &toRatio, nullptr, nullptr);
+
+    const auto condition = isStepFreeRoutingOn() ? BaseEdge::STEP_FREE : BaseEdge::NORMAL;
+    auto splice = [&](const Edge* cut, Vertex* end, double ratio) {
+        const double weight = static_cast<float>(cut->getWeight() * ratio);
+        const double distance = static_cast<float>(cut->getDistance() * ratio);
+        auto e = std::make_unique<Edge>(cut->getId(), v, end, weight, distance, cut->getBlueDotStayTime(),
+                                        cut->isApiDuration(), condition, cut->getPathType());
+        if (v->outgoingEdges.insert(e.get())) customEdges[v].push_back(std::move(e));
+    };
+    if (reverse) splice(reverse, n.from, fromRatio);
+    if (forward) splice(forward, n.to, toRatio);
+}
+
+void VertexMap::releaseCustomEdges(Vertex* v) {
+    auto it = customEdges.find(v);
+    if (it == customEdges.end()) return;
+    for (auto& e : it->second) v->outgoingEdges.erase(e.get());
+    customEdges.erase(it);
+}
+
+void VertexMap::removeCustomVertex(Vertex* v) {
+    if (!v) return;
+    auto it = vertices.find(v->id);
+    if (it == vertices.end()) return;
+    Vertex* removed = it->second;
+    auto custom = customVertices.find(v->id);
+    const bool removedWasCustom = custom != customVertices.end() && custom->second == removed;
+    vertices.erase(it);
+    customVertices.erase(v->id);
+    releaseCustomEdges(v);
+    v->outgoingEdges.clear();
+    v->incomingEdges.clear();
+    if (!removedWasCustom) rebuildWalkwayIndex();
+}
+
+} // namespace Velm::Routing

@@ -1,0 +1,130 @@
+#include "routing/WalkwayIndex.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <unordered_map>
+#include <utility>
+
+// Boost.Math still pulls in a header Boost itself marks deprecated.
+#define BOOST_ALLOW_DEPRECATED_HEADERS
+#include <boost/geometry.hpp>
+#include <boost/geometry/index/rtree.hpp>
+
+#include "routing/GeoCoordinate.h"
+
+namespace bg = boost::geometry;
+namespace bgi = boost::geometry::index;
+
+namespace Velm::Routing {
+
+namespace {
+using TreePoint = bg::model::point<double, 2, bg::cs::cartesian>;
+using TreeSegment = bg::model::segment<TreePoint>;
+using TreeValue = std::pair<TreeSegment, std::uint32_t>;
+using Tree = bgi::rtree<TreeValue, bgi::rstar<16>>;
+
+// Coordinates beyond this are left to the linear path: squaring them in float
+// overflows, and the rounding bound below assumes they do not.
+constexpr double kLargestIndexedCoordinate = 1e15;
+
+bool indexable(float v) { return std::isfinite(v) && std::fabs(v) <= kLargestIndexedCoordinate; }
+} // namespace
+
+struct WalkwayIndex::Trees {
+    std::unordered_map<int, Tree> byMap;
+};
+
+WalkwayIndex::WalkwayIndex() : trees(std::make_unique<Trees>()) {}
+WalkwayIndex::~WalkwayIndex() = default;
+
+std::optional<WalkwayHit> measureWalkway(const Point& p, const WalkwayEntry& e) {
+    const Point a(e.from->x, e.from->y, 0.0f);
+    const Point b(e.to->x, e.to->y, 0.0f);
+    float d = 0.0f;
+    const Point q = GeoCoordinate::nearestPointToPointOnLineSegment(p, a, b, &d);
+    // Both scans start their minimum at or below FLT_MAX and compare strictly.
+    if (!(static_cast<double>(d) < static_cast<double>(FLT_MAX))) return std::nullopt;
+    WalkwayHit hit;
+    hit.fromId = e.fromId;
+    hit.position = e.position;
+    hit.distance = d;
+    hit.nearest = q;
+    hit.entry = &e;
+    return hit;
+}
+
+void WalkwayIndex::build(const std::map<int, Vertex*>& vertices, const std::map<int, Vertex*>& skip) {
+    entries.clear();
+    unindexedEntries.clear();
+    trees->byMap.clear();
+    coordinateScale = 0.0;
+
+    std::unordered_map<int, std::vector<TreeValue>> perMap;
+    for (const auto& [id, u] : vertices) {
+        if (!u) continue;
+        auto s = skip.find(id);
+        if (s != skip.end() && s->second == u) continue;
+        std::uint32_t position = 0;
+        for (Edge* e : u->outgoingEdges) {
+            const std::uint32_t pos = position++;
+            Vertex* w = e->getToVertex();
+            if (!w || !BaseEdge::isWalkable(e->getPathType()) || w->mapId != u->mapId) continue;
+            WalkwayEntry entry{e, u, w, id, w->id, pos};
+            if (!indexable(u->x) || !indexable(u->y) || !indexable(w->x) || !indexable(w->y)) {
+                unindexedEntries.push_back(entry);
+                continue;
+            }
+            const auto slot = static_cast<std::uint32_t>(entries.size());
+            entries.push_back(entry);
+            coordinateScale = std::max({coordinateScale, std::fabs(double(u->x)), std::fabs(double(u->y)),
+                                        std::fabs(double(w->x)), std::fabs(double(w->y))});
+            perMap[u->mapId].emplace_back(
+                TreeSegment(TreePoint(u->x, u->y), TreePoint(w->x, w->y)), slot);
+        }
+    }
+    for (auto& [mapId, values] : perMap) {
+        trees->byMap.emplace(mapId, Tree(values.begin(), values.end()));
+    }
+}
+
+std::optional<WalkwayHit> WalkwayIndex::nearest(const Point& p, int mapId, const WalkwayFilter& filter) const {
+    auto it = trees->byMap.find(mapId);
+    // A point that is not finite measures as not finite against every walkway.
+    if (it == trees->byMap.end() || !std::isfinite(p.x) || !std::isfinite(p.y)) return std::nullopt;
+    const Tree& tree = it->second;
+    const TreePoint query(p.x, p.y);
+
+    // The scan measures in float; its distances stay within this of the true ones.
+    const double scale = std::max({coordinateScale, std::fabs(double(p.x)), std::fabs(double(p.y))});
+    const double slack = 1e-5 * scale + 1e-30;
+
+    std::optional<WalkwayHit> best;
+    std::vector<TreeValue> found;
+    for (std::size_t k = 8;; k *= 4) {
+        found.clear();
+        if (filter.spliceRules) {
+            tree.query(bgi::nearest(query, static_cast<unsigned>(k)) && bgi::satisfies([&](const TreeValue& v) {
+                           const WalkwayEntry& e = entries[v.second];
+                           return filter.admits(e.fromId, e.toId);
+                       }),
+                       std::back_inserter(found));
+        } else {
+            tree.query(bgi::nearest(query, static_cast<unsigned>(k)), std::back_inserter(found));
+        }
+        best.reset();
+        double farthest = 0.0;
+        for (const TreeValue& v : found) {
+            farthest = std::max(farthest, double(bg::distance(query, v.first)));
+            auto hit = measureWalkway(p, entries[v.second]);
+            if (hit && (!best || hit->beats(*best))) best = hit;
+        }
+        if (found.size() < k || k >= tree.size()) break;
+        // Everything not returned lies at least `farthest` away in truth, so it
+        // measures above the best only when farthest clears it by the slack.
+        if (best && farthest > best->distance + slack) break;
+    }
+    return best;
+}
+
+} // namespace Velm::Routing
