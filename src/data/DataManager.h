@@ -1,0 +1,139 @@
+#pragma once
+// The process-wide store of the venue model: every record list and index the
+// loader fills, the parsed document, the routing graph, the refresh listeners,
+// and the host key/value cache in which image and tile versions are remembered.
+#include <map>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <rapidjson/document.h>
+
+#include "data/Area.h"
+#include "data/Brand.h"
+#include "data/CustomStepMessage.h"
+#include "data/DataRefreshListener.h"
+#include "data/DateGroup.h"
+#include "data/Device.h"
+#include "data/DynamicFloorData.h"
+#include "data/Map.h"
+#include "data/MapDeviceType.h"
+#include "data/Marker.h"
+#include "data/Node.h"
+#include "data/POI.h"
+#include "data/Path.h"
+#include "data/PathType.h"
+#include "data/PoiCategory.h"
+#include "data/Promotion.h"
+#include "data/Schedule.h"
+#include "data/StepMessage.h"
+#include "data/UUID.h"
+
+namespace Velm {
+
+namespace Routing {
+class VertexMap;
+}
+using Routing::VertexMap;
+
+class DataManager {
+public:
+    // The single instance, created at library load and never destroyed.
+    static DataManager* getInstance();
+
+    // Loads a venue document. A quiet load leaves dataReady and the listeners alone.
+    // Text that is not a JSON object leaves the store exactly as it was.
+    void parseJson(const std::string& text, bool quiet = false);
+
+    // Building blocks of the loader, usable on any value of a parsed document.
+    Data::LocalizedText parseLocalizedMap(const rapidjson::Value& value);
+    std::vector<Data::Schedule> parseSchedule(const rapidjson::Value& value);
+    std::vector<Data::Area> parseArea(const rapidjson::Value& value);
+    // Builds the children of parent from value and files every level in poiCategoryIndex.
+    std::vector<Data::PoiCategory> parsePOISubCategories(Data::PoiCategory* parent, const rapidjson::Value& value);
+
+    // Listeners: a non-zero atEnd appends, 0 inserts at the front.
+    void addRefreshListener(DataRefreshListener* listener, int atEnd);
+    void removeRefreshListener(DataRefreshListener* listener);
+    void removeAllRefreshListener();
+
+    // The host's persistent key/value strings; "" when the host has no store.
+    std::string getUserDefaultString(const std::string& key, const std::string& defaultValue);
+    std::string setUserDefaultString(const std::string& key, const std::string& value);
+
+    // Cache text: entries in ascending key order as key;value, each followed by ",".
+    static std::pair<std::string, std::string> getMapPair(const std::string& text);
+    static std::string convertMapIntoString(const std::map<std::string, std::string>& entries);
+    static std::map<std::string, std::string> convertCachedStringIntoMap(const std::string& text);
+
+    // Copy of the first path type with id, else PathType::NONE.
+    Data::PathType getPathTypeById(int id) const;
+    // Applies a live queue time to every path with this key; optionally rebuilds the graph.
+    void updatePathTime(const std::string& queueKey, float time, bool rebuildGraph, bool apiDuration);
+
+    // Pointers into promotions, valid until the next load; null when none matches.
+    Data::Promotion* findPromotionByPromotionID(int id);
+    Data::Promotion* findPromotionByPOIID(int poiId);
+    Data::Promotion* findPromotionByDeviceID(int major);
+
+    VertexMap* getVertexMap() const { return vertexMap; }
+    bool isDataReady() const { return dataReady; }
+
+    // Serialises loads and live-time updates with readers on the engine thread.
+    // Recursive so that record queries made while loading do not deadlock.
+    std::recursive_mutex& getStoreMutex() { return storeMutex; }
+
+    std::vector<Data::DynamicFloorData*> dynamicFloorData;
+    rapidjson::Document document;
+    VertexMap* vertexMap = nullptr;
+    std::string tileUrlPrefix;
+    bool dataReady = false;
+    double mapScale = 0.0;
+    double mapDirection = 0.0;
+    int numSearchPaths = 3;
+    double defaultZoom = 0.0;
+    double minImageThreshold = 0.0;
+    std::vector<Data::Map> maps;
+    std::vector<Data::Node> nodes;
+    std::vector<Data::Device> devices;
+    std::vector<Data::UUID> uuids;
+    std::vector<Data::MapDeviceType> mapDeviceTypes;
+    std::vector<Data::Marker> markers;
+    std::vector<Data::Promotion> promotions;
+    std::vector<DataRefreshListener*> listeners;
+    std::vector<Data::Path> paths;
+    std::map<int, Data::PoiCategory> poiCategoryIndex;
+    std::vector<Data::PoiCategory> poiCategories;
+    std::vector<Data::PathType> pathTypes;
+    std::map<int, Data::PathType> pathTypeIndex;
+    std::vector<Data::POI> pois;
+    std::map<int, Data::POI> poiIndex;
+    std::vector<Data::CustomStepMessage> customStepMessages;
+    std::map<int, Data::StepMessage> stepMessages;
+    std::vector<Data::Area> areas;
+    std::map<int, Data::Brand> brands;
+    std::map<std::string, int> languages;
+    std::vector<Data::DateGroup> dateGroups;
+
+    DataManager();
+    DataManager(const DataManager&) = delete;
+    DataManager& operator=(const DataManager&) = delete;
+
+private:
+    void loadRecords(const rapidjson::Value& root);
+    void parseMaps(const rapidjson::Value& root);
+    void parseMarkers(const rapidjson::Value& root);
+    void parsePois(const rapidjson::Value& root);
+    void parseCategories(const rapidjson::Value& root);
+    Data::PoiCategory parseCategory(const rapidjson::Value& object, const char* cacheKeyFormat,
+                                    Data::PoiCategory* parent);
+    void attachPathsToNodes();
+    void buildGraph();
+    void loadDynamicFloorData();
+    std::string cachedValue(const std::string& key, const std::string& current);
+
+    std::recursive_mutex storeMutex;
+};
+
+} // namespace Velm
