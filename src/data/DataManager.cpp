@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <new>
 #include <unordered_map>
 
@@ -91,6 +92,20 @@ namespace {
 } // namespace
 
 DataManager::DataManager() = default;
+
+DataManager::~DataManager() { delete vertexMap; }
+
+namespace {
+// Building/floor records outlive every load and every store: pointers handed out stay valid.
+std::vector<std::unique_ptr<Data::DynamicFloorData>>& floorAreaArena() {
+    static auto* arena = new std::vector<std::unique_ptr<Data::DynamicFloorData>>();
+    return *arena;
+}
+std::vector<std::unique_ptr<Data::DynamicFloor>>& floorArena() {
+    static auto* arena = new std::vector<std::unique_ptr<Data::DynamicFloor>>();
+    return *arena;
+}
+} // namespace
 
 // ---------------------------------------------------------------------------
 // Loading
@@ -579,6 +594,8 @@ void DataManager::buildGraph() {
 void DataManager::loadDynamicFloorData() {
     // Records handed out by earlier loads stay alive: their pointers may still be held.
     dynamicFloorData.clear();
+    static std::mutex arenaMutex;  // the arena is shared by every store instance
+    std::lock_guard<std::mutex> arenaLock(arenaMutex);
     rapidjson::Document table;
     table.Parse(builtInFloorTableJson());
     if (table.HasParseError()) {
@@ -594,9 +611,10 @@ void DataManager::loadDynamicFloorData() {
         std::vector<Data::DynamicFloor*> floors;
         if (const Value* list = J::findArray(area, "floors")) {
             for (const Value& f : list->GetArray()) {
-                floors.push_back(new Data::DynamicFloor(J::GetJSONObjIntField(f, "id", 0),
-                                                        J::GetJSONObjStringField(f, "name", ""),
-                                                        J::GetJSONObjBoolField(f, "default", false)));
+                floorArena().push_back(std::make_unique<Data::DynamicFloor>(
+                    J::GetJSONObjIntField(f, "id", 0), J::GetJSONObjStringField(f, "name", ""),
+                    J::GetJSONObjBoolField(f, "default", false)));
+                floors.push_back(floorArena().back().get());
             }
         }
         std::vector<std::vector<int>> outline;
@@ -607,8 +625,9 @@ void DataManager::loadDynamicFloorData() {
                 }
             }
         }
-        dynamicFloorData.push_back(
-            new Data::DynamicFloorData(position++, std::move(name), std::move(floors), std::move(outline)));
+        floorAreaArena().push_back(std::make_unique<Data::DynamicFloorData>(position++, std::move(name),
+                                                                           std::move(floors), std::move(outline)));
+        dynamicFloorData.push_back(floorAreaArena().back().get());
     }
 }
 

@@ -116,7 +116,9 @@ public:
     std::map<std::string, int> languages;
     std::vector<Data::DateGroup> dateGroups;
 
+    // The process-wide instance is never destroyed; separate instances (tests, tools) free their graph.
     DataManager();
+    ~DataManager();
     DataManager(const DataManager&) = delete;
     DataManager& operator=(const DataManager&) = delete;
 
