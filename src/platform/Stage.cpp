@@ -1,0 +1,176 @@
+#include "platform/Stage.h"
+
+#include <algorithm>
+
+#include "platform/Log.h"
+#include "platform/Renderer.h"
+#include "platform/Scene.h"
+#include "platform/TaskQueue.h"
+#include "platform/TextureCache.h"
+
+namespace Velm::Platform {
+
+Stage& Stage::getInstance() {
+    // Never destroyed: nodes released during static destruction still reach it.
+    static Stage* stage = new Stage();
+    return *stage;
+}
+
+Stage::Stage() : epoch_(std::chrono::steady_clock::now()) {}
+
+void Stage::setWindowSize(const Size& points) {
+    if (!(points.width > 0.0f) || !(points.height > 0.0f)) {
+        Log::write(LogPriority::Warn, "Stage", "window size %.1f x %.1f refused", points.width, points.height);
+        return;
+    }
+    winSize_ = points;
+}
+
+void Stage::setContentScaleFactor(float pixelsPerPoint) {
+    if (!(pixelsPerPoint > 0.0f)) {
+        Log::write(LogPriority::Warn, "Stage", "content scale factor %f refused", pixelsPerPoint);
+        return;
+    }
+    contentScale_ = pixelsPerPoint;
+}
+
+void Stage::setFrameInterval(float seconds) {
+    if (!(seconds > 0.0f)) {
+        Log::write(LogPriority::Warn, "Stage", "frame interval %f refused", seconds);
+        return;
+    }
+    frameInterval_ = seconds;
+}
+
+TextureCache& Stage::getTextureCache() {
+    if (!textures_) {
+        textures_ = std::make_unique<TextureCache>(TaskQueue::engine());
+    }
+    return *textures_;
+}
+
+TaskQueue& Stage::getTaskQueue() { return TaskQueue::engine(); }
+
+Renderer& Stage::getRenderer() {
+    if (!renderer_) {
+        renderer_ = std::make_unique<Renderer>();
+    }
+    return *renderer_;
+}
+
+void Stage::runWithScene(std::shared_ptr<Scene> scene) {
+    if (!scene) {
+        Log::write(LogPriority::Warn, "Stage", "runWithScene: no scene");
+        return;
+    }
+    if (running_) {
+        replaceScene(std::move(scene));
+        return;
+    }
+    running_ = std::move(scene);
+    running_->onEnter();
+}
+
+void Stage::replaceScene(std::shared_ptr<Scene> scene) {
+    if (!scene) {
+        Log::write(LogPriority::Warn, "Stage", "replaceScene: no scene");
+        return;
+    }
+    if (!running_) {
+        runWithScene(std::move(scene));
+        return;
+    }
+    next_ = std::move(scene);
+}
+
+void Stage::swapScene() {
+    if (!next_) {
+        return;
+    }
+    auto old = std::move(running_);
+    running_ = std::move(next_);
+    if (old) {
+        old->onExit();
+        old->cleanup();
+    }
+    events_.clearActiveTouches();
+    old.reset();
+    running_->onEnter();
+}
+
+void Stage::end() {
+    next_.reset();
+    if (running_) {
+        auto old = std::move(running_);
+        old->onExit();
+        old->cleanup();
+    }
+    events_.clearActiveTouches();
+    actions_.removeAllActions();
+    scheduler_.unscheduleAll();
+    TaskQueue::engine().clear();
+    if (textures_) {
+        textures_->unbindAllImageAsync();
+    }
+}
+
+void Stage::setManualClock(bool manual) {
+    if (manual && !manualClock_) {
+        manualTime_ = getTime();
+    }
+    manualClock_ = manual;
+    haveLastFrame_ = false;
+}
+
+double Stage::getTime() const {
+    if (manualClock_) {
+        return manualTime_;
+    }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - epoch_).count();
+}
+
+void Stage::step(float dt) {
+    if (!(dt >= 0.0f)) {
+        Log::write(LogPriority::Warn, "Stage", "step: dt %f treated as 0", dt);
+        dt = 0.0f;
+    }
+    if (manualClock_) {
+        manualTime_ += dt;
+    }
+    ++frames_;
+    swapScene();
+    TaskQueue::engine().drain();
+    actions_.update(dt);
+    scheduler_.update(dt);
+    if (running_) {
+        getRenderer().visit(*running_);
+    }
+}
+
+void Stage::stepFrame() {
+    if (manualClock_) {
+        step(frameInterval_);
+        return;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    float dt = frameInterval_;
+    if (haveLastFrame_) {
+        dt = std::chrono::duration<float>(now - lastFrame_).count();
+    }
+    lastFrame_ = now;
+    haveLastFrame_ = true;
+    step(dt);
+}
+
+Image Stage::renderToImage() { return getRenderer().render(running_.get(), clearColor_); }
+
+bool Stage::renderToPNG(const std::string& path) {
+    const Image image = renderToImage();
+    if (!image.saveToFile(path)) {
+        Log::write(LogPriority::Warn, "Stage", "could not write %s", path.c_str());
+        return false;
+    }
+    return true;
+}
+
+} // namespace Velm::Platform
