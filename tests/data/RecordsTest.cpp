@@ -1,0 +1,127 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "data/DataManager.h"
+#include "data/MapInfo.h"
+#include "host/desktop/DesktopHost.h"
+
+using namespace Velm::Data;
+
+TEST(RecordsTest, MapSizeComesFromTheFirstZoomZeroImage) {
+    struct Case {
+        std::vector<MapImage> images;
+        int width, height;
+    };
+    const Case cases[] = {
+        {{}, 0, 0},
+        {{MapImage(1, 10, 10, 1, 0.5f, "v", "v")}, 0, 0},
+        {{MapImage(1, 10, 10, 1, 0.5f, "v", "v"), MapImage(0, 30, 40, 0, 1, "v", "v"),
+          MapImage(0, 50, 60, 0, 1, "v", "v")},
+         30, 40},
+    };
+    for (const Case& c : cases) {
+        Map map(1, "L1", 999, 999, 256, "#fff", 2, 1, false, true, c.images, 0, 0);
+        EXPECT_EQ(map.getWidth(), c.width);
+        EXPECT_EQ(map.getHeight(), c.height);
+    }
+}
+
+TEST(RecordsTest, SentinelsAndDefaults) {
+    EXPECT_EQ(PathType::NONE.getId(), 0);
+    EXPECT_EQ(PathType::NONE.getColor(), "#000000");
+    EXPECT_FALSE(PathType::NONE.isNotForDisability());
+    EXPECT_EQ(CustomStepMessage::NONE.getId(), -1);
+    EXPECT_TRUE(CustomStepMessage::NONE.getPaths().empty());
+    EXPECT_EQ(POI().getPrimaryPoiCategoryId(), 0);
+    EXPECT_EQ(Brand().getPrimaryPoiCategoryId(), 0);
+    EXPECT_EQ(Path().getBlueDotStayTime(), 0);
+    EXPECT_FALSE(Path().apiDuration);
+    EXPECT_EQ(MapInfo().first, 0.0f);
+    EXPECT_EQ(MapInfo(1.5f, 2.5f).second, 2.5f);
+}
+
+TEST(RecordsTest, SetDurationTimeLeavesReverseDuration) {
+    Path path(1, 1, 1, 2, true, 5, 10, 12.5f, false, false, 5, 10, 30, "Q", {});
+    path.setDurationTime(90.0);
+    EXPECT_EQ(path.getDuration(), 90.0);
+    EXPECT_EQ(path.getDisabilityDuration(), 90.0);
+    EXPECT_EQ(path.getDurationReverse(), 12.5f);
+}
+
+TEST(RecordsTest, SetDefaultFloorMarksExactlyThatId) {
+    DynamicFloor a(27, "L8", false), b(28, "L7", true), c(27, "L8b", false);
+    DynamicFloorData building(0, {}, {&a, &b, &c}, {});
+    building.setDefaultFloor(27);
+    EXPECT_TRUE(a.isDefault());
+    EXPECT_FALSE(b.isDefault());
+    EXPECT_TRUE(c.isDefault());
+    building.setDefaultFloor(99);
+    EXPECT_FALSE(a.isDefault() || b.isDefault() || c.isDefault());
+    DynamicFloorData copy = building;  // copies share the floor records
+    copy.setDefaultFloor(28);
+    EXPECT_TRUE(b.isDefault());
+}
+
+TEST(RecordsTest, CopiesAreDeep) {
+    Node node(1, 2, 1, 2, 3, 0, {7});
+    node.setPaths({Path(5, 1, 1, 2, true, 1, 1, 0, false, false, 1, 1, 30, "", {})});
+    Node copy = node;
+    node.setPaths({});
+    ASSERT_EQ(copy.getPaths().size(), 1u);
+    EXPECT_EQ(copy.getPaths()[0].getId(), 5);
+    Promotion promotion(1, 2, 3, "poi", {7, 8}, {{1, "Sale"}}, {}, "", "", 10, {});
+    EXPECT_TRUE(promotion.checkIfReferenceListContains(8));
+    EXPECT_FALSE(promotion.checkIfReferenceListContains(9));
+    EXPECT_EQ(promotion.getMessage(1), "Sale");
+    EXPECT_EQ(promotion.getMessage(2), "");
+    EXPECT_EQ(promotion.getDetail(1), "");
+}
+
+// The record queries read the process-wide store.
+class StoreQueryTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        previous = Velm::Host::setHostServices(std::make_shared<Velm::Host::DesktopHost>());
+        Velm::DataManager::getInstance()->parseJson(R"({
+          "languages": [{"id": 1, "code": "en"}, {"id": 2, "code": "zh-hk"}],
+          "pois": [{"id": 1, "map_id": 3}, {"id": 2, "map_id": 4}, {"id": 3, "map_id": 3}],
+          "devices": [{"id": 1, "map_id": 3, "map_device_type_id": 2}, {"id": 2, "map_id": 4}],
+          "map_device_types": [{"id": 2, "threshold": -80}],
+          "uuids": [{"id": 0, "content": "U0"}],
+          "date_groups": [{"id": 5, "name": "Holidays", "dates": ["2026-12-25"]}]})",
+                                                    true);
+    }
+    void TearDown() override {
+        Velm::DataManager::getInstance()->parseJson("{}", true);
+        Velm::Host::setHostServices(previous);
+    }
+    std::shared_ptr<Velm::Host::HostServices> previous;
+};
+
+TEST_F(StoreQueryTest, FloorAndDeviceQueries) {
+    Map floor(3, "L3", 0, 0, 256, "", 0, 0, false, false, {}, 0, 0);
+    auto pois = floor.getPOIs();
+    ASSERT_EQ(pois.size(), 2u);
+    EXPECT_EQ(pois[0].getId(), 1);
+    EXPECT_EQ(pois[1].getId(), 3);
+    ASSERT_EQ(floor.getDevices().size(), 1u);
+    const Device& device = Velm::DataManager::getInstance()->devices[0];
+    EXPECT_EQ(device.getType().getThreshold(), -80);
+    EXPECT_EQ(Velm::DataManager::getInstance()->devices[1].getType().getId(), 0);
+    EXPECT_EQ(device.getUUIDString(), "U0");
+}
+
+TEST_F(StoreQueryTest, DateGroupLookup) {
+    EXPECT_EQ(Schedule("", "", 5, {}).getDateGroup().getName(), "Holidays");
+    DateGroup missing = Schedule("", "", 6, {}).getDateGroup();
+    EXPECT_EQ(missing.getId(), 0);
+    EXPECT_TRUE(missing.getDates().empty());
+}
+
+TEST_F(StoreQueryTest, ExactTextVersusResolvedText) {
+    LocalizedText onlyEnglish{{1, "Gate"}};
+    EXPECT_EQ(CustomStepMessage(1, {}, onlyEnglish).getMessage(2), "");
+    // Resolved for the engine's language with the English fallback; the argument is not read.
+    EXPECT_EQ(Message(1, onlyEnglish).getMessage(2), "Gate");
+}

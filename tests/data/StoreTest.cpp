@@ -1,0 +1,118 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "support/LogCapture.h"
+#include "StoreFixture.h"
+#include "routing/VertexMap.h"
+
+using Velm::Testing::LogCapture;
+using Velm::Testing::StoreFixture;
+
+namespace {
+
+class StoreTest : public StoreFixture {};
+
+struct NamedListener : Velm::DataRefreshListener {
+    NamedListener(char name, std::vector<char>& order) : name(name), order(order) {}
+    void onDataUpdated() override { order.push_back(name); }
+    char name;
+    std::vector<char>& order;
+};
+
+} // namespace
+
+TEST_F(StoreTest, ListenersAreToldInListOrder) {
+    std::vector<char> order;
+    NamedListener a('A', order), b('B', order);
+    store->addRefreshListener(&a, 1);
+    store->addRefreshListener(&b, 0);
+    load("{}");
+    EXPECT_EQ(order, (std::vector<char>{'B', 'A'}));
+
+    store->addRefreshListener(&a, 1);  // the same listener may be added twice
+    store->removeRefreshListener(&a);
+    store->removeRefreshListener(&a);
+    ASSERT_EQ(store->listeners.size(), 1u);
+    EXPECT_EQ(store->listeners[0], &b);
+    store->removeAllRefreshListener();
+    EXPECT_TRUE(store->listeners.empty());
+}
+
+TEST_F(StoreTest, ListenerMayRemoveItselfWhileBeingTold) {
+    struct SelfRemoving : Velm::DataRefreshListener {
+        Velm::DataManager* store = nullptr;
+        int calls = 0;
+        void onDataUpdated() override {
+            ++calls;
+            store->removeRefreshListener(this);
+        }
+    } first, second;
+    first.store = second.store = store.get();
+    store->addRefreshListener(&first, 1);
+    store->addRefreshListener(&second, 1);
+    load("{}");
+    EXPECT_EQ(first.calls, 1);
+    EXPECT_EQ(second.calls, 1);
+    EXPECT_TRUE(store->listeners.empty());
+}
+
+TEST_F(StoreTest, UpdatePathTimeChangesOnlyMatchingStorePaths) {
+    load(R"({"nodes": [{"id": 1}, {"id": 2}],
+             "paths": [{"id": 1, "start_node_id": 1, "end_node_id": 2, "queue_key": "SEC",
+                        "computed_duration": 10, "duration_reverse": 12},
+                       {"id": 2, "start_node_id": 2, "end_node_id": 1, "queue_key": "OTHER", "computed_duration": 10}]})");
+    store->updatePathTime("SEC", 90.5f, false, true);
+    EXPECT_EQ(store->paths[0].getDuration(), 90.5);
+    EXPECT_EQ(store->paths[0].getDisabilityDuration(), 90.5);
+    EXPECT_FLOAT_EQ(store->paths[0].getDurationReverse(), 12.0f);
+    EXPECT_TRUE(store->paths[0].apiDuration);
+    EXPECT_EQ(store->paths[1].getDuration(), 10.0);
+    EXPECT_FALSE(store->paths[1].apiDuration);
+    EXPECT_EQ(store->nodes[0].getPaths()[0].getDuration(), 10.0);  // node copies are left alone
+
+    store->updatePathTime("NOBODY", 1.0f, false, false);
+    EXPECT_EQ(store->paths[0].getDuration(), 90.5);
+    EXPECT_TRUE(store->paths[0].apiDuration);
+}
+
+TEST_F(StoreTest, UpdatePathTimeCreatesTheGraphWhenNoneExists) {
+    EXPECT_EQ(store->vertexMap, nullptr);
+    store->updatePathTime("SEC", 1.0f, false, false);
+    EXPECT_EQ(store->vertexMap, nullptr);
+    store->updatePathTime("SEC", 1.0f, true, false);
+    ASSERT_NE(store->vertexMap, nullptr);
+    Velm::VertexMap* graph = store->vertexMap;
+    store->updatePathTime("SEC", 1.0f, true, false);
+    EXPECT_EQ(store->vertexMap, graph);
+}
+
+TEST_F(StoreTest, PromotionLookupsTakeTheLastMatch) {
+    load(R"({"devices": [{"id": 1, "major_no": 100, "device_group_id": 4},
+                         {"id": 2, "major_no": 100, "device_group_id": 6},
+                         {"id": 3, "major_no": 200, "device_group_id": 0}],
+             "promotions": [{"id": 1, "device_group_id": 6, "reference_ids": [7, 8]},
+                            {"id": 2, "device_group_id": 4, "reference_ids": [8]},
+                            {"id": 1, "device_group_id": 6}]})");
+    ASSERT_NE(store->findPromotionByPromotionID(1), nullptr);
+    EXPECT_EQ(store->findPromotionByPromotionID(1), &store->promotions[2]);
+    EXPECT_EQ(store->findPromotionByPromotionID(9), nullptr);
+    EXPECT_EQ(store->findPromotionByPOIID(8), &store->promotions[1]);
+    EXPECT_EQ(store->findPromotionByPOIID(7), &store->promotions[0]);
+    EXPECT_EQ(store->findPromotionByPOIID(9), nullptr);
+    EXPECT_EQ(store->findPromotionByDeviceID(100), &store->promotions[2]);  // group of the later device: 6
+    EXPECT_EQ(store->findPromotionByDeviceID(200), nullptr);                // group 0
+    EXPECT_EQ(store->findPromotionByDeviceID(300), nullptr);
+}
+
+TEST_F(StoreTest, HostKeyValueCallsAreLogged) {
+    LogCapture log;
+    EXPECT_EQ(store->setUserDefaultString("k", "v"), "v");
+    EXPECT_EQ(store->getUserDefaultString("k", "d"), "v");
+    EXPECT_EQ(store->getUserDefaultString("missing", "d"), "d");
+    EXPECT_TRUE(log.contains("testLog: set userdefaultString sCahr v"));
+    EXPECT_TRUE(log.contains("testLog: get userdefaultString sCahr d"));
+    Velm::Host::setHostServices(nullptr);
+    EXPECT_EQ(store->getUserDefaultString("k", "d"), "");
+    EXPECT_EQ(store->setUserDefaultString("k", "v"), "");
+}
