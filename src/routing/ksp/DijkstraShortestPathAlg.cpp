@@ -1,0 +1,264 @@
+#include "routing/ksp/DijkstraShortestPathAlg.h"
+
+#include <algorithm>
+
+DijkstraShortestPathAlg::DijkstraShortestPathAlg(Graph* graph) : m_graph(graph) {}
+
+void DijkstraShortestPathAlg::clear() {
+    for (uint32_t v : m_touched) {
+        m_dist[v] = kNone;
+        m_pred[v] = -1;
+    }
+    m_touched.clear();
+    m_heap.clear();
+    m_seq = 0;
+    m_start = -1;
+    if (++m_runId == 0) {
+        std::fill(m_settled.begin(), m_settled.end(), 0);
+        m_runId = 1;
+    }
+}
+
+void DijkstraShortestPathAlg::prepare() {
+    size_t n = static_cast<size_t>(m_graph->vertexSlots());
+    if (m_dist.size() < n) {
+        m_dist.resize(n, kNone);
+        m_pred.resize(n, -1);
+        m_queued.resize(n, 0);
+        m_settled.resize(n, 0);
+    }
+    clear();
+}
+
+void DijkstraShortestPathAlg::touch(uint32_t v) {
+    if (m_dist[v] == kNone)
+        m_touched.push_back(v);
+}
+
+void DijkstraShortestPathAlg::setDistanceAt(int v, double d, int next) {
+    touch(static_cast<uint32_t>(v));
+    m_dist[v] = d;
+    m_pred[v] = next;
+}
+
+void DijkstraShortestPathAlg::push(uint32_t v, double d) {
+    Entry e{d, ++m_seq, v};
+    m_queued[v] = e.seq;
+    m_heap.push_back(e);
+    size_t i = m_heap.size() - 1;
+    while (i > 0) {
+        size_t parent = (i - 1) / 2;
+        if (!before(e, m_heap[parent]))
+            break;
+        m_heap[i] = m_heap[parent];
+        i = parent;
+    }
+    m_heap[i] = e;
+}
+
+DijkstraShortestPathAlg::Entry DijkstraShortestPathAlg::pop() {
+    Entry top = m_heap.front();
+    Entry last = m_heap.back();
+    m_heap.pop_back();
+    size_t n = m_heap.size();
+    if (n) {
+        size_t i = 0;
+        for (;;) {
+            size_t child = 2 * i + 1;
+            if (child >= n)
+                break;
+            if (child + 1 < n && before(m_heap[child + 1], m_heap[child]))
+                ++child;
+            if (!before(m_heap[child], last))
+                break;
+            m_heap[i] = m_heap[child];
+            i = child;
+        }
+        m_heap[i] = last;
+    }
+    return top;
+}
+
+template <bool Forward, bool Marks>
+void DijkstraShortestPathAlg::run(uint32_t start, int stop, double radius, bool& exhausted) {
+    const Graph::Topology& t = m_graph->topology();
+    const Graph& g = *m_graph;
+    const uint32_t structure = static_cast<uint32_t>(g.structureSize());
+    const uint32_t* rowStart = Forward ? t.outStart.data() : t.inStart.data();
+    const uint32_t* nbr = Forward ? t.outTo.data() : t.inFrom.data();
+    const double* weight = Forward ? t.outWeight.data() : t.inWeight.data();
+    const uint32_t* slotOf = Forward ? nullptr : t.inEdge.data();
+    double* dist = m_dist.data();
+    int32_t* pred = m_pred.data();
+    uint32_t* settled = m_settled.data();
+    const uint32_t runId = m_runId;
+
+    setDistanceAt(static_cast<int>(start), 0.0, -1);
+    push(start, 0.0);
+    exhausted = false;
+    while (!m_heap.empty()) {
+        if (m_heap.front().dist > radius)
+            return;
+        Entry e = pop();
+        uint32_t c = e.vertex;
+        if (m_queued[c] != e.seq || settled[c] == runId)
+            continue; // superseded by a later, shorter entry
+        if (static_cast<int>(c) == stop)
+            return;
+        settled[c] = runId;
+        if (c >= structure || (Marks && g.isVertexRemoved(static_cast<int>(c))))
+            continue;
+        const double dc = dist[c];
+        for (uint32_t k = rowStart[c], end = rowStart[c + 1]; k < end; ++k) {
+            uint32_t n = nbr[k];
+            if (settled[n] == runId)
+                continue;
+            if (Marks && (g.isEdgeRemoved(Forward ? k : slotOf[k]) || g.isVertexRemoved(static_cast<int>(n))))
+                continue;
+            double d = dc + weight[k];
+            double dn = dist[n];
+            if (dn == kNone || dn > d) {
+                if (dn == kNone)
+                    m_touched.push_back(n);
+                dist[n] = d;
+                pred[n] = static_cast<int32_t>(c);
+                push(n, d);
+            }
+        }
+    }
+    exhausted = true;
+}
+
+void DijkstraShortestPathAlg::determine_shortest_paths(BaseVertex* source, BaseVertex* sink, bool forward) {
+    prepare();
+    BaseVertex* begin = forward ? source : sink;
+    BaseVertex* end = forward ? sink : source;
+    if (!begin)
+        return;
+    m_start = begin->index();
+    int stop = end ? end->index() : -1;
+    bool exhausted = false;
+    const double radius = kNone; // no bound
+    if (forward) {
+        if (m_graph->anyRemoved())
+            run<true, true>(static_cast<uint32_t>(m_start), stop, radius, exhausted);
+        else
+            run<true, false>(static_cast<uint32_t>(m_start), stop, radius, exhausted);
+    } else {
+        if (m_graph->anyRemoved())
+            run<false, true>(static_cast<uint32_t>(m_start), stop, radius, exhausted);
+        else
+            run<false, false>(static_cast<uint32_t>(m_start), stop, radius, exhausted);
+    }
+}
+
+bool DijkstraShortestPathAlg::backwardBounded(int sink, double radius) {
+    prepare();
+    m_start = sink;
+    bool exhausted = false;
+    if (m_graph->anyRemoved())
+        run<false, true>(static_cast<uint32_t>(sink), -1, radius, exhausted);
+    else
+        run<false, false>(static_cast<uint32_t>(sink), -1, radius, exhausted);
+    return exhausted;
+}
+
+BasePath* DijkstraShortestPathAlg::get_shortest_path(BaseVertex* source, BaseVertex* sink) {
+    determine_shortest_paths(source, sink, true);
+    std::vector<BaseVertex*> vertices;
+    double weight = Graph::DISCONNECT;
+    if (source && sink && hasDistanceAt(sink->index()) && m_dist[sink->index()] < Graph::DISCONNECT) {
+        weight = m_dist[sink->index()];
+        std::vector<int> chain;
+        appendChain(sink->index(), chain);
+        std::reverse(chain.begin(), chain.end());
+        for (int v : chain)
+            vertices.push_back(m_graph->vertexAt(v));
+    }
+    return new BasePath(std::move(vertices), weight);
+}
+
+void DijkstraShortestPathAlg::appendChain(int v, std::vector<int>& out) const {
+    // The step cap only guards against a corrupted chain; a sound run never reaches it.
+    for (size_t steps = 0; v >= 0 && steps <= m_dist.size(); ++steps) {
+        out.push_back(v);
+        if (v == m_start)
+            return;
+        v = m_pred[v];
+    }
+}
+
+bool DijkstraShortestPathAlg::relaxForwardAt(int v) {
+    const Graph& g = *m_graph;
+    double cost = distanceAt(v);
+    int next = -1;
+    if (v < g.structureSize() && !g.isVertexRemoved(v)) {
+        const Graph::Topology& t = g.topology();
+        for (uint32_t k = t.outStart[v]; k < t.outStart[v + 1]; ++k) {
+            uint32_t n = t.outTo[k];
+            if (g.isEdgeRemoved(k) || g.isVertexRemoved(static_cast<int>(n)))
+                continue;
+            double sum = distanceAt(static_cast<int>(n)) + t.outWeight[k];
+            if (sum < cost) {
+                cost = sum;
+                next = static_cast<int>(n);
+            }
+        }
+    }
+    if (next < 0 || !(cost < Graph::DISCONNECT))
+        return false;
+    setDistanceAt(v, cost, next);
+    return true;
+}
+
+void DijkstraShortestPathAlg::correctBackwardAt(int v) {
+    const Graph& g = *m_graph;
+    const Graph::Topology& t = g.topology();
+    m_work.clear();
+    m_work.push_back(static_cast<uint32_t>(v));
+    for (size_t head = 0; head < m_work.size(); ++head) {
+        uint32_t c = m_work[head];
+        if (c >= static_cast<uint32_t>(g.structureSize()) || g.isVertexRemoved(static_cast<int>(c)))
+            continue;
+        const double dc = distanceAt(static_cast<int>(c));
+        for (uint32_t k = t.inStart[c]; k < t.inStart[c + 1]; ++k) {
+            uint32_t p = t.inFrom[k];
+            if (g.isEdgeRemoved(t.inEdge[k]) || g.isVertexRemoved(static_cast<int>(p)))
+                continue;
+            double sum = t.inWeight[k] + dc;
+            if (distanceAt(static_cast<int>(p)) > sum) {
+                setDistanceAt(static_cast<int>(p), sum, static_cast<int>(c));
+                m_work.push_back(p);
+            }
+        }
+    }
+}
+
+BasePath* DijkstraShortestPathAlg::update_cost_forward(BaseVertex* vertex) {
+    if (!vertex || !relaxForwardAt(vertex->index()))
+        return nullptr;
+    std::vector<int> chain;
+    appendChain(vertex->index(), chain);
+    std::vector<BaseVertex*> vertices;
+    vertices.reserve(chain.size());
+    for (int v : chain)
+        vertices.push_back(m_graph->vertexAt(v));
+    return new BasePath(std::move(vertices), m_dist[vertex->index()]);
+}
+
+void DijkstraShortestPathAlg::correct_cost_backward(BaseVertex* vertex) {
+    if (vertex)
+        correctBackwardAt(vertex->index());
+}
+
+double DijkstraShortestPathAlg::get_distance(const BaseVertex* vertex) const {
+    return vertex ? distanceAt(vertex->index()) : Graph::DISCONNECT;
+}
+
+bool DijkstraShortestPathAlg::has_distance(const BaseVertex* vertex) const {
+    return vertex && hasDistanceAt(vertex->index());
+}
+
+BaseVertex* DijkstraShortestPathAlg::get_predecessor(const BaseVertex* vertex) const {
+    return vertex ? m_graph->vertexAt(predecessorAt(vertex->index())) : nullptr;
+}

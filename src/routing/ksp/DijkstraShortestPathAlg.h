@@ -1,0 +1,80 @@
+#pragma once
+// Dijkstra's algorithm over a Graph's flat arrays. Distances, next/previous
+// vertices and the settled set live in arrays indexed by vertex position and
+// are reused between runs (only the vertices a run touched are reset).
+//
+// The queue is a binary heap keyed by (distance, insertion sequence): among
+// equal distances the vertex queued first comes out first, and a vertex whose
+// distance improves is queued anew behind its equals.
+#include <cstdint>
+#include <vector>
+
+#include "routing/ksp/BasePath.h"
+#include "routing/ksp/Graph.h"
+
+class DijkstraShortestPathAlg {
+public:
+    explicit DijkstraShortestPathAlg(Graph* graph);
+
+    // Forward: from source, stopping at sink. Backward: from sink over incoming
+    // edges, stopping at source (null: never stops early).
+    void determine_shortest_paths(BaseVertex* source, BaseVertex* sink, bool forward);
+    // A new path (owned by the caller); empty with weight DISCONNECT when sink is unreached.
+    BasePath* get_shortest_path(BaseVertex* source, BaseVertex* sink);
+    // After a backward run: relaxes vertex over its successors; a new path to
+    // the run's target when its distance improved, else null.
+    BasePath* update_cost_forward(BaseVertex* vertex);
+    // After a backward run: spreads vertex's distance to its predecessors (first in, first out).
+    void correct_cost_backward(BaseVertex* vertex);
+    void clear();
+
+    // Distance of a vertex in the last run, or DISCONNECT when it has none.
+    double get_distance(const BaseVertex* vertex) const;
+    bool has_distance(const BaseVertex* vertex) const;
+    // The vertex before (forward run) or after (backward run) vertex on its best path; null when none.
+    BaseVertex* get_predecessor(const BaseVertex* vertex) const;
+
+    // --- flat interface used by Yen's algorithm ---
+    // Backward run from sink that stops once the least queued distance exceeds
+    // radius; returns true when the queue ran dry (every distance is final).
+    bool backwardBounded(int sink, double radius);
+    bool hasDistanceAt(int v) const { return static_cast<size_t>(v) < m_dist.size() && m_dist[v] != kNone; }
+    double distanceAt(int v) const { return hasDistanceAt(v) ? m_dist[v] : Graph::DISCONNECT; }
+    void setDistanceAt(int v, double d, int next);
+    int predecessorAt(int v) const { return static_cast<size_t>(v) < m_pred.size() ? m_pred[v] : -1; }
+    // update_cost_forward by index: true when v's distance improved (a path exists).
+    bool relaxForwardAt(int v);
+    void correctBackwardAt(int v);
+    // Appends v, next(v), ... up to the run's start vertex.
+    void appendChain(int v, std::vector<int>& out) const;
+    int runStart() const { return m_start; }
+
+private:
+    static constexpr double kNone = std::numeric_limits<double>::infinity();
+    struct Entry {
+        double dist;
+        uint32_t seq;
+        uint32_t vertex;
+    };
+    static bool before(const Entry& a, const Entry& b) {
+        return a.dist < b.dist || (a.dist == b.dist && a.seq < b.seq);
+    }
+    void prepare();
+    void push(uint32_t v, double d);
+    Entry pop();
+    void touch(uint32_t v);
+    template <bool Forward, bool Marks>
+    void run(uint32_t start, int stop, double radius, bool& exhausted);
+
+    Graph* m_graph;
+    std::vector<double> m_dist;     // kNone: no distance
+    std::vector<int32_t> m_pred;    // -1: none
+    std::vector<uint32_t> m_queued; // sequence of the live queue entry of each vertex
+    std::vector<uint32_t> m_settled;
+    uint32_t m_runId = 0;
+    std::vector<uint32_t> m_touched;
+    std::vector<Entry> m_heap;
+    uint32_t m_seq = 0;
+    std::vector<uint32_t> m_work; // correct_cost_backward's list
+    int m_start = -1;
+};

@@ -1,0 +1,368 @@
+#include "routing/ksp/Graph.h"
+
+#include <algorithm>
+#include <iostream>
+
+#include "platform/Log.h"
+
+namespace {
+
+// Rows are short in venue networks; insertion sort beats std::sort there.
+template <class T, class Less>
+void sortRow(T* first, T* last, Less less) {
+    if (last - first > 24) {
+        std::sort(first, last, less);
+        return;
+    }
+    for (T* i = first + 1; i < last; ++i) {
+        T value = *i;
+        T* j = i;
+        while (j > first && less(value, *(j - 1))) {
+            *j = *(j - 1);
+            --j;
+        }
+        *j = value;
+    }
+}
+
+} // namespace
+
+int Graph::Topology::find(int id) const {
+    if (dense) {
+        long long k = static_cast<long long>(id) - idBase;
+        if (k < 0 || k >= static_cast<long long>(denseIndex.size()))
+            return -1;
+        return denseIndex[static_cast<size_t>(k)];
+    }
+    auto it = sparseIndex.find(id);
+    return it == sparseIndex.end() ? -1 : it->second;
+}
+
+int Graph::Topology::edgeSlot(uint32_t u, uint32_t v) const {
+    if (u + 1 >= outStart.size())
+        return -1;
+    const uint32_t* first = outTo.data() + outStart[u];
+    const uint32_t* last = outTo.data() + outStart[u + 1];
+    const uint32_t* it = std::lower_bound(first, last, v);
+    if (it == last || *it != v)
+        return -1;
+    return static_cast<int>(it - outTo.data());
+}
+
+Graph::Graph() : m_topo(std::make_shared<Topology>()) { m_topo->outStart.assign(1, 0); m_topo->inStart.assign(1, 0); }
+
+Graph::Graph(const std::vector<Arc>& arcs) : m_topo(std::make_shared<Topology>()) {
+    std::vector<int> fromIds(arcs.size()), toIds(arcs.size());
+    std::vector<double> weights(arcs.size());
+    for (size_t i = 0; i < arcs.size(); ++i) {
+        fromIds[i] = arcs[i].from;
+        toIds[i] = arcs[i].to;
+        weights[i] = arcs[i].weight;
+    }
+    build(fromIds, toIds, weights);
+}
+
+Graph::Graph(const Graph& other)
+    : m_topo(other.m_topo), m_extra(other.m_extra), m_extraIndex(other.m_extraIndex),
+      m_vertexMark(other.m_vertexMark), m_edgeMark(other.m_edgeMark),
+      m_removedUnknownIds(other.m_removedUnknownIds), m_markGen(other.m_markGen),
+      m_anyRemoved(other.m_anyRemoved), m_consistent(other.m_consistent) {}
+
+Graph& Graph::operator=(const Graph& other) {
+    if (this != &other) {
+        Graph copy(other);
+        *this = std::move(copy);
+    }
+    return *this;
+}
+
+void Graph::build(std::vector<int>& fromIds, std::vector<int>& toIds, std::vector<double>& weights) {
+    Topology& t = *m_topo;
+    // A negative or undefined travel time would defeat the shortest-path
+    // invariants (and could loop the cost corrections): such edges stay out.
+    size_t kept = 0, dropped = 0;
+    int firstFrom = 0, firstTo = 0;
+    for (size_t i = 0; i < fromIds.size(); ++i) {
+        if (!(weights[i] >= 0.0)) {
+            if (dropped++ == 0) {
+                firstFrom = fromIds[i];
+                firstTo = toIds[i];
+            }
+            continue;
+        }
+        fromIds[kept] = fromIds[i];
+        toIds[kept] = toIds[i];
+        weights[kept] = weights[i];
+        ++kept;
+    }
+    if (dropped) {
+        Velm::Platform::Log::debug("main", "Search graph: %zu edge(s) with a negative or undefined weight left out (first %d -> %d)",
+                                   dropped, firstFrom, firstTo);
+        fromIds.resize(kept);
+        toIds.resize(kept);
+        weights.resize(kept);
+    }
+    const size_t m = fromIds.size();
+
+    // Distinct ids, in first-seen order (start before end): the vertex count.
+    long long lo = 0, hi = -1;
+    if (m) {
+        lo = hi = fromIds[0];
+        for (size_t i = 0; i < m; ++i) {
+            lo = std::min<long long>(lo, std::min(fromIds[i], toIds[i]));
+            hi = std::max<long long>(hi, std::max(fromIds[i], toIds[i]));
+        }
+    }
+    t.dense = m == 0 || hi - lo <= static_cast<long long>(4 * m + 1024);
+    std::vector<int> firstSeen;
+    firstSeen.reserve(m / 2 + 16);
+    if (t.dense) {
+        t.idBase = static_cast<int>(lo);
+        t.denseIndex.assign(m ? static_cast<size_t>(hi - lo + 1) : 0, -1);
+        for (size_t i = 0; i < m; ++i) {
+            for (int* id : {&fromIds[i], &toIds[i]}) {
+                int32_t& slot = t.denseIndex[static_cast<size_t>(static_cast<long long>(*id) - lo)];
+                if (slot < 0) {
+                    slot = static_cast<int32_t>(firstSeen.size());
+                    firstSeen.push_back(*id);
+                }
+                *id = slot;
+            }
+        }
+    } else {
+        t.sparseIndex.reserve(m);
+        for (size_t i = 0; i < m; ++i) {
+            for (int* id : {&fromIds[i], &toIds[i]}) {
+                auto ins = t.sparseIndex.emplace(*id, static_cast<int32_t>(firstSeen.size()));
+                if (ins.second)
+                    firstSeen.push_back(*id);
+                *id = ins.first->second;
+            }
+        }
+    }
+    t.vertexCount = static_cast<int>(firstSeen.size());
+
+    // One vertex per distinct id, created in the same order.
+    t.vertices.reserve(firstSeen.size());
+    for (int id : firstSeen)
+        t.vertices.emplace_back(id, static_cast<int>(t.vertices.size()));
+    const size_t n = t.vertices.size();
+    if (static_cast<int>(n) != t.vertexCount) {
+        std::cerr << "The number of nodes in the graph is " << n << " instead of " << t.vertexCount << std::endl;
+        m_consistent = false;
+        *m_topo = Topology();
+        m_topo->outStart.assign(1, 0);
+        m_topo->inStart.assign(1, 0);
+        return;
+    }
+
+    // Outgoing rows: bucket the arcs by start vertex, keeping list order.
+    std::vector<uint32_t> start(n + 1, 0);
+    for (size_t i = 0; i < m; ++i)
+        ++start[static_cast<size_t>(fromIds[i]) + 1];
+    for (size_t i = 0; i < n; ++i)
+        start[i + 1] += start[i];
+    std::vector<uint32_t> order(m);
+    {
+        std::vector<uint32_t> fill(start.begin(), start.end() - 1);
+        for (size_t i = 0; i < m; ++i)
+            order[fill[static_cast<size_t>(fromIds[i])]++] = static_cast<uint32_t>(i);
+    }
+
+    // Within a row: ascending target, and of repeated pairs the later arc's weight wins.
+    t.outStart.assign(n + 1, 0);
+    t.outTo.clear();
+    t.outWeight.clear();
+    t.outTo.reserve(m);
+    t.outWeight.reserve(m);
+    for (size_t u = 0; u < n; ++u) {
+        uint32_t* first = order.data() + start[u];
+        uint32_t* last = order.data() + start[u + 1];
+        sortRow(first, last, [&](uint32_t a, uint32_t b) {
+            return toIds[a] != toIds[b] ? toIds[a] < toIds[b] : a < b;
+        });
+        for (uint32_t* it = first; it < last; ++it) {
+            if (it + 1 < last && toIds[*(it + 1)] == toIds[*it])
+                continue;
+            t.outTo.push_back(static_cast<uint32_t>(toIds[*it]));
+            t.outWeight.push_back(weights[*it]);
+        }
+        t.outStart[u + 1] = static_cast<uint32_t>(t.outTo.size());
+    }
+
+    // Incoming rows from the outgoing ones: sources come out ascending.
+    const size_t e = t.outTo.size();
+    t.inStart.assign(n + 1, 0);
+    for (size_t k = 0; k < e; ++k)
+        ++t.inStart[t.outTo[k] + 1];
+    for (size_t i = 0; i < n; ++i)
+        t.inStart[i + 1] += t.inStart[i];
+    t.inFrom.resize(e);
+    t.inEdge.resize(e);
+    t.inWeight.resize(e);
+    std::vector<uint32_t> fill(t.inStart.begin(), t.inStart.end() - 1);
+    for (uint32_t u = 0; u < n; ++u) {
+        for (uint32_t k = t.outStart[u]; k < t.outStart[u + 1]; ++k) {
+            uint32_t pos = fill[t.outTo[k]]++;
+            t.inFrom[pos] = u;
+            t.inEdge[pos] = k;
+            t.inWeight[pos] = t.outWeight[k];
+        }
+    }
+}
+
+int Graph::indexOf(int id) const {
+    int index = m_topo->find(id);
+    if (index >= 0)
+        return index;
+    auto it = m_extraIndex.find(id);
+    return it == m_extraIndex.end() ? -1 : it->second;
+}
+
+BaseVertex* Graph::vertexAt(int index) const {
+    if (index < 0)
+        return nullptr;
+    if (index < structureSize())
+        return const_cast<BaseVertex*>(&m_topo->vertices[static_cast<size_t>(index)]);
+    size_t k = static_cast<size_t>(index - structureSize());
+    return k < m_extra.size() ? const_cast<BaseVertex*>(&m_extra[k]) : nullptr;
+}
+
+BaseVertex* Graph::find_vertex(int id) const { return vertexAt(indexOf(id)); }
+
+BaseVertex* Graph::get_vertex(int id) {
+    int index = indexOf(id);
+    if (index < 0) {
+        if (m_anyRemoved && m_removedUnknownIds.count(id))
+            return nullptr;
+        index = vertexSlots();
+        m_extra.emplace_back(id, index);
+        m_extraIndex.emplace(id, index);
+        if (m_anyRemoved)
+            m_vertexMark.push_back(0);
+        return &m_extra.back();
+    }
+    if (isVertexRemoved(index))
+        return nullptr;
+    return vertexAt(index);
+}
+
+double Graph::get_original_edge_weight(const BaseVertex* from, const BaseVertex* to) const {
+    if (!from || !to || from->index() >= structureSize() || to->index() >= structureSize())
+        return DISCONNECT;
+    int slot = m_topo->edgeSlot(static_cast<uint32_t>(from->index()), static_cast<uint32_t>(to->index()));
+    return slot < 0 ? DISCONNECT : m_topo->outWeight[static_cast<size_t>(slot)];
+}
+
+double Graph::get_edge_weight(const BaseVertex* from, const BaseVertex* to) const {
+    if (!from || !to || isVertexRemoved(from->index()) || isVertexRemoved(to->index()))
+        return DISCONNECT;
+    if (from->index() >= structureSize() || to->index() >= structureSize())
+        return DISCONNECT;
+    int slot = m_topo->edgeSlot(static_cast<uint32_t>(from->index()), static_cast<uint32_t>(to->index()));
+    if (slot < 0 || isEdgeRemoved(static_cast<uint32_t>(slot)))
+        return DISCONNECT;
+    return m_topo->outWeight[static_cast<size_t>(slot)];
+}
+
+void Graph::get_adjacent_vertices(const BaseVertex* vertex, std::vector<BaseVertex*>& out) const {
+    if (!vertex || isVertexRemoved(vertex->index()) || vertex->index() >= structureSize())
+        return;
+    const Topology& t = *m_topo;
+    uint32_t u = static_cast<uint32_t>(vertex->index());
+    for (uint32_t k = t.outStart[u]; k < t.outStart[u + 1]; ++k) {
+        if (isEdgeRemoved(k) || isVertexRemoved(static_cast<int>(t.outTo[k])))
+            continue;
+        out.push_back(vertexAt(static_cast<int>(t.outTo[k])));
+    }
+}
+
+void Graph::get_precedent_vertices(const BaseVertex* vertex, std::vector<BaseVertex*>& out) const {
+    if (!vertex || isVertexRemoved(vertex->index()) || vertex->index() >= structureSize())
+        return;
+    const Topology& t = *m_topo;
+    uint32_t v = static_cast<uint32_t>(vertex->index());
+    for (uint32_t k = t.inStart[v]; k < t.inStart[v + 1]; ++k) {
+        if (isEdgeRemoved(t.inEdge[k]) || isVertexRemoved(static_cast<int>(t.inFrom[k])))
+            continue;
+        out.push_back(vertexAt(static_cast<int>(t.inFrom[k])));
+    }
+}
+
+void Graph::ensureMarks() {
+    if (m_anyRemoved)
+        return;
+    if (m_vertexMark.size() != static_cast<size_t>(vertexSlots()))
+        m_vertexMark.assign(static_cast<size_t>(vertexSlots()), 0);
+    if (m_edgeMark.size() != m_topo->outTo.size())
+        m_edgeMark.assign(m_topo->outTo.size(), 0);
+    m_anyRemoved = true;
+}
+
+void Graph::removeVertexAt(int index) {
+    ensureMarks();
+    m_vertexMark[static_cast<size_t>(index)] = m_markGen;
+}
+
+void Graph::recoverVertexAt(int index) {
+    if (m_anyRemoved)
+        m_vertexMark[static_cast<size_t>(index)] = 0;
+}
+
+void Graph::removeEdgeSlot(int slot) {
+    ensureMarks();
+    m_edgeMark[static_cast<size_t>(slot)] = m_markGen;
+}
+
+void Graph::recoverEdgeSlot(int slot) {
+    if (m_anyRemoved)
+        m_edgeMark[static_cast<size_t>(slot)] = 0;
+}
+
+void Graph::remove_vertex(int id) {
+    int index = indexOf(id);
+    if (index >= 0) {
+        removeVertexAt(index);
+    } else {
+        ensureMarks();
+        m_removedUnknownIds.insert(id);
+    }
+}
+
+void Graph::recover_removed_vertex(int id) {
+    int index = indexOf(id);
+    if (index >= 0)
+        recoverVertexAt(index);
+    else
+        m_removedUnknownIds.erase(id);
+}
+
+void Graph::remove_edge(int fromId, int toId) {
+    int u = m_topo->find(fromId), v = m_topo->find(toId);
+    if (u < 0 || v < 0)
+        return;
+    int slot = m_topo->edgeSlot(static_cast<uint32_t>(u), static_cast<uint32_t>(v));
+    if (slot >= 0)
+        removeEdgeSlot(slot);
+}
+
+void Graph::recover_removed_edge(int fromId, int toId) {
+    int u = m_topo->find(fromId), v = m_topo->find(toId);
+    if (u < 0 || v < 0)
+        return;
+    int slot = m_topo->edgeSlot(static_cast<uint32_t>(u), static_cast<uint32_t>(v));
+    if (slot >= 0)
+        recoverEdgeSlot(slot);
+}
+
+void Graph::recover_removed_edges() {
+    if (!m_anyRemoved)
+        return;
+    m_anyRemoved = false;
+    m_removedUnknownIds.clear();
+    if (++m_markGen == 0) {
+        std::fill(m_vertexMark.begin(), m_vertexMark.end(), 0);
+        std::fill(m_edgeMark.begin(), m_edgeMark.end(), 0);
+        m_markGen = 1;
+    }
+}

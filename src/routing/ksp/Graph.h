@@ -1,0 +1,127 @@
+#pragma once
+// The search graph of one route request: directed, weighted, at most one edge
+// per ordered pair of node ids. Its structure is built once into flat arrays
+// (compressed rows, both directions) and shared by copies; each copy keeps its
+// own removal marks, so the removals Yen's algorithm makes never reach the
+// graph it was copied from.
+//
+// Neighbour order: successors and predecessors are visited in ascending
+// creation order of the neighbour (vertices are created in path-list order,
+// start before end). It only decides between routes of exactly equal weight.
+#include <cstdint>
+#include <deque>
+#include <limits>
+#include <memory>
+#include <set>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "routing/ksp/BaseVertex.h"
+
+namespace Velm::Data {
+class Path;
+}
+
+class Graph {
+public:
+    // A missing edge, an unreached vertex.
+    static constexpr double DISCONNECT = std::numeric_limits<double>::max();
+
+    struct Arc {
+        int from;
+        int to;
+        double weight;
+    };
+
+    // Immutable structure shared between copies of a graph.
+    struct Topology {
+        std::vector<BaseVertex> vertices; // creation order
+        // id -> index: a dense table when the ids are compact, else a hash map.
+        int idBase = 0;
+        std::vector<int32_t> denseIndex;
+        std::unordered_map<int, int32_t> sparseIndex;
+        bool dense = true;
+        std::vector<uint32_t> outStart, outTo; // outgoing rows, targets ascending
+        std::vector<double> outWeight;
+        std::vector<uint32_t> inStart, inFrom, inEdge; // incoming rows, sources ascending; inEdge = outgoing slot
+        std::vector<double> inWeight;
+        int vertexCount = 0;     // distinct node ids counted while building
+
+        int find(int id) const;
+        // Outgoing slot of the edge u -> v, or -1.
+        int edgeSlot(uint32_t u, uint32_t v) const;
+    };
+
+    Graph();
+    // Builds from venue paths: the paths usable now (step-free rules) in list
+    // order, end to start when reverse is set.
+    explicit Graph(const std::vector<Velm::Data::Path>& paths, bool reverse = false);
+    // Builds from bare arcs in list order (a repeated pair keeps the last weight).
+    // Arcs with a negative or undefined weight are left out, with a log line.
+    explicit Graph(const std::vector<Arc>& arcs);
+
+    Graph(const Graph& other);
+    Graph& operator=(const Graph& other);
+    Graph(Graph&&) noexcept = default;
+    Graph& operator=(Graph&&) noexcept = default;
+
+    // The vertex with this id, created (without edges) on first request; null
+    // when the id is a removed vertex.
+    BaseVertex* get_vertex(int id);
+    // Like get_vertex but never creates and ignores removals.
+    BaseVertex* find_vertex(int id) const;
+
+    // DISCONNECT when either vertex or the edge is removed, or there is no edge.
+    double get_edge_weight(const BaseVertex* from, const BaseVertex* to) const;
+    // Ignores removals; DISCONNECT when there is no edge.
+    double get_original_edge_weight(const BaseVertex* from, const BaseVertex* to) const;
+    // Successors (predecessors) that are not removed, over edges that are not
+    // removed, in neighbour order; nothing when the vertex itself is removed.
+    void get_adjacent_vertices(const BaseVertex* vertex, std::vector<BaseVertex*>& out) const;
+    void get_precedent_vertices(const BaseVertex* vertex, std::vector<BaseVertex*>& out) const;
+
+    int get_vertex_num() const { return vertexSlots(); }
+    int get_edge_num() const { return static_cast<int>(m_topo->outTo.size()); }
+    // Distinct node ids counted while building.
+    int get_vertex_count() const { return m_topo->vertexCount; }
+    // False when the vertex-count check failed; such a graph is left empty.
+    bool is_consistent() const { return m_consistent; }
+
+    void remove_vertex(int id);
+    void remove_edge(int fromId, int toId);
+    void recover_removed_vertex(int id);
+    void recover_removed_edge(int fromId, int toId);
+    // Clears every removal mark.
+    void recover_removed_edges();
+
+    // Flat access for the search algorithms.
+    const Topology& topology() const { return *m_topo; }
+    int structureSize() const { return static_cast<int>(m_topo->vertices.size()); }
+    int vertexSlots() const { return structureSize() + static_cast<int>(m_extra.size()); }
+    BaseVertex* vertexAt(int index) const;
+    bool anyRemoved() const { return m_anyRemoved; }
+    bool isVertexRemoved(int index) const {
+        return m_anyRemoved && static_cast<size_t>(index) < m_vertexMark.size() && m_vertexMark[index] == m_markGen;
+    }
+    bool isEdgeRemoved(uint32_t slot) const { return m_anyRemoved && m_edgeMark[slot] == m_markGen; }
+    void removeVertexAt(int index);
+    void recoverVertexAt(int index);
+    void removeEdgeSlot(int slot);
+    void recoverEdgeSlot(int slot);
+
+private:
+    void build(std::vector<int>& fromIds, std::vector<int>& toIds, std::vector<double>& weights);
+    void ensureMarks();
+    int indexOf(int id) const;
+
+    std::shared_ptr<Topology> m_topo;
+    // Vertices asked for by id that no edge touches; owned by this copy.
+    std::deque<BaseVertex> m_extra;
+    std::unordered_map<int, int> m_extraIndex;
+    std::vector<uint32_t> m_vertexMark, m_edgeMark;
+    std::set<int> m_removedUnknownIds;
+    uint32_t m_markGen = 1;
+    bool m_anyRemoved = false;
+    bool m_consistent = true;
+};
