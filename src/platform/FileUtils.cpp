@@ -91,8 +91,12 @@ void FileUtils::addSearchPath(const std::string& path, bool front) {
     if (path.empty()) return;
     const std::string p = withSlash(path);
     std::lock_guard<std::mutex> lock(mutex_);
-    for (const auto& existing : searchPaths_)
-        if (existing == p) return;
+    for (auto it = searchPaths_.begin(); it != searchPaths_.end(); ++it) {
+        if (*it != p) continue;
+        if (!front) return;
+        searchPaths_.erase(it);  // moved to the front below
+        break;
+    }
     if (front)
         searchPaths_.insert(searchPaths_.begin(), p);
     else

@@ -28,7 +28,19 @@ bool sizeAcceptable(long long w, long long h) {
     return w > 0 && h > 0 && w <= kMaxSide && h <= kMaxSide && w * h <= kMaxPixels;
 }
 
+std::uint32_t readBE32(const std::uint8_t* p) {
+    return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3];
+}
+
 bool decodePng(const std::uint8_t* data, std::size_t size, int& w, int& h, std::vector<std::uint8_t>& out) {
+    // The size sits in the first chunk (IHDR); refuse a giant before libpng allocates anything.
+    if (size >= 24 && std::memcmp(data + 12, "IHDR", 4) == 0) {
+        const std::uint32_t cw = readBE32(data + 16), ch = readBE32(data + 20);
+        if (!sizeAcceptable(cw, ch)) {
+            Log::write(LogPriority::Warn, kTag, "refusing PNG of %ux%u pixels", cw, ch);
+            return false;
+        }
+    }
     png_image image;
     std::memset(&image, 0, sizeof image);
     image.version = PNG_IMAGE_VERSION;
