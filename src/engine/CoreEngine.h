@@ -1,0 +1,291 @@
+#pragma once
+// The navigation engine: one process-wide object that holds the user's position,
+// the route being followed and the last search results, the configuration, the
+// map mode and compass state, and that tells the host about navigation events.
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "data/Area.h"
+#include "data/DataRefreshListener.h"
+#include "data/POI.h"
+#include "data/Path.h"
+#include "engine/AreaLocator.h"
+#include "engine/TTSManagerBridge.h"
+#include "positioning/SPBeacon.h"
+#include "positioning/SPLocation.h"
+#include "routing/BaseEdge.h"
+#include "routing/PathResult.h"
+#include "routing/Point.h"
+#include "routing/Vertex.h"
+
+namespace Velm::Platform {
+class EventListenerAcceleration;
+}
+
+namespace Velm::Engine {
+
+class CoreEngine : public DataRefreshListener {
+public:
+    using PathType = Routing::BaseEdge::PathType;
+    using Point = Routing::Point;
+    using Vertex = Routing::Vertex;
+    using PathResult = Routing::PathResult;
+    using SPLocation = Positioning::SPLocation;
+    using SPBeacon = Positioning::SPBeacon;
+
+    enum MapMode : int {
+        MAP_MODE_FREE = 0,
+        MAP_MODE_NAVIGATION = 1,
+        MAP_MODE_LOCATE = 2,
+        MAP_MODE_INITIAL = 3,
+    };
+
+    struct Config {
+        float destinationThreshold = 20.0f;
+        float rerouteThreshold = 12.0f;
+        float rerouteTolerance = 3.0f;
+        float passDestinationAlertThreshold = 25.0f;
+        bool debug = false;
+        bool snapToPath = true;
+        bool snapAccuracyRegion = true;
+        float navigationRecenterDelta = 60.0f;
+        float navigationRecenterWaitingTime = 0.0f;
+        float rerouteInterval = 3.0f;
+        float walkingDistanceBuffer = 0.3f;
+        float pathForeSeeingDistance = 20.0f;
+        int directionPredictionMode = 1;
+        float transitLeaveDistance = 25.0f;
+    };
+
+    // The host's event interface; the slot order is part of the host contract.
+    class Callback {
+    public:
+        virtual ~Callback() = default;
+        virtual void onEngineInitialDone() {}
+        virtual void onEntryLiftDetected(double x, double y) {}
+        virtual void onEntryShuttleBusDetected(double x, double y) {}
+        virtual void onArrivalDestination() {}
+        virtual void onBypassDestination() {}
+        virtual void onResetBypassDest() {}
+        virtual void onReroute() {}
+        virtual void onClearSearchResult() {}
+        virtual void onStepStepMessageUpdate(int navigationStep, std::string text, std::string subText,
+                                             std::string icon, float distanceA, float distanceB) {}
+        virtual void onMapModeChanged(int mapMode) {}
+        virtual void onPathTypeChecked(PathType transitType, int turnAfterTransit, int destinationMapId, int areaId,
+                                       PathType typeAfterTransit, int followingMapId, int followingAreaId) {}
+        virtual void onShopNearByPromoMessage(int promotionId, int referenceId) {}
+        virtual void onCameraFacedFront() {}
+        virtual void onCameraFacedDown() {}
+        virtual void onShouldShowCalibrationMaskLayer() {}
+        virtual void onCalibratingStatusIndexChange(int index) {}
+    };
+
+    struct RouteStepIndicator {
+        std::string name;
+        int pathType = 0;
+        int nodeValue = 0;
+        Point position;
+        int mapId = 0;
+        int nextMapId = 0;
+    };
+
+    // Time as the engine reads it: whole wall-clock seconds for the re-route and
+    // facing rate limits, a monotonic clock for the passed-destination timer.
+    // Tests install a hand clock; an empty function falls back to the system clock.
+    struct Clock {
+        std::function<int64_t()> wallSeconds;
+        std::function<double()> monotonicSeconds;
+    };
+
+    // The process-wide engine, created on first use and never destroyed.
+    static CoreEngine* getInstance();
+    // The engine if it has been created, without creating it.
+    static CoreEngine* peekInstance();
+    // The one engine mutex; it guards the route step indicator list.
+    // Recursive so that a host callback sent under it may read the indicators.
+    static std::recursive_mutex& engineMutex();
+
+    // The process uses getInstance(); tests and tools may build engines of their own.
+    CoreEngine();
+    ~CoreEngine() override;
+    CoreEngine(const CoreEngine&) = delete;
+    CoreEngine& operator=(const CoreEngine&) = delete;
+
+    // --- configuration, modes, small operations ---
+    Config getConfig() const;
+    void setConfig(const Config& config);
+    MapMode getMapMode() const { return mapMode; }
+    void setMapMode(MapMode mode);
+    bool isEnableCompass() const { return enableCompass; }
+    void setEnableCompass(bool enable, bool log);
+    bool isEnableOverViewMode() const { return overViewMode; }
+    void setEnableOverViewMode(bool enable) { overViewMode = enable; }
+    bool isRecenterModeEnabled() const { return recenterModeEnabled; }
+    void setRecenterModeEnabled(bool enabled);
+    float getCompassData() const { return compassHeading; }
+    void onCompassUpdate(float heading);
+    SPLocation getCurrentLocation() const { return currentLocation; }
+    Vertex* getCurrentLocationVertex() const { return currentLocationVertex.get(); }
+    void setShowCurrentPathResult(bool show) { showCurrentPathResult = show; }
+    bool isShowCurrentPathResult() const { return showCurrentPathResult; }
+    float getNavigationTotalTime() const { return totalTime; }
+    float getNavigationTotalDistance() const { return totalDistance; }
+    float getNavigationTimeRemaining() const { return timeRemaining; }
+    float getNavigationDistanceRemaining() const { return distanceRemaining; }
+    bool isApiNavigationTime() const { return apiNavigationTime; }
+    double getApiDuration() const { return apiDuration; }
+    PathResult getPathResult() const { return pathResult; }
+    std::vector<PathResult> getAllPathResult() const { return allPathResults; }
+    Data::POI getDestination() const { return destination; }
+    int getCurrentNavitaionStep() const { return navigationStep; }
+    bool isFindPathForDisabled() const { return findPathForDisabled; }
+    void setFindPathForDisabled(bool enabled) { findPathForDisabled = enabled; }
+    std::vector<SPBeacon> getBeacons() const { return beacons; }
+    void setBeacons(const std::vector<SPBeacon>& list) { beacons = list; }
+    int getPreviousBeaconType() const { return previousBeaconType; }
+    void setCallback(Callback* cb) { callback = cb; }
+    Callback* getCallback() const { return callback; }
+    void setTTSManagerBridge(TTSManagerBridge* bridge) { ttsBridge = bridge; }
+    int getDeviceFacing() const { return deviceFacing; }
+    bool isCalibrationFinished() const { return calibrationFinished; }
+    void setCalibrationFinished(bool finished) { calibrationFinished = finished; }
+    void setInsideRegion(bool inside) { insideRegion = inside; }
+    bool isInsideRegion() const { return insideRegion; }
+    double getDistanceToNetwork() const { return distanceToNetwork; }
+    bool isNearDestination() const { return nearDestination; }
+    int getRerouteCount() const { return rerouteCount; }
+    int getLastDestinationId() const { return lastDestinationId; }
+    int getLastSourceId() const { return lastSourceId; }
+
+    void onDataUpdated() override;
+    static int getLangId();
+    static void setLangId(int langId);
+    static std::string getLangTag();
+    std::string getCurrentMapName() const;
+    std::string getCurrentAreaName() const;
+    float getAccuracyRegion() const;
+    int getBlueDotStayTimeout() const;
+    float getDistanceForMasking() const;
+    std::vector<RouteStepIndicator> getRouteStepIndictors() const;
+    void calibratingStatusIndexChange(int index);
+    void onExitIndoor();
+    // Accelerometer hook: re-evaluates the device facing.
+    void onAcceleration();
+    void updateDeviceFacing();
+
+    // --- route requests ---
+    std::vector<PathResult> searchPath(int fromId, int toId, int maxResults, bool ignoreSchedules,
+                                       const std::string& immigrationAreaKey);
+    std::vector<PathResult> searchAlg(const std::vector<Data::Path>& paths, int fromId, int toId, int maxResults);
+    std::vector<PathResult> searchPathByPOI(int fromId, int poiId, int maxResults, bool keepAsCurrentRoute);
+    std::vector<PathResult> searchPathFromPOIToPOI(int startPoiId, int destinationPoiId, int maxResults);
+    void reroute(int beaconType, bool force);
+    void setCurrentPathResult(int index);
+    void clearSearchResult();
+    void resetEngine();
+
+    // --- tracking ---
+    void onIndoorLocationUpdate(int beaconType, SPLocation location);
+    bool freezeLocationWhenTransiting() const;
+    void unfreezeCurrentLocationVertex();
+    void calculateNavigationTimeAndDistance(bool setTotals);
+    void checkIfNeedToShowPromo(Vertex* vertex);
+
+    // --- step messages ---
+    static int getDirection(Point a, Point b, Point c);
+    void updatePathMessage(std::string* text, std::string* subText, std::string* icon, float* distanceA,
+                           float* distanceB, std::string* ttsText);
+    int getPathMessage(int beaconType, std::string* text, std::string* subText, std::string* icon, float* distanceA,
+                       float* distanceB, std::string* ttsText);
+    void updateRouteStepIndictors();
+
+    void setClock(Clock clock);
+    // Per-fix lookups walk every area polygon and look POIs up in a list when
+    // this is off; the indexed form is the default and answers identically.
+    void setUseIndexedLookups(bool indexed) { useIndexedLookups = indexed; }
+
+    // Transit look-ahead state, recomputed by every message update.
+    Data::Area currentArea;
+    Data::Area transitArea;
+    int transitMapId = 0;
+    Point transitStartPoint;
+    PathType transitType = Routing::BaseEdge::WALKWAY;
+    int turnAfterTransit = 0;
+    PathType typeAfterTransit = Routing::BaseEdge::WALKWAY;
+    Point transitExitPoint;
+    int followingTransitMapId = 0;
+    Data::Area followingTransitArea;
+    bool isTransiting = false;
+
+private:
+    int64_t wallSeconds() const;
+    double monotonicSeconds() const;
+    double mapScale() const;
+    Data::Area areaAt(float x, float y) const;
+    void resplice(Vertex* vertex);
+    Point snapToNetwork(Point p, int mapId, double* distance) const;
+    std::vector<PathResult> finishPoiRequest(std::vector<PathResult> collected, int maxResults, int fromId,
+                                             bool fromFirstResult);
+    void reportNoTransit();
+    // Moves the current-location vertex onto the route's nearest walkable leg.
+    void snapOntoRoute();
+    std::string localized(const std::string& key) const;
+    std::string spoken(const std::string& key) const;
+    std::string mapName(int mapId) const;
+    const Data::POI* findPoiOnMap(int poiId, int mapId) const;
+
+    Config mapConfig;
+    Config arConfig;
+    bool engineReadyReported = false;
+    Callback* callback = nullptr;
+    MapMode mapMode = MAP_MODE_INITIAL;
+    bool enableCompass = false;
+    bool overViewMode = false;
+    float compassHeading = 0.0f;
+    SPLocation currentLocation;
+    int navigationStep = 0;
+    int64_t lastRerouteTime = 0;
+    bool nearDestination = false;
+    double distanceToNetwork = 0.0;
+    double bypassTime = 0.0;
+    bool bypassTimerSet = false;
+    float totalTime = 0.0f;
+    float totalDistance = 0.0f;
+    float timeRemaining = 0.0f;
+    float distanceRemaining = 0.0f;
+    bool apiNavigationTime = false;
+    double apiDuration = 0.0;
+    int rerouteCount = 0;
+    std::vector<SPBeacon> beacons;
+    std::unique_ptr<Vertex> currentLocationVertex;
+    PathResult pathResult;
+    Data::POI destination;
+    std::vector<PathResult> allPathResults;
+    bool recenterModeEnabled = false;
+    int lastDestinationId = -1;
+    int lastSourceId = -1;
+    bool showCurrentPathResult = false;
+    float bestRemaining = std::numeric_limits<float>::max();
+    int previousBeaconType = 0;
+    int lastPromotedId = -1;
+    bool findPathForDisabled = false;
+    bool insideRegion = false;
+    std::vector<RouteStepIndicator> routeStepIndicators;
+    TTSManagerBridge* ttsBridge = nullptr;
+    int deviceFacing = 0;
+    int64_t lastFacingCheckSecond = 0;
+    bool calibrationFinished = false;
+
+    Clock clock;
+    bool useIndexedLookups = true;
+    mutable AreaLocator areaLocator;
+    std::shared_ptr<Platform::EventListenerAcceleration> accelerometerListener;
+};
+
+} // namespace Velm::Engine

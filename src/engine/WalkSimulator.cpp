@@ -1,0 +1,261 @@
+#include "engine/WalkSimulator.h"
+
+#include <cmath>
+#include <random>
+
+#include "data/DataManager.h"
+#include "platform/Log.h"
+#include "routing/BaseEdge.h"
+
+namespace Velm::Engine {
+
+using Platform::Log;
+
+namespace {
+
+// A fixed epoch for the simulated wall clock, so that whole-second rate limits
+// fall the same way in every run.
+constexpr int64_t kWallEpoch = 1800000000;
+constexpr double kMonotonicEpoch = 1000.0;
+
+struct Leg {
+    double start = 0.0;
+    double end = 0.0;
+    float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    int floorDuring = -1;
+    int floorAfter = -1;
+};
+
+// Gaussian noise from a seeded engine by the Box-Muller transform, so the
+// sequence is the same with every standard library.
+class Noise {
+public:
+    explicit Noise(uint64_t seed) : engine_(seed) {}
+    double next() {
+        const double u1 = (static_cast<double>(engine_() >> 11) + 0.5) / 9007199254740992.0;
+        const double u2 = (static_cast<double>(engine_() >> 11) + 0.5) / 9007199254740992.0;
+        return std::sqrt(-2.0 * std::log(u1)) * std::cos(6.283185307179586 * u2);
+    }
+
+private:
+    std::mt19937_64 engine_;
+};
+
+} // namespace
+
+class WalkSimulator::Recorder : public CoreEngine::Callback, public TTSManagerBridge {
+public:
+    Recorder(WalkSimulator& owner, std::string language) : owner_(owner), language_(std::move(language)) {}
+
+    void onEntryLiftDetected(double, double) override { emit("lift"); }
+    void onArrivalDestination() override { emit("arrival"); }
+    void onBypassDestination() override { emit("bypass"); }
+    void onResetBypassDest() override { emit("bypass_reset"); }
+    void onReroute() override { emit("reroute"); }
+    void onClearSearchResult() override { emit("clear"); }
+    void onStepStepMessageUpdate(int step, std::string text, std::string subText, std::string icon, float,
+                                 float) override {
+        WalkEvent e = make("step");
+        e.navigationStep = step;
+        e.text = std::move(text);
+        e.subText = std::move(subText);
+        e.icon = std::move(icon);
+        owner_.record(std::move(e));
+    }
+    void onMapModeChanged(int mode) override {
+        WalkEvent e = make("map_mode");
+        e.mapMode = mode;
+        owner_.record(std::move(e));
+    }
+    void onPathTypeChecked(CoreEngine::PathType transitType, int turn, int mapId, int areaId,
+                           CoreEngine::PathType typeAfter, int followingMapId, int followingAreaId) override {
+        WalkEvent e = make("transit");
+        e.transit = {transitType, turn, mapId, areaId, typeAfter, followingMapId, followingAreaId};
+        owner_.record(std::move(e));
+    }
+    void onShopNearByPromoMessage(int promotionId, int referenceId) override {
+        WalkEvent e = make("promotion");
+        e.promotionId = promotionId;
+        e.referenceId = referenceId;
+        owner_.record(std::move(e));
+    }
+
+    void onTTSMessageReceived(const std::string& text, bool, bool) override {
+        WalkEvent e = make("speech");
+        e.text = text;
+        owner_.record(std::move(e));
+    }
+    std::string getLanguage() override { return language_; }
+    bool speaks() const { return !language_.empty(); }
+
+private:
+    WalkEvent make(const char* kind) const {
+        WalkEvent e;
+        e.time = owner_.now_;
+        e.kind = kind;
+        e.timeRemaining = owner_.engine_.getNavigationTimeRemaining();
+        e.distanceRemaining = owner_.engine_.getNavigationDistanceRemaining();
+        e.fix = owner_.lastFix_;
+        return e;
+    }
+    void emit(const char* kind) { owner_.record(make(kind)); }
+
+    WalkSimulator& owner_;
+    std::string language_;
+};
+
+WalkSimulator::WalkSimulator(CoreEngine& engine, std::string ttsLanguage)
+    : engine_(engine), recorder_(std::make_unique<Recorder>(*this, std::move(ttsLanguage))) {
+    previousCallback_ = engine_.getCallback();
+    engine_.setCallback(recorder_.get());
+    engine_.setTTSManagerBridge(recorder_->speaks() ? recorder_.get() : nullptr);
+    CoreEngine::Clock clock;
+    clock.wallSeconds = [this] { return kWallEpoch + static_cast<int64_t>(std::floor(now_)); };
+    clock.monotonicSeconds = [this] { return kMonotonicEpoch + now_; };
+    engine_.setClock(std::move(clock));
+}
+
+WalkSimulator::~WalkSimulator() {
+    engine_.setCallback(previousCallback_);
+    engine_.setTTSManagerBridge(nullptr);
+    engine_.setClock(CoreEngine::Clock());
+}
+
+void WalkSimulator::record(WalkEvent event) {
+    if (sink_) sink_(event);
+    events_.push_back(std::move(event));
+}
+
+std::vector<SimulatedFix> WalkSimulator::planFixes(const CoreEngine::PathResult& route, double mapScale,
+                                                   const WalkOptions& options) {
+    std::vector<SimulatedFix> fixes;
+    if (route.nodes.empty() || !route.nodes.front().current) return fixes;
+    const double scale = mapScale > 0.0 ? mapScale : 1.0;
+    const double speed = options.walkingSpeed > 0.0 ? options.walkingSpeed : 1.3;
+    const double interval = options.fixInterval > 0.0 ? options.fixInterval : 1.0;
+
+    std::vector<Leg> legs;
+    double t = 0.0;
+    for (const Routing::PathNode& node : route.nodes) {
+        if (!node.current || !node.next) continue;
+        Leg leg;
+        leg.start = t;
+        leg.x0 = node.current->x;
+        leg.y0 = node.current->y;
+        leg.x1 = node.next->x;
+        leg.y1 = node.next->y;
+        leg.floorDuring = node.current->mapId;
+        leg.floorAfter = node.next->mapId;
+        const double metres = std::hypot(leg.x1 - leg.x0, leg.y1 - leg.y0) / scale;
+        double duration = metres / speed;
+        if (!Routing::BaseEdge::isWalkable(node.nextPathType)) {
+            if (const Routing::Edge* e = node.getNextEdge()) duration = std::max(duration, e->getWeight());
+        }
+        leg.end = t + duration;
+        t = leg.end;
+        legs.push_back(leg);
+    }
+    if (options.walkPastMetres > 0.0 && !legs.empty()) {
+        const Leg& last = legs.back();
+        double dx = last.x1 - last.x0;
+        double dy = last.y1 - last.y0;
+        const double len = std::hypot(dx, dy);
+        if (len > 0.0) {
+            dx /= len;
+            dy /= len;
+        } else {
+            dx = 1.0;
+            dy = 0.0;
+        }
+        Leg past;
+        past.start = t;
+        past.end = t + options.walkPastMetres / speed;
+        past.x0 = last.x1;
+        past.y0 = last.y1;
+        past.x1 = static_cast<float>(last.x1 + dx * options.walkPastMetres * scale);
+        past.y1 = static_cast<float>(last.y1 + dy * options.walkPastMetres * scale);
+        past.floorDuring = past.floorAfter = last.floorAfter;
+        t = past.end;
+        legs.push_back(past);
+    }
+    if (options.standSeconds > 0.0 && !legs.empty()) {
+        Leg stand;
+        stand.start = t;
+        stand.end = t + options.standSeconds;
+        stand.x0 = stand.x1 = legs.back().x1;
+        stand.y0 = stand.y1 = legs.back().y1;
+        stand.floorDuring = stand.floorAfter = legs.back().floorAfter;
+        t = stand.end;
+        legs.push_back(stand);
+    }
+    if (legs.empty()) return fixes;
+
+    Noise noise(options.seed);
+    const double sigma = options.noiseMetres > 0.0 ? options.noiseMetres * scale : 0.0;
+    const auto fixAt = [&](double when, const Leg& leg, bool arrived) {
+        const double span = leg.end - leg.start;
+        const double f = span > 0.0 ? std::min(1.0, std::max(0.0, (when - leg.start) / span)) : 1.0;
+        SimulatedFix fix;
+        fix.time = when;
+        double x = leg.x0 + (leg.x1 - leg.x0) * f;
+        double y = leg.y0 + (leg.y1 - leg.y0) * f;
+        if (sigma > 0.0) {
+            x += noise.next() * sigma;
+            y += noise.next() * sigma;
+        }
+        fix.location = CoreEngine::SPLocation(static_cast<float>(x), static_cast<float>(y), 0.0f,
+                                              arrived ? leg.floorAfter : leg.floorDuring);
+        return fix;
+    };
+
+    size_t current = 0;
+    for (double when = interval; when < t; when += interval) {
+        while (current + 1 < legs.size() && when > legs[current].end) ++current;
+        // A fix at the very end of a ride is already on the ride's destination floor.
+        fixes.push_back(fixAt(when, legs[current], when >= legs[current].end));
+    }
+    fixes.push_back(fixAt(t, legs.back(), true));
+    return fixes;
+}
+
+bool WalkSimulator::startAtPoi(int fromPoiId, int toPoiId) {
+    DataManager* store = DataManager::getInstance();
+    const Data::POI* from = nullptr;
+    for (const Data::POI& p : store->pois) {
+        if (p.getId() == fromPoiId) {
+            from = &p;
+            break;
+        }
+    }
+    if (!from) {
+        Log::debug("JNICoreEngine", "walk: no POI with id %d", fromPoiId);
+        return false;
+    }
+    SimulatedFix start;
+    start.time = now_;
+    start.location = CoreEngine::SPLocation(from->getX(), from->getY(), from->getZ(), from->getMapId());
+    feed(start);
+    const std::vector<CoreEngine::PathResult> found = engine_.searchPathByPOI(-1, toPoiId, -1, true);
+    if (found.empty()) {
+        Log::debug("JNICoreEngine", "walk: no route from POI %d to POI %d", fromPoiId, toPoiId);
+        return false;
+    }
+    engine_.setMapMode(CoreEngine::MAP_MODE_NAVIGATION);
+    return true;
+}
+
+void WalkSimulator::feed(const SimulatedFix& fix) {
+    now_ = fix.time;
+    lastFix_ = fix.location;
+    engine_.onIndoorLocationUpdate(fix.beaconType, fix.location);
+}
+
+void WalkSimulator::walk(const std::vector<SimulatedFix>& fixes) {
+    const double base = now_;
+    for (SimulatedFix fix : fixes) {
+        fix.time += base;
+        feed(fix);
+    }
+}
+
+} // namespace Velm::Engine
