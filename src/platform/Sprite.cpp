@@ -1,0 +1,182 @@
+#include "platform/Sprite.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/Log.h"
+#include "platform/RenderContext.h"
+#include "platform/Stage.h"
+#include "platform/TextureCache.h"
+
+namespace Velm::Platform {
+
+Sprite::Sprite() { setAnchorPoint(Vec2(0.5f, 0.5f)); }
+
+Sprite::~Sprite() { dropTint(); }
+
+std::shared_ptr<Sprite> Sprite::create() { return std::make_shared<Sprite>(); }
+
+std::shared_ptr<Sprite> Sprite::create(const std::string& filename) {
+    auto sprite = std::make_shared<Sprite>();
+    sprite->setTexture(filename);
+    return sprite;
+}
+
+std::shared_ptr<Sprite> Sprite::createWithTexture(const std::shared_ptr<Texture>& texture) {
+    auto sprite = std::make_shared<Sprite>();
+    sprite->setTexture(texture);
+    return sprite;
+}
+
+std::shared_ptr<Sprite> Sprite::createNinePatch(const std::string& filename, const Rect& capInsets) {
+    auto sprite = create(filename);
+    sprite->setCapInsets(capInsets);
+    return sprite;
+}
+
+void Sprite::setTexture(const std::string& filename) {
+    auto texture = Stage::getInstance().getTextureCache().addImage(filename);
+    if (!texture) {
+        Log::write(LogPriority::Warn, "Sprite", "image \"%s\" unavailable; the sprite stays empty", filename.c_str());
+    }
+    setTexture(texture);
+}
+
+void Sprite::setTexture(const std::shared_ptr<Texture>& texture) {
+    if (texture == texture_) {
+        return;
+    }
+    texture_ = texture;
+    dropTint();
+    setContentSize(getTextureSize());
+}
+
+Size Sprite::getTextureSize() const {
+    if (!texture_) {
+        return Size();
+    }
+    const float s = Stage::getInstance().getContentScaleFactor();
+    return Size(texture_->getPixelsWide() / s, texture_->getPixelsHigh() / s);
+}
+
+void Sprite::setCapInsets(const Rect& capInsets) {
+    capInsets_ = capInsets;
+    ninePatch_ = true;
+}
+
+void Sprite::dropTint() {
+    if (tinted_) {
+        cairo_surface_destroy(tinted_);
+        tinted_ = nullptr;
+    }
+}
+
+cairo_surface_t* Sprite::tintedSurface(const Color3B& color) {
+    cairo_surface_t* source = texture_->getSurface();
+    if (color == Color3B::WHITE || !source) {
+        return source;
+    }
+    if (tinted_ && tintedColor_ == color) {
+        return tinted_;
+    }
+    dropTint();
+    const int w = texture_->getPixelsWide();
+    const int h = texture_->getPixelsHigh();
+    tinted_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    if (cairo_surface_status(tinted_) != CAIRO_STATUS_SUCCESS) {
+        dropTint();
+        return source;
+    }
+    cairo_surface_flush(tinted_);
+    auto* dst = cairo_image_surface_get_data(tinted_);
+    const int stride = cairo_image_surface_get_stride(tinted_);
+    const std::uint32_t* src = texture_->getPixels();
+    for (int y = 0; y < h; ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(dst + static_cast<std::ptrdiff_t>(y) * stride);
+        for (int x = 0; x < w; ++x) {
+            // Premultiplied: scaling the colour channels keeps them within alpha.
+            const std::uint32_t p = src[static_cast<std::size_t>(y) * w + x];
+            const std::uint32_t a = p >> 24;
+            const std::uint32_t r = ((p >> 16) & 0xff) * color.r / 255;
+            const std::uint32_t g = ((p >> 8) & 0xff) * color.g / 255;
+            const std::uint32_t b = (p & 0xff) * color.b / 255;
+            row[x] = (a << 24) | (r << 16) | (g << 8) | b;
+        }
+    }
+    cairo_surface_mark_dirty(tinted_);
+    tintedColor_ = color;
+    return tinted_;
+}
+
+void Sprite::draw(RenderContext& ctx) {
+    if (!texture_) {
+        return;
+    }
+    cairo_surface_t* source = tintedSurface(ctx.color);
+    const Size s = getContentSize();
+    if (flippedX_ || flippedY_) {
+        cairo_translate(ctx.cr, flippedX_ ? s.width : 0.0, flippedY_ ? s.height : 0.0);
+        cairo_scale(ctx.cr, flippedX_ ? -1.0 : 1.0, flippedY_ ? -1.0 : 1.0);
+    }
+    if (ninePatch_) {
+        drawNinePatch(ctx, source);
+    } else {
+        paintSurface(ctx, source, s.width, s.height, ctx.opacity);
+    }
+}
+
+void Sprite::drawNinePatch(RenderContext& ctx, cairo_surface_t* source) {
+    const float scale = Stage::getInstance().getContentScaleFactor();
+    const double tw = texture_->getPixelsWide() / scale;
+    const double th = texture_->getPixelsHigh() / scale;
+    Rect c = capInsets_;
+    if (c.size.width <= 0 || c.size.height <= 0) {
+        c = Rect(static_cast<float>(tw / 3), static_cast<float>(th / 3), static_cast<float>(tw / 3),
+                 static_cast<float>(th / 3));
+    }
+    // Source columns and rows in image points (top-left origin), clamped into the image.
+    const double sx[4] = {0, std::clamp<double>(c.getMinX(), 0, tw), std::clamp<double>(c.getMaxX(), 0, tw), tw};
+    const double sy[4] = {0, std::clamp<double>(c.getMinY(), 0, th), std::clamp<double>(c.getMaxY(), 0, th), th};
+    const Size size = getContentSize();
+    // Destination: caps keep their size, shrunk in proportion when the node is smaller than both caps.
+    auto split = [](double total, double a, double b, double out[4]) {
+        double k = (a + b > total && a + b > 0) ? total / (a + b) : 1.0;
+        out[0] = 0;
+        out[1] = a * k;
+        out[2] = total - b * k;
+        out[3] = total;
+    };
+    double dx[4], dyTop[4];
+    split(size.width, sx[1] - sx[0], sx[3] - sx[2], dx);
+    split(size.height, sy[1] - sy[0], sy[3] - sy[2], dyTop);
+    cairo_t* cr = ctx.cr;
+    for (int row = 0; row < 3; ++row) {
+        for (int col = 0; col < 3; ++col) {
+            const double sw = sx[col + 1] - sx[col], sh = sy[row + 1] - sy[row];
+            const double dw = dx[col + 1] - dx[col], dh = dyTop[row + 1] - dyTop[row];
+            if (sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0) {
+                continue;
+            }
+            const int px = static_cast<int>(std::lround(sx[col] * scale));
+            const int py = static_cast<int>(std::lround(sy[row] * scale));
+            const int pw = std::max(1, static_cast<int>(std::lround(sx[col + 1] * scale)) - px);
+            const int ph = std::max(1, static_cast<int>(std::lround(sy[row + 1] * scale)) - py);
+            cairo_surface_t* piece = cairo_surface_create_for_rectangle(source, px, py, pw, ph);
+            // Node space is y up: row 0 (top of the image) sits at the top of the node.
+            const double top = size.height - dyTop[row];
+            cairo_save(cr);
+            cairo_translate(cr, dx[col], top);
+            cairo_scale(cr, dw / pw, -dh / ph);
+            cairo_set_source_surface(cr, piece, 0, 0);
+            cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+            cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+            cairo_rectangle(cr, 0, 0, pw, ph);
+            cairo_clip(cr);
+            cairo_paint_with_alpha(cr, ctx.opacity);
+            cairo_restore(cr);
+            cairo_surface_destroy(piece);
+        }
+    }
+}
+
+} // namespace Velm::Platform
