@@ -1,0 +1,108 @@
+#include "Translations.h"
+
+#include <rapidjson/prettywriter.h>
+#include <rapidjson/stringbuffer.h>
+
+#include <algorithm>
+
+namespace VenueGen {
+
+const std::array<const char*, 5>& interfaceLanguageCodes() {
+    static const std::array<const char*, 5> codes = {"en", "zh-hk", "zh-cn", "jp", "ko"};
+    return codes;
+}
+
+const std::vector<std::pair<std::string, std::array<std::string, 5>>>& interfaceTexts() {
+    static const std::vector<std::pair<std::string, std::array<std::string, 5>>> t = [] {
+        std::vector<std::pair<std::string, std::array<std::string, 5>>> v = {
+            {"AR_CALIBRATING_WARNING", {"Walk a few steps straight ahead to calibrate the compass", "請向前直行數步以校準指南針",
+                                        "请向前直行几步以校准指南针", "コンパスを調整するため、まっすぐ数歩歩いてください",
+                                        "나침반을 보정하려면 앞으로 몇 걸음 걸어가세요"}},
+            {"KESTRAMAP_ERROR_WRONG_DIRECTION", {"You are going the wrong way", "你正走錯方向", "您走错方向了", "逆方向に進んでいます",
+                                                 "잘못된 방향으로 가고 있습니다"}},
+            {"KESTRAMAP_LOADING", {"Loading...", "載入中...", "加载中...", "読み込み中...", "불러오는 중..."}},
+            {"KESTRAMAP_METER", {"m", "米", "米", "m", "m"}},
+            {"KESTRAMAP_NAV_ARRIVED_DEST", {"You have arrived at your destination", "你已到達目的地", "您已到达目的地",
+                                            "目的地に到着しました", "목적지에 도착했습니다"}},
+            {"KESTRAMAP_NAV_BLOCKER_MSG_CUSTOM_WARNING", {"Please declare any dutiable goods at customs", "請於海關申報應課稅品",
+                                                          "请在海关申报应税物品", "課税対象品は税関で申告してください",
+                                                          "과세 대상 물품은 세관에 신고해 주세요"}},
+            {"KESTRAMAP_NAV_BLOCKER_MSG_IMMIGRATION_CHECK_NO_PHONE",
+             {"Please do not use your phone at the immigration counter", "請勿於出入境櫃檯使用手機", "请勿在出入境柜台使用手机",
+              "審査カウンターでは携帯電話をご使用にならないでください", "출입국 심사대에서는 휴대전화를 사용하지 마세요"}},
+            {"KESTRAMAP_NAV_BLOCKER_MSG_SECURITY_WARNING",
+             {"Please have your boarding pass ready and remove liquids from your bag", "請準備好登機證，並從行李中取出液體",
+              "请准备好登机牌，并从行李中取出液体", "搭乗券をご用意のうえ、液体物をかばんから出してください",
+              "탑승권을 준비하시고 가방에서 액체류를 꺼내 주세요"}},
+            {"KESTRAMAP_NAV_BYPASS_DEST", {"You have passed your destination", "你已經過目的地", "您已经过目的地",
+                                           "目的地を通り過ぎました", "목적지를 지나쳤습니다"}},
+            {"KESTRAMAP_NAV_STEP_ARR_IMMIGRATION_CHECK", {"Proceed to arrival immigration", "請前往入境檢查", "请前往入境检查",
+                                                          "入国審査へお進みください", "입국 심사대로 가세요"}},
+            {"KESTRAMAP_NAV_STEP_CUSTOM_CHECK", {"Proceed to customs", "請前往海關", "请前往海关", "税関へお進みください",
+                                                 "세관으로 가세요"}},
+            {"KESTRAMAP_NAV_STEP_ESCALATOR_DOWN_TO", {"Take the escalator down to %s", "乘扶手電梯落%s", "乘自动扶梯下到%s",
+                                                      "エスカレーターで%sへ下りてください", "에스컬레이터를 타고 %s로 내려가세요"}},
+            {"KESTRAMAP_NAV_STEP_ESCALATOR_UP_TO", {"Take the escalator up to %s", "乘扶手電梯上%s", "乘自动扶梯上到%s",
+                                                    "エスカレーターで%sへ上がってください", "에스컬레이터를 타고 %s로 올라가세요"}},
+            {"KESTRAMAP_NAV_STEP_IMMIGRATION_CHECK", {"Proceed to departure immigration", "請前往離境檢查", "请前往出境检查",
+                                                      "出国審査へお進みください", "출국 심사대로 가세요"}},
+            {"KESTRAMAP_NAV_STEP_LIFT_DOWN_TO", {"Take the lift down to %s", "乘升降機落%s", "乘电梯下到%s",
+                                                 "エレベーターで%sへ下りてください", "엘리베이터를 타고 %s로 내려가세요"}},
+            {"KESTRAMAP_NAV_STEP_LIFT_UP_TO", {"Take the lift up to %s", "乘升降機上%s", "乘电梯上到%s",
+                                               "エレベーターで%sへ上がってください", "엘리베이터를 타고 %s로 올라가세요"}},
+            {"KESTRAMAP_NAV_STEP_MSG_STRAIGHT", {"Go straight ahead", "向前直行", "向前直行", "まっすぐ進んでください", "직진하세요"}},
+            {"KESTRAMAP_NAV_STEP_MSG_TURN_LEFT", {"Turn left", "向左轉", "向左转", "左に曲がってください", "왼쪽으로 도세요"}},
+            {"KESTRAMAP_NAV_STEP_MSG_TURN_RIGHT", {"Turn right", "向右轉", "向右转", "右に曲がってください", "오른쪽으로 도세요"}},
+            {"KESTRAMAP_NAV_STEP_SECURITY_CHECK", {"Proceed to the security check", "請前往保安檢查", "请前往安全检查",
+                                                   "保安検査へお進みください", "보안 검색대로 가세요"}},
+            {"KESTRAMAP_NAV_STEP_STAIRCASE_DOWN_TO", {"Take the stairs down to %s", "行樓梯落%s", "走楼梯下到%s",
+                                                      "階段で%sへ下りてください", "계단으로 %s로 내려가세요"}},
+            {"KESTRAMAP_NAV_STEP_STAIRCASE_UP_TO", {"Take the stairs up to %s", "行樓梯上%s", "走楼梯上到%s",
+                                                    "階段で%sへ上がってください", "계단으로 %s로 올라가세요"}},
+            {"KESTRAMAP_NAV_STEP_TAKING_SHUTTLE", {"Take the shuttle bus", "請乘搭穿梭巴士", "请乘坐穿梭巴士",
+                                                   "シャトルバスにご乗車ください", "셔틀버스를 타세요"}},
+            {"KESTRAMAP_NAV_TAKING_APM", {"Take the people mover", "請乘搭旅客捷運系統", "请乘坐旅客捷运系统",
+                                          "旅客輸送システムにご乗車ください", "셔틀 트레인을 타세요"}},
+            {"KESTRAMAP_NAV_TAKING_ESCALATOR", {"Escalator ahead", "前方扶手電梯", "前方自动扶梯", "この先エスカレーター",
+                                                "앞쪽 에스컬레이터"}},
+            {"KESTRAMAP_NAV_TAKING_LIFT", {"Lift ahead", "前方升降機", "前方电梯", "この先エレベーター", "앞쪽 엘리베이터"}},
+            {"KESTRAMAP_NAV_TAKING_SHUTTLE_BUS", {"Shuttle bus ahead", "前方穿梭巴士站", "前方穿梭巴士站", "この先シャトルバス乗り場",
+                                                  "앞쪽 셔틀버스 정류장"}},
+            {"KESTRAMAP_NAV_TAKING_STAIR", {"Stairs ahead", "前方樓梯", "前方楼梯", "この先階段", "앞쪽 계단"}},
+            {"KESTRAMAP_NAV_TARGET_FLOOR_NAME_TTS", {"level %s", "%s樓", "%s楼", "%s階", "%s층"}},
+            {"KESTRAMAP_SWITCH_FLOOR_CONTINUE", {"Continue on %s", "於%s繼續", "在%s继续", "%sで続行", "%s에서 계속"}},
+            {"KESTRA_AR_BOARDING_NOW", {"Boarding now", "正在登機", "正在登机", "搭乗中", "탑승 중"}},
+            {"KESTRA_AR_BOARDING_SOON", {"Boarding soon", "即將登機", "即将登机", "まもなく搭乗", "곧 탑승"}},
+            {"KESTRA_AR_FINAL_CALL", {"Final call", "最後召集", "最后召集", "最終案内", "최종 탑승 안내"}},
+            {"KESTRA_AR_FLIGHT_INFO", {"Flight", "航班", "航班", "便名", "항공편"}},
+            {"KESTRA_AR_GATE", {"Gate", "閘口", "登机口", "ゲート", "게이트"}},
+            {"KESTRA_JUNCTION_MESSAGE", {"Junction ahead", "前方分岔路口", "前方岔路口", "この先分岐点", "앞쪽 갈림길"}},
+            {"KESTRA_NAV_DIRECTION_LEFT", {"Left", "左", "左", "左", "왼쪽"}},
+            {"KESTRA_NAV_DIRECTION_RIGHT", {"Right", "右", "右", "右", "오른쪽"}},
+        };
+        std::sort(v.begin(), v.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        return v;
+    }();
+    return t;
+}
+
+std::string translationsJson() {
+    rapidjson::StringBuffer buf;
+    rapidjson::PrettyWriter<rapidjson::StringBuffer> w(buf);
+    w.SetIndent(' ', 2);
+    w.StartObject();
+    const auto& codes = interfaceLanguageCodes();
+    for (std::size_t l = 0; l < codes.size(); ++l) {
+        w.Key(codes[l]);
+        w.StartObject();
+        for (const auto& [key, texts] : interfaceTexts()) {
+            w.Key(key.c_str());
+            w.String(texts[l].c_str());
+        }
+        w.EndObject();
+    }
+    w.EndObject();
+    return std::string(buf.GetString(), buf.GetSize()) + "\n";
+}
+
+} // namespace VenueGen
