@@ -118,8 +118,11 @@ void YenTopKShortestPathsAlg::expandLastResult() {
         suffix += slot < 0 ? 0.0 : t.outWeight[static_cast<size_t>(slot)];
     }
     const double radius = suffix * 1.5 + 1e-9;
-    if (!expandWithRadius(radius))
-        expandWithRadius(std::numeric_limits<double>::infinity());
+    if (m_bounded && expandWithRadius(radius))
+        return;
+    if (m_bounded)
+        ++m_retries;
+    expandWithRadius(std::numeric_limits<double>::infinity());
 }
 
 bool YenTopKShortestPathsAlg::expandWithRadius(double radius) {

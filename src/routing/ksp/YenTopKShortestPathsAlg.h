@@ -33,6 +33,11 @@ public:
     BasePath* get_shortest_path(BaseVertex* source, BaseVertex* target);
 
     const std::vector<BasePath*>& get_result_list() const { return m_results; }
+    // The bounded backward search is an optimisation that never changes the
+    // results; switching it off (before the first next) forces full trees.
+    void set_bounded_search(bool on) { m_bounded = on; }
+    // How many deviation rounds had to be redone with the full tree.
+    int get_full_tree_retries() const { return m_retries; }
     int get_generated_path_size() const { return m_generated; }
     Graph& graph() { return m_graph; }
 
@@ -69,6 +74,8 @@ private:
     uint64_t m_seq = 0;
     int m_generated = 0;
     bool m_pending = false;
+    bool m_bounded = true;
+    int m_retries = 0;
 
     // Scratch buffers reused between results.
     std::vector<double> m_prefixWeight;

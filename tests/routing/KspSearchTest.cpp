@@ -1,0 +1,235 @@
+// The search graph and Yen's algorithm on small hand-made networks.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "support/LogCapture.h"
+#include "data/DataManager.h"
+#include "data/Path.h"
+#include "data/PathType.h"
+#include "routing/StepFreeSeam.h"
+#include "routing/ksp/DijkstraShortestPathAlg.h"
+#include "routing/ksp/Graph.h"
+#include "routing/ksp/YenTopKShortestPathsAlg.h"
+
+namespace {
+
+using Velm::Data::Path;
+using Velm::Data::PathType;
+
+Path makePath(int id, int from, int to, double duration, int type = 1, double stepFreeDuration = -1) {
+    if (stepFreeDuration < 0)
+        stepFreeDuration = duration;
+    return Path(id, type, from, to, true, duration, duration, 0.0f, false, false, duration, stepFreeDuration, 30, "",
+                {});
+}
+
+struct Route {
+    double weight;
+    std::vector<int> ids;
+    bool operator==(const Route& o) const { return weight == o.weight && ids == o.ids; }
+};
+
+std::ostream& operator<<(std::ostream& os, const Route& r) {
+    os << r.weight << ":";
+    for (int id : r.ids)
+        os << " " << id;
+    return os;
+}
+
+std::vector<Route> allRoutes(Graph& g, int from, int to, size_t limit = 100) {
+    YenTopKShortestPathsAlg yen(g, g.get_vertex(from), g.get_vertex(to));
+    std::vector<Route> out;
+    while (out.size() < limit && yen.has_next()) {
+        BasePath* p = yen.next();
+        Route r{p->Weight(), {}};
+        for (int i = 0; i < p->length(); ++i)
+            r.ids.push_back(p->GetVertex(i)->getID());
+        out.push_back(r);
+    }
+    return out;
+}
+
+// Keeps the store's path types and the step-free flag as each test found them.
+class KspSearchTest : public ::testing::Test {
+protected:
+    void SetUp() override { savedTypes = Velm::DataManager::getInstance()->pathTypes; }
+    void TearDown() override {
+        Velm::DataManager::getInstance()->pathTypes = savedTypes;
+        Velm::Routing::setStepFreeFlagReader({});
+    }
+    static void setTypes(std::vector<PathType> types) { Velm::DataManager::getInstance()->pathTypes = std::move(types); }
+    static void setStepFree(bool on) {
+        Velm::Routing::setStepFreeFlagReader([on] { return on; });
+    }
+    std::vector<PathType> savedTypes;
+};
+
+constexpr int A = 1, B = 2, C = 3, D = 4, E = 5, F = 6;
+
+TEST_F(KspSearchTest, FivePathExampleComesOutInAscendingWeightThenStops) {
+    std::vector<Path> paths = {makePath(1, A, B, 1), makePath(2, B, D, 1), makePath(3, A, C, 1),
+                               makePath(4, C, D, 2), makePath(5, A, D, 5)};
+    Graph g(paths);
+    YenTopKShortestPathsAlg yen(g, g.get_vertex(A), g.get_vertex(D));
+    std::vector<Route> expected = {{2, {A, B, D}}, {3, {A, C, D}}, {5, {A, D}}};
+    for (const Route& want : expected) {
+        ASSERT_TRUE(yen.has_next());
+        BasePath* p = yen.next();
+        Route got{p->Weight(), {}};
+        for (BaseVertex* v : p->vertices())
+            got.ids.push_back(v->getID());
+        EXPECT_EQ(got, want);
+        EXPECT_EQ(p->length(), static_cast<int>(want.ids.size()));
+    }
+    EXPECT_FALSE(yen.has_next());
+    EXPECT_EQ(yen.next(), nullptr);
+    EXPECT_EQ(yen.get_result_list().size(), 3u);
+}
+
+TEST_F(KspSearchTest, NoRouteCases) {
+    std::vector<Path> paths = {makePath(1, A, B, 1), makePath(2, B, C, 1), makePath(3, D, A, 1)};
+    Graph g(paths);
+    struct Case {
+        const char* name;
+        int from, to;
+    } cases[] = {{"source equals target", A, A}, {"target upstream only", A, D}, {"unknown target id", A, 99},
+                 {"unknown source id", 98, C}};
+    for (const Case& c : cases)
+        EXPECT_TRUE(allRoutes(g, c.from, c.to).empty()) << c.name;
+    // Asking for unknown ids creates isolated vertices without disturbing the others.
+    EXPECT_EQ(allRoutes(g, A, C).size(), 1u);
+}
+
+TEST_F(KspSearchTest, EqualWeightCandidatesComeOutInTheOrderTheyWereFound) {
+    // Best A-B-C-D (3). Deviating at C (A-B-C-E-D) and at B (A-B-F-D) both cost 5;
+    // C is examined before B, so its candidate is found first.
+    std::vector<Path> paths = {makePath(1, A, B, 1), makePath(2, B, C, 1), makePath(3, C, D, 1),
+                               makePath(4, B, F, 1), makePath(5, F, D, 3), makePath(6, C, E, 1),
+                               makePath(7, E, D, 2)};
+    Graph g(paths);
+    std::vector<Route> got = allRoutes(g, A, D);
+    std::vector<Route> expected = {{3, {A, B, C, D}}, {5, {A, B, C, E, D}}, {5, {A, B, F, D}}};
+    EXPECT_EQ(got, expected);
+}
+
+TEST_F(KspSearchTest, EqualWeightShortestRoutesFollowNeighbourCreationOrder) {
+    // C is created before B, so A's successors are visited C first.
+    std::vector<Path> paths = {makePath(1, A, C, 1), makePath(2, C, D, 1), makePath(3, A, B, 1), makePath(4, B, D, 1)};
+    Graph g(paths);
+    std::vector<Route> expected = {{2, {A, C, D}}, {2, {A, B, D}}};
+    EXPECT_EQ(allRoutes(g, A, D), expected);
+}
+
+TEST_F(KspSearchTest, RepeatedPairKeepsTheLaterWeightAndReverseFlipsEdges) {
+    std::vector<Path> paths = {makePath(1, A, B, 7), makePath(2, B, C, 1), makePath(3, A, B, 2)};
+    Graph g(paths);
+    EXPECT_EQ(g.get_edge_num(), 2);
+    EXPECT_EQ(g.get_vertex_count(), 3);
+    EXPECT_EQ(g.get_edge_weight(g.get_vertex(A), g.get_vertex(B)), 2.0);
+    std::vector<Route> forward = {{3, {A, B, C}}};
+    EXPECT_EQ(allRoutes(g, A, C), forward);
+
+    Graph reversed(paths, true);
+    EXPECT_TRUE(allRoutes(reversed, A, C).empty());
+    std::vector<Route> back = {{3, {C, B, A}}};
+    EXPECT_EQ(allRoutes(reversed, C, A), back);
+}
+
+TEST_F(KspSearchTest, RemovalMarksHideVerticesAndEdgesUntilRecovered) {
+    std::vector<Path> paths = {makePath(1, A, B, 1), makePath(2, B, C, 4), makePath(3, A, C, 9)};
+    Graph g(paths);
+    BaseVertex* a = g.get_vertex(A);
+    BaseVertex* b = g.get_vertex(B);
+    BaseVertex* c = g.get_vertex(C);
+    g.remove_edge(A, C);
+    g.remove_vertex(B);
+    EXPECT_EQ(g.get_vertex(B), nullptr);
+    EXPECT_EQ(g.get_edge_weight(a, c), Graph::DISCONNECT);
+    EXPECT_EQ(g.get_edge_weight(b, c), Graph::DISCONNECT);
+    EXPECT_EQ(g.get_original_edge_weight(a, c), 9.0);
+    EXPECT_EQ(g.get_original_edge_weight(c, a), Graph::DISCONNECT);
+    std::vector<BaseVertex*> out;
+    g.get_adjacent_vertices(a, out);
+    EXPECT_TRUE(out.empty());
+    g.get_precedent_vertices(c, out);
+    EXPECT_TRUE(out.empty());
+
+    // Yen works on a copy: the caller's marks are neither used up nor added to.
+    g.recover_removed_edges();
+    EXPECT_EQ(g.get_vertex(B), b);
+    std::vector<Route> expected = {{5, {A, B, C}}, {9, {A, C}}};
+    EXPECT_EQ(allRoutes(g, A, C), expected);
+    EXPECT_EQ(g.get_edge_weight(a, b), 1.0);
+    g.get_adjacent_vertices(a, out);
+    EXPECT_EQ(out, (std::vector<BaseVertex*>{b, c}));
+}
+
+TEST_F(KspSearchTest, DijkstraBothDirections) {
+    std::vector<Path> paths = {makePath(1, A, B, 1), makePath(2, B, C, 2), makePath(3, D, C, 1)};
+    Graph g(paths);
+    DijkstraShortestPathAlg dijkstra(&g);
+    std::unique_ptr<BasePath> p(dijkstra.get_shortest_path(g.get_vertex(A), g.get_vertex(C)));
+    EXPECT_EQ(p->Weight(), 3.0);
+    EXPECT_EQ(p->length(), 3);
+    std::unique_ptr<BasePath> none(dijkstra.get_shortest_path(g.get_vertex(A), g.get_vertex(D)));
+    EXPECT_EQ(none->length(), 0);
+    EXPECT_EQ(none->Weight(), Graph::DISCONNECT);
+
+    // Backward from C without a stop: travel time to C from everywhere upstream.
+    dijkstra.determine_shortest_paths(nullptr, g.get_vertex(C), false);
+    EXPECT_EQ(dijkstra.get_distance(g.get_vertex(A)), 3.0);
+    EXPECT_EQ(dijkstra.get_distance(g.get_vertex(D)), 1.0);
+    EXPECT_EQ(dijkstra.get_predecessor(g.get_vertex(A)), g.get_vertex(B));
+}
+
+TEST_F(KspSearchTest, NegativeOrUndefinedWeightsAreLeftOutWithALogLine) {
+    Velm::Testing::LogCapture log;
+    std::vector<Path> paths = {makePath(1, A, B, 1), makePath(2, B, C, -4), makePath(3, A, C, 9)};
+    Graph g(paths);
+    EXPECT_TRUE(log.containsFragment("negative or undefined weight left out (first 2 -> 3)"));
+    std::vector<Route> expected = {{9, {A, C}}};
+    EXPECT_EQ(allRoutes(g, A, C), expected);
+}
+
+// A staircase shortcut A->B beside a walkway detour A->C->B.
+std::vector<Path> shortcutNetwork(int shortcutType) {
+    return {makePath(1, A, B, 1, shortcutType, 2), makePath(2, A, C, 3, 1, 4), makePath(3, C, B, 3, 1, 4)};
+}
+
+TEST_F(KspSearchTest, StepFreeRoutingLeavesOutTypesClosedToIt) {
+    const PathType walk(1, {}, "#ffffff", false), closedWalk(1, {}, "#ffffff", true), stairs(4, {}, "#000000", true);
+    struct Case {
+        const char* name;
+        bool stepFree;
+        std::vector<PathType> types;
+        int shortcutType;
+        std::vector<Route> expected;
+    } cases[] = {
+        {"stairs used without step-free", false, {walk, stairs}, 4, {{1, {A, B}}, {6, {A, C, B}}}},
+        {"stairs dropped with step-free, step-free times", true, {walk, stairs}, 4, {{8, {A, C, B}}}},
+        {"unknown type judged by an open type 1", true, {walk, stairs}, 99, {{2, {A, B}}, {8, {A, C, B}}}},
+        {"unknown type judged by a closed type 1", true, {closedWalk, stairs}, 99, {}},
+    };
+    for (const Case& c : cases) {
+        setTypes(c.types);
+        setStepFree(c.stepFree);
+        Graph g(shortcutNetwork(c.shortcutType));
+        EXPECT_EQ(allRoutes(g, A, B), c.expected) << c.name;
+    }
+}
+
+TEST_F(KspSearchTest, WithoutTypeOneUnknownTypesStayUsableAndTheGapIsLogged) {
+    setTypes({PathType(4, {}, "#000000", true)});
+    setStepFree(true);
+    Velm::Testing::LogCapture log;
+    Graph g(shortcutNetwork(99));
+    std::vector<Route> expected = {{2, {A, B}}, {8, {A, C, B}}};
+    EXPECT_EQ(allRoutes(g, A, B), expected);
+    EXPECT_EQ(log.count("Path type 99 is unknown and there is no path type 1 to judge it by; it is kept for step-free routing"),
+              1u);
+}
+
+} // namespace
