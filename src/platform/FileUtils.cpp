@@ -174,13 +174,12 @@ bool FileUtils::writeDataToFile(const void* data, std::size_t size, const std::s
     const mode_t mask = ::umask(0);
     ::umask(mask);
     ::fchmod(fd, 0666 & ~mask);
-    bool ok = writeAll(fd, static_cast<const char*>(data), size) && ::fsync(fd) == 0;
-    const int savedErrno = errno;
-    ok = (::close(fd) == 0) && ok;
-    if (ok && ::rename(name.data(), path.c_str()) != 0) ok = false;
-    if (!ok) {
-        Log::write(LogPriority::Warn, kTag, "cannot write file %s: %s", path.c_str(),
-                   std::strerror(errno ? errno : savedErrno));
+    int error = 0;
+    if (!writeAll(fd, static_cast<const char*>(data), size) || ::fsync(fd) != 0) error = errno ? errno : EIO;
+    if (::close(fd) != 0 && error == 0) error = errno;
+    if (error == 0 && ::rename(name.data(), path.c_str()) != 0) error = errno;
+    if (error != 0) {
+        Log::write(LogPriority::Warn, kTag, "cannot write file %s: %s", path.c_str(), std::strerror(error));
         ::unlink(name.data());
         return false;
     }

@@ -21,7 +21,7 @@ public:
     // Decodes PNG or JPEG from memory (told apart by their signatures). On failure
     // the image is left empty, a line is logged and false is returned.
     bool initWithImageData(const std::uint8_t* data, std::size_t size);
-    // Reads and decodes a file; the path is used as given (no search paths).
+    // Reads and decodes a file (a relative name through FileUtils' search paths).
     bool initWithImageFile(const std::string& path);
     // Copies width*height*4 bytes of straight RGBA.
     bool initWithRawData(const std::uint8_t* rgba, int width, int height);
