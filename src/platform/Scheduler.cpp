@@ -174,17 +174,21 @@ void Scheduler::update(float dt) {
             continue;
         }
         t->elapsed += dt;
+        t->sinceFired += dt;
         if (!t->delayDone) {
             if (t->elapsed < t->delay) {
                 continue;
             }
             t->delayDone = true;
+            t->elapsed = 0.0f;
         } else if (t->elapsed < t->interval) {
             continue;
+        } else {
+            // Keep the phase so that the long-run rate matches the interval.
+            t->elapsed = t->interval > 0.0f ? std::fmod(t->elapsed, t->interval) : 0.0f;
         }
-        const float passed = t->elapsed;
-        // Keep the remainder so that the long-run rate matches the interval.
-        t->elapsed = t->interval > 0.0f && passed >= t->interval ? std::fmod(passed, t->interval) : 0.0f;
+        const float passed = t->sinceFired;
+        t->sinceFired = 0.0f;
         ++t->timesFired;
         auto callback = t->callback; // the callback may unschedule its own timer
         callback(passed);

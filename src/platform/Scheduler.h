@@ -17,8 +17,9 @@ public:
 
     // Calls `callback` every `interval` seconds (0: every frame) after an initial
     // `delay`, `repeat` + 1 times in all (kRepeatForever: until unscheduled).
-    // A timer fires at most once per frame and receives the time since it last
-    // fired (or since it was scheduled). Re-scheduling an existing key for the
+    // A timer fires at most once per frame, when a whole interval has passed on
+    // its own phase (which keeps the remainder), and receives the real time since
+    // it last fired (or since it was scheduled). Re-scheduling an existing key for the
     // same target changes its interval and keeps it running.
     void schedule(Callback callback, const void* target, float interval, unsigned repeat, float delay,
                   bool paused, const std::string& key);
@@ -54,7 +55,8 @@ private:
         float delay = 0.0f;
         unsigned repeat = kRepeatForever;
         unsigned timesFired = 0;
-        float elapsed = 0.0f;
+        float elapsed = 0.0f;    // phase within the interval (or time into the delay)
+        float sinceFired = 0.0f; // handed to the callback
         bool delayDone = false;
         bool paused = false;
         bool removed = false;

@@ -106,6 +106,7 @@ void Stage::end() {
         old->cleanup();
     }
     events_.clearActiveTouches();
+    events_.removeAllEventListeners();
     actions_.removeAllActions();
     scheduler_.unscheduleAll();
     TaskQueue::engine().clear();

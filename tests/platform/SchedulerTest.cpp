@@ -1,0 +1,133 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "StageFixture.h"
+#include "platform/Node.h"
+#include "platform/Scheduler.h"
+
+using namespace Velm::Platform;
+
+namespace {
+
+class Timers : public Velm::Testing::StageFixture {
+protected:
+    void SetUp() override {
+        StageFixture::SetUp();
+        scene = runScene();
+        node = Node::create();
+        scene->addChild(node);
+    }
+    std::shared_ptr<Scene> scene;
+    std::shared_ptr<Node> node;
+};
+
+class CountingNode : public Node {
+public:
+    void update(float dt) override {
+        ++frames;
+        total += dt;
+    }
+    int frames = 0;
+    float total = 0.0f;
+};
+
+TEST_F(Timers, IntervalTimerFiresOncePerIntervalWithTheTimePassed) {
+    std::vector<float> fired;
+    node->schedule([&](float dt) { fired.push_back(dt); }, 0.5f, "tick");
+    for (int i = 0; i < 6; ++i) {
+        step(0.2f); // 0.2 0.4 0.6 0.8 1.0 1.2
+    }
+    // Fires at 0.6 (0.6 passed) and at 1.0: the 0.1 beyond the first interval counts
+    // towards the second, and the callback is told the 0.4 that really passed.
+    ASSERT_EQ(fired.size(), 2u);
+    EXPECT_NEAR(fired[0], 0.6f, 1e-5);
+    EXPECT_NEAR(fired[1], 0.4f, 1e-5);
+    EXPECT_TRUE(node->isScheduled("tick"));
+    node->unschedule("tick");
+    step(1.0f);
+    EXPECT_EQ(fired.size(), 2u);
+}
+
+TEST_F(Timers, OnceAfterDelayThenGoneAndRepeatCountsAreHonoured) {
+    int once = 0, thrice = 0;
+    node->scheduleOnce([&](float) { ++once; }, 0.3f, "once");
+    node->schedule([&](float) { ++thrice; }, 0.0f, 2, 0.0f, "thrice"); // repeat 2 = three calls
+    step(0.2f);
+    EXPECT_EQ(once, 0);
+    step(0.2f);
+    EXPECT_EQ(once, 1);
+    EXPECT_FALSE(node->isScheduled("once"));
+    for (int i = 0; i < 5; ++i) {
+        step(0.1f);
+    }
+    EXPECT_EQ(once, 1);
+    EXPECT_EQ(thrice, 3);
+}
+
+TEST_F(Timers, UpdateRunsEveryFrameWhileOnStageAndStopsWithTheNode) {
+    auto counter = std::make_shared<CountingNode>();
+    counter->scheduleUpdate();
+    step(0.1f); // not on stage yet
+    EXPECT_EQ(counter->frames, 0);
+    scene->addChild(counter);
+    step(0.1f);
+    step(0.2f);
+    EXPECT_EQ(counter->frames, 2);
+    EXPECT_NEAR(counter->total, 0.3f, 1e-6);
+    counter->removeFromParent();
+    step(0.1f);
+    EXPECT_EQ(counter->frames, 2);
+    EXPECT_FALSE(Stage::getInstance().getScheduler().isUpdateScheduled(counter.get()));
+}
+
+TEST_F(Timers, ACallbackMayUnscheduleItselfAndScheduleOthers) {
+    int a = 0, b = 0;
+    node->schedule(
+        [&](float) {
+            ++a;
+            node->unschedule("a");
+            node->schedule([&](float) { ++b; }, 0.0f, "b");
+        },
+        0.0f, "a");
+    step(0.1f);
+    step(0.1f);
+    step(0.1f);
+    EXPECT_EQ(a, 1);
+    EXPECT_EQ(b, 2); // new timers start on the next frame
+}
+
+TEST_F(Timers, ManualClockMovesOnlyWithSteps) {
+    auto& stage = Stage::getInstance();
+    const double t0 = stage.getTime();
+    step(0.25f);
+    step(0.25f);
+    EXPECT_NEAR(stage.getTime() - t0, 0.5, 1e-9);
+    stage.stepFrame();
+    EXPECT_NEAR(stage.getTime() - t0, 0.5 + stage.getFrameInterval(), 1e-6);
+}
+
+TEST_F(Timers, TasksPostedForTheEngineThreadRunInTheNextFrame) {
+    auto& stage = Stage::getInstance();
+    int ran = 0;
+    stage.getTaskQueue().post([&] { ++ran; });
+    EXPECT_EQ(ran, 0);
+    step(0.0f);
+    EXPECT_EQ(ran, 1);
+}
+
+TEST_F(Timers, ReplacedSceneTakesOverAtTheNextFrame) {
+    auto& stage = Stage::getInstance();
+    auto next = Scene::create();
+    std::weak_ptr<Scene> old = scene;
+    stage.replaceScene(next);
+    EXPECT_EQ(stage.getRunningScene(), scene);
+    scene.reset();
+    node.reset();
+    step(0.0f);
+    EXPECT_EQ(stage.getRunningScene(), next);
+    EXPECT_TRUE(next->isRunning());
+    EXPECT_TRUE(old.expired());
+}
+
+} // namespace
