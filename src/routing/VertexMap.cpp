@@ -141,7 +141,7 @@ Point VertexMap::nearestPolylineLocationToCoordinate(Point p, int mapId, BaseEdg
         if (distance) *distance = DBL_MAX;
         return Point(0.0f, 0.0f, 0.0f);
     }
-    lastBlueDotStayTime = best->entry->edge->getBlueDotStayTime();
+    lastBlueDotStayTime = best->entry.edge->getBlueDotStayTime();
     if (distance) *distance = best->distance;
     return best->nearest;
 }
@@ -153,7 +153,7 @@ VertexMap::Nearby VertexMap::nearbyLinear(const Vertex& v) const {
     double min = kLargestFloat;
     const WalkwayFilter filter{true, v.id};
     for (const auto& [id, u] : vertices) {
-        if (!u || !filter.admits(u->id, 1) || u->mapId != v.mapId) continue;
+        if (!u || u->id < 0 || u->id == v.id || u->mapId != v.mapId) continue;
         forEachWalkway(u, v.mapId, [&](const WalkwayEntry& e) {
             if (!filter.admits(e.fromId, e.toId)) return;
             float d = 0.0f;
@@ -185,7 +185,7 @@ VertexMap::Nearby VertexMap::nearbyByIndex(const Vertex& v) const {
         if (onMap(u, v.mapId) && getVertexByID(id) == u) forEachWalkway(u, v.mapId, consider);
     }
     if (!best) return {};
-    return Nearby{best->entry->from, best->entry->to, best->entry->edge};
+    return Nearby{best->entry.from, best->entry.to, best->entry.edge};
 }
 
 void VertexMap::writeNearby(const Vertex& v, const Nearby& n, Vertex** from, double* fromRatio, Vertex** to,

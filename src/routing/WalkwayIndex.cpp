@@ -50,7 +50,7 @@ std::optional<WalkwayHit> measureWalkway(const Point& p, const WalkwayEntry& e) 
     hit.position = e.position;
     hit.distance = d;
     hit.nearest = q;
-    hit.entry = &e;
+    hit.entry = e;
     return hit;
 }
 

@@ -39,7 +39,7 @@ struct WalkwayHit {
     std::uint32_t position = 0;
     double distance = 0.0;
     Point nearest;
-    const WalkwayEntry* entry = nullptr;
+    WalkwayEntry entry; // a copy: hits outlive the entries they were measured on
 
     // The linear scan keeps the first candidate at the least distance.
     bool beats(const WalkwayHit& o) const {
