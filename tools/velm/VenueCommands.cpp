@@ -1,0 +1,116 @@
+// `velm venue check FILE` and `velm venue info FILE`.
+
+#include "Command.h"
+#include "VenueChecker.h"
+
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+using namespace Velm::Tools;
+
+bool readFile(const std::string& path, std::string& text, std::ostream& err) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        err << "velm venue: cannot read " << path << "\n";
+        return false;
+    }
+    std::ostringstream s;
+    s << in.rdbuf();
+    text = s.str();
+    return true;
+}
+
+std::string onlyFile(const Args& args) {
+    if (args.positionals().size() != 1)
+        throw UsageError("expects exactly one venue file");
+    return args.positionals()[0];
+}
+
+class VenueCheckCommand : public Command {
+public:
+    std::string name() const override { return "venue check"; }
+    std::string summary() const override {
+        return "Check a venue document: JSON syntax, member kinds, ids, the walking network, reachability, tiles and schedules.";
+    }
+    std::string usage() const override { return "[options] FILE"; }
+    std::vector<OptionSpec> options() const override {
+        return {{"tiles", true, "also require every tile file under DIR", "DIR"},
+                {"max-messages", true, "print at most N messages (0: all; default 200)", "N"},
+                {"strict", false, "count warnings as errors", ""}};
+    }
+    int run(const Args& args, std::ostream& out, std::ostream& err) override {
+        std::string path = onlyFile(args);
+        long long max = args.getInt("max-messages", 200);
+        if (max < 0)
+            throw UsageError("--max-messages expects 0 or more");
+        std::string text;
+        if (!readFile(path, text, err))
+            return kExitFailure;
+        VenueCheckOptions options;
+        options.tilesDir = args.get("tiles");
+        VenueCheckResult r = checkVenueText(text, options);
+        std::size_t shown = 0;
+        for (const auto& i : r.issues) {
+            if (max && shown == static_cast<std::size_t>(max))
+                break;
+            out << path << ": " << i.line() << "\n";
+            ++shown;
+        }
+        if (shown < r.issues.size())
+            out << path << ": ... " << (r.issues.size() - shown) << " more messages not shown\n";
+        out << path << ": " << r.errors() << " error" << (r.errors() == 1 ? "" : "s") << ", " << r.warnings() << " warning"
+            << (r.warnings() == 1 ? "" : "s");
+        if (r.summary.parsed)
+            out << " (" << r.summary.floors.size() << " floors, " << r.summary.nodes << " nodes, " << r.summary.paths
+                << " paths, " << r.summary.pois << " POIs, " << r.summary.reachablePois << " reachable)";
+        out << "\n";
+        bool failed = r.errors() > 0 || (args.has("strict") && r.warnings() > 0);
+        return failed ? kExitFailure : kExitOk;
+    }
+};
+
+class VenueInfoCommand : public Command {
+public:
+    std::string name() const override { return "venue info"; }
+    std::string summary() const override {
+        return "Describe a venue document: floors, counts of nodes, paths and POIs, languages and transit kinds.";
+    }
+    std::string usage() const override { return "FILE"; }
+    int run(const Args& args, std::ostream& out, std::ostream& err) override {
+        std::string path = onlyFile(args);
+        std::string text;
+        if (!readFile(path, text, err))
+            return kExitFailure;
+        VenueCheckResult r = checkVenueText(text);
+        if (!r.summary.parsed) {
+            for (const auto& i : r.issues)
+                err << path << ": " << i.line() << "\n";
+            return kExitFailure;
+        }
+        const VenueSummary& s = r.summary;
+        out << "floors: " << s.floors.size() << "\n";
+        for (const auto& f : s.floors)
+            out << "  " << f.id << " " << f.name << (f.isDefault ? " (default)" : "") << ": " << f.nodes << " nodes, " << f.pois
+                << " POIs, " << f.levels << " tile levels\n";
+        out << "nodes: " << s.nodes << "\npaths: " << s.paths << "\npois: " << s.pois << "\ncategories: " << s.categories
+            << "\nareas: " << s.areas << "\ndevices: " << s.devices << "\nmarkers: " << s.markers
+            << "\npromotions: " << s.promotions << "\nlanguages:";
+        for (const auto& [code, id] : s.languages)
+            out << " " << code << "=" << id;
+        out << "\npath types used:\n";
+        for (const auto& [type, count] : s.pathTypesUsed) {
+            auto n = s.pathTypeNames.find(type);
+            out << "  " << type << " " << (n != s.pathTypeNames.end() && !n->second.empty() ? n->second : "(unnamed)") << ": "
+                << count << " paths\n";
+        }
+        out << "problems: " << r.errors() << " errors, " << r.warnings() << " warnings (see 'velm venue check')\n";
+        return kExitOk;
+    }
+};
+
+VELM_REGISTER_COMMAND(VenueCheckCommand);
+VELM_REGISTER_COMMAND(VenueInfoCommand);
+
+} // namespace
