@@ -1,0 +1,42 @@
+#include "positioning/MontionManager.h"
+
+#include <exception>
+#include <new>
+
+#include "host/HostServices.h"
+#include "platform/Log.h"
+#include "positioning/EngineLink.h"
+
+namespace Velm::Positioning {
+
+MontionManager* MontionManager::getInstance() {
+    static MontionManager* instance = new (std::nothrow) MontionManager();
+    return instance;
+}
+
+float MontionManager::orientationElement(int index) {
+    // Every read is a fresh round trip; nothing is cached between frames.
+    try {
+        if (auto orientation = Host::hostServices().getOrientation()) {
+            return (*orientation)[static_cast<size_t>(index)];
+        }
+    } catch (const std::exception&) {
+    } catch (...) {
+    }
+    return 0.0f;
+}
+
+float MontionManager::getYawAngle() { return orientationElement(0); }
+
+float MontionManager::getPitchAngle() { return orientationElement(1); }
+
+void MontionManager::startUpdateDeviceMotion() {}
+
+void MontionManager::didCalibrateBearing(int count) {
+    Platform::Log::debug("main", "didCalibrateBearing count = %d", count);
+    if (count >= 1) {
+        EngineLink::setCalibrationFinished(true);
+    }
+}
+
+} // namespace Velm::Positioning
