@@ -1,0 +1,194 @@
+#include "VenueSession.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+
+#include <rapidjson/document.h>
+#include <rapidjson/error/en.h>
+
+#include "data/DataManager.h"
+#include "data/LocalizationManager.h"
+#include "data/ScheduleParser.h"
+#include "host/HostServices.h"
+#include "host/desktop/DesktopHost.h"
+#include "platform/Log.h"
+
+namespace Velm::Tools {
+
+OptionSpec venueOption() { return {"venue", true, "venue document (JSON)", "FILE"}; }
+OptionSpec translationsOption() {
+    return {"translations", true, "interface translations (default: translations.json beside the venue)", "FILE"};
+}
+OptionSpec languageOption() { return {"lang", true, "language code: en, zh-hk, zh-cn, jp, ko (default en)", "CODE"}; }
+OptionSpec atTimeOption() { return {"at", true, "evaluate opening hours at this UTC time, e.g. 2026-12-22T09:30", "TIME"}; }
+OptionSpec jsonOption() { return {"json", false, "machine-readable output", ""}; }
+
+std::string venuePathFrom(const Args& args) {
+    if (auto v = args.value("venue")) return *v;
+    if (!args.positionals().empty()) return args.positionals().front();
+    throw UsageError("no venue file given (use --venue FILE)");
+}
+
+namespace {
+
+bool readFile(const std::string& path, std::string& text, std::ostream& err) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        err << "velm: cannot read " << path << ": no such file\n";
+        return false;
+    }
+    if (S_ISDIR(st.st_mode)) {
+        err << "velm: cannot read " << path << ": is a directory\n";
+        return false;
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        err << "velm: cannot read " << path << ": permission denied or unreadable\n";
+        return false;
+    }
+    std::ostringstream buffer;
+    buffer << in.rdbuf();
+    text = buffer.str();
+    return true;
+}
+
+// Line and column of a byte offset, for error messages people can act on.
+std::string position(const std::string& text, size_t offset) {
+    size_t line = 1, column = 1;
+    for (size_t i = 0; i < offset && i < text.size(); ++i) {
+        if (text[i] == '\n') {
+            ++line;
+            column = 1;
+        } else {
+            ++column;
+        }
+    }
+    return "line " + std::to_string(line) + ", column " + std::to_string(column);
+}
+
+bool fileExists(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::string besideVenue(const std::string& venuePath, const std::string& name) {
+    auto slash = venuePath.find_last_of('/');
+    return slash == std::string::npos ? name : venuePath.substr(0, slash + 1) + name;
+}
+
+} // namespace
+
+std::unique_ptr<VenueSession> VenueSession::open(const Args& args, std::ostream& err) {
+    // The library's diagnostic lines are for developers; VELM_VERBOSE=1 shows them.
+    const char* verbose = std::getenv("VELM_VERBOSE");
+    Platform::Log::setEchoToStderr(verbose && *verbose && std::string(verbose) != "0");
+
+    auto session = std::unique_ptr<VenueSession>(new VenueSession());
+    session->path_ = venuePathFrom(args);
+    std::string text;
+    if (!readFile(session->path_, text, err)) return nullptr;
+
+    rapidjson::Document probe;
+    probe.Parse<rapidjson::kParseIterativeFlag>(text.c_str(), text.size());
+    if (probe.HasParseError()) {
+        err << "velm: " << session->path_ << " is not valid JSON: "
+            << rapidjson::GetParseError_En(probe.GetParseError()) << " at "
+            << position(text, probe.GetErrorOffset()) << "\n";
+        return nullptr;
+    }
+    if (!probe.IsObject()) {
+        err << "velm: " << session->path_ << " is not a venue document (the top level must be an object)\n";
+        return nullptr;
+    }
+
+    session->host_ = std::make_shared<Host::DesktopHost>();
+    std::string translations = args.get("translations", besideVenue(session->path_, "translations.json"));
+    if (args.has("translations") && !fileExists(translations)) {
+        err << "velm: cannot read translations " << translations << "\n";
+        return nullptr;
+    }
+    if (fileExists(translations) && !session->host_->loadTranslationsFile(translations)) {
+        err << "velm: " << translations << " is not a valid translations file\n";
+        return nullptr;
+    }
+    Host::setHostServices(session->host_);
+
+    DataManager::getInstance()->parseJson(text);
+
+    session->language_ = args.get("lang", "en");
+    if (session->languageId() == 0)
+        throw UsageError("unknown language '" + session->language_ + "' (the venue has " +
+                         [] {
+                             std::string codes;
+                             for (const auto& [code, id] : DataManager::getInstance()->languages)
+                                 codes += (codes.empty() ? "" : ", ") + code;
+                             return codes.empty() ? std::string("none") : codes;
+                         }() +
+                         ")");
+    LocalizationManager::getInstance()->setLanguage(session->language_);
+    applyAtTime(args);
+    return session;
+}
+
+int VenueSession::languageId() const {
+    const auto& languages = DataManager::getInstance()->languages;
+    auto it = languages.find(language_);
+    if (it != languages.end()) return it->second;
+    // A venue without a languages table still speaks English.
+    return languages.empty() && language_ == "en" ? 1 : 0;
+}
+
+std::optional<std::time_t> parseIsoTime(const std::string& text) {
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    char sep = 0;
+    int consumed = 0;
+    int n = std::sscanf(text.c_str(), "%4d-%2d-%2d%c%2d:%2d%n", &year, &month, &day, &sep, &hour, &minute, &consumed);
+    if (n < 6 || (sep != 'T' && sep != ' ')) return std::nullopt;
+    std::string rest = text.substr(static_cast<size_t>(consumed));
+    if (!rest.empty() && rest[0] == ':') {
+        int more = 0;
+        if (std::sscanf(rest.c_str(), ":%2d%n", &second, &more) != 1) return std::nullopt;
+        rest = rest.substr(static_cast<size_t>(more));
+    }
+    if (!(rest.empty() || rest == "Z")) return std::nullopt;
+    if (month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 59) return std::nullopt;
+    std::tm tm{};
+    tm.tm_year = year - 1900;
+    tm.tm_mon = month - 1;
+    tm.tm_mday = day;
+    tm.tm_hour = hour;
+    tm.tm_min = minute;
+    tm.tm_sec = second;
+    std::time_t t = ::timegm(&tm);
+    std::tm check{};
+    ::gmtime_r(&t, &check);
+    if (check.tm_mday != day) return std::nullopt; // 2026-02-31 and the like
+    return t;
+}
+
+void applyAtTime(const Args& args) {
+    auto at = args.value("at");
+    if (!at) return;
+    auto t = parseIsoTime(*at);
+    if (!t) throw UsageError("--at expects a UTC time such as 2026-12-22T09:30, got '" + *at + "'");
+    std::time_t fixed = *t;
+    ScheduleParser::setClock([fixed] { return fixed; });
+}
+
+std::string formatDuration(double seconds) {
+    if (!(seconds >= 0)) return "?";
+    long total = static_cast<long>(seconds + 0.5);
+    if (total < 60) return std::to_string(total) + " s";
+    long minutes = total / 60, rest = total % 60;
+    return std::to_string(minutes) + " min" + (rest ? " " + std::to_string(rest) + " s" : "");
+}
+
+std::string formatDistance(double metres) {
+    if (!(metres >= 0)) return "?";
+    return std::to_string(static_cast<long>(metres + 0.5)) + " m";
+}
+
+} // namespace Velm::Tools
