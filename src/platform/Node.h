@@ -77,7 +77,10 @@ public:
 
     virtual void setAnchorPoint(const Vec2& anchor) { anchor_ = anchor; }
     const Vec2& getAnchorPoint() const { return anchor_; }
-    Vec2 getAnchorPointInPoints() const { return Vec2(anchor_.x * contentSize_.width, anchor_.y * contentSize_.height); }
+    Vec2 getAnchorPointInPoints() const {
+        const Size& s = getContentSize(); // virtual: a label measures itself
+        return Vec2(anchor_.x * s.width, anchor_.y * s.height);
+    }
 
     virtual void setContentSize(const Size& size) { contentSize_ = size; }
     virtual const Size& getContentSize() const { return contentSize_; }
