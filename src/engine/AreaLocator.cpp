@@ -64,6 +64,27 @@ void AreaLocator::invalidate() {
     valid = false;
 }
 
+uint64_t AreaLocator::signature(const std::vector<Data::Area>& areas) {
+    // FNV-1a over what tells one area list from another in practice: ids, maps,
+    // outline sizes and first points. Cheap next to a scan of every polygon.
+    uint64_t h = 1469598103934665603ull;
+    const auto mix = [&h](int64_t v) {
+        h ^= static_cast<uint64_t>(v);
+        h *= 1099511628211ull;
+    };
+    for (const Data::Area& a : areas) {
+        mix(a.getId());
+        mix(a.getMapId());
+        mix(static_cast<int64_t>(a.getCoordinates().size()));
+        mix(static_cast<int64_t>(a.getSubAreas().size()));
+        if (!a.getCoordinates().empty() && a.getCoordinates().front().size() == 2) {
+            mix(a.getCoordinates().front()[0]);
+            mix(a.getCoordinates().front()[1]);
+        }
+    }
+    return h;
+}
+
 void AreaLocator::rebuild(const std::vector<Data::Area>& areas) {
     auto fresh = std::make_unique<Index>();
     std::vector<Entry> entries;
@@ -76,12 +97,15 @@ void AreaLocator::rebuild(const std::vector<Data::Area>& areas) {
     index = std::move(fresh);
     builtFor = areas.data();
     builtSize = areas.size();
+    builtSignature = signature(areas);
     valid = true;
 }
 
 Data::Area AreaLocator::findTopLevel(const std::vector<Data::Area>& areas, const glm::vec2& point) {
     std::lock_guard<std::mutex> lock(mutex);
-    if (!valid || builtFor != areas.data() || builtSize != areas.size()) rebuild(areas);
+    if (!valid || builtFor != areas.data() || builtSize != areas.size() || builtSignature != signature(areas)) {
+        rebuild(areas);
+    }
 
     std::vector<Entry> hits;
     index->tree.query(bgi::covers(BoxPoint(point.x, point.y)), std::back_inserter(hits));

@@ -67,23 +67,24 @@ public:
     public:
         virtual ~Callback() = default;
         virtual void onEngineInitialDone() {}
-        virtual void onEntryLiftDetected(double x, double y) {}
-        virtual void onEntryShuttleBusDetected(double x, double y) {}
+        virtual void onEntryLiftDetected(double /*x*/, double /*y*/) {}
+        virtual void onEntryShuttleBusDetected(double /*x*/, double /*y*/) {}
         virtual void onArrivalDestination() {}
         virtual void onBypassDestination() {}
         virtual void onResetBypassDest() {}
         virtual void onReroute() {}
         virtual void onClearSearchResult() {}
-        virtual void onStepStepMessageUpdate(int navigationStep, std::string text, std::string subText,
-                                             std::string icon, float distanceA, float distanceB) {}
-        virtual void onMapModeChanged(int mapMode) {}
-        virtual void onPathTypeChecked(PathType transitType, int turnAfterTransit, int destinationMapId, int areaId,
-                                       PathType typeAfterTransit, int followingMapId, int followingAreaId) {}
-        virtual void onShopNearByPromoMessage(int promotionId, int referenceId) {}
+        virtual void onStepStepMessageUpdate(int /*navigationStep*/, std::string /*text*/, std::string /*subText*/,
+                                             std::string /*icon*/, float /*distanceA*/, float /*distanceB*/) {}
+        virtual void onMapModeChanged(int /*mapMode*/) {}
+        virtual void onPathTypeChecked(PathType /*transitType*/, int /*turnAfterTransit*/, int /*destinationMapId*/,
+                                       int /*areaId*/, PathType /*typeAfterTransit*/, int /*followingMapId*/,
+                                       int /*followingAreaId*/) {}
+        virtual void onShopNearByPromoMessage(int /*promotionId*/, int /*referenceId*/) {}
         virtual void onCameraFacedFront() {}
         virtual void onCameraFacedDown() {}
         virtual void onShouldShowCalibrationMaskLayer() {}
-        virtual void onCalibratingStatusIndexChange(int index) {}
+        virtual void onCalibratingStatusIndexChange(int /*index*/) {}
     };
 
     struct RouteStepIndicator {
@@ -206,6 +207,9 @@ public:
     void updateRouteStepIndictors();
 
     void setClock(Clock clock);
+    // The calibrated heading the wrong-way check compares with; empty reads the
+    // process-wide bearing calculator.
+    void setBearingReader(std::function<float()> reader) { bearingReader = std::move(reader); }
     // Per-fix lookups walk every area polygon and look POIs up in a list when
     // this is off; the indexed form is the default and answers identically.
     void setUseIndexedLookups(bool indexed) { useIndexedLookups = indexed; }
@@ -283,6 +287,7 @@ private:
     bool calibrationFinished = false;
 
     Clock clock;
+    std::function<float()> bearingReader;
     bool useIndexedLookups = true;
     mutable AreaLocator areaLocator;
     std::shared_ptr<Platform::EventListenerAcceleration> accelerometerListener;

@@ -8,7 +8,7 @@ namespace Velm::Engine {
 class TTSManagerBridge {
 public:
     virtual ~TTSManagerBridge() = default;
-    virtual void onTTSMessageReceived(const std::string& text, bool flush, bool interrupt) {}
+    virtual void onTTSMessageReceived(const std::string& /*text*/, bool /*flush*/, bool /*interrupt*/) {}
     // Language code of the spoken texts ("en", "zh-hk", ...).
     virtual std::string getLanguage() { return std::string(); }
 };

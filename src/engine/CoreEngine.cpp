@@ -1,0 +1,294 @@
+#include "engine/CoreEngine.h"
+
+#include <chrono>
+#include <ctime>
+#include <new>
+
+#include "data/DataManager.h"
+#include "data/LocalizationManager.h"
+#include "engine/MapViewSeam.h"
+#include "host/AnalyticsLogger.h"
+#include "platform/EventDispatcher.h"
+#include "platform/KeyValueStore.h"
+#include "platform/Log.h"
+#include "platform/Stage.h"
+#include "positioning/MontionManager.h"
+#include "routing/StepFreeSeam.h"
+#include "routing/Utilities.h"
+#include "routing/VertexMap.h"
+
+namespace Velm::Engine {
+
+using Platform::Log;
+
+namespace {
+
+CoreEngine* theInstance = nullptr;
+// The engine whose step-free flag the routing graph reads.
+CoreEngine* stepFreeOwner = nullptr;
+
+void installStepFreeReader(CoreEngine* engine) {
+    stepFreeOwner = engine;
+    if (engine) {
+        Routing::setStepFreeFlagReader([engine] { return engine->isFindPathForDisabled(); });
+    } else {
+        Routing::setStepFreeFlagReader({});
+    }
+}
+
+} // namespace
+
+CoreEngine* CoreEngine::getInstance() {
+    static CoreEngine* instance = [] {
+        CoreEngine* e = new (std::nothrow) CoreEngine();
+        return e;
+    }();
+    theInstance = instance;
+    return instance;
+}
+
+CoreEngine* CoreEngine::peekInstance() { return theInstance; }
+
+std::recursive_mutex& CoreEngine::engineMutex() {
+    static std::recursive_mutex m;
+    return m;
+}
+
+CoreEngine::CoreEngine() {
+    mapConfig = Config();
+    arConfig = Config();
+    mapMode = MAP_MODE_INITIAL;
+    currentLocation = SPLocation();
+    DataManager::getInstance()->addRefreshListener(this, 1);
+    currentLocationVertex = std::make_unique<Vertex>(Vertex::kCurrentLocationId);
+    lastDestinationId = -1;
+    lastSourceId = -1;
+    currentLocation.floor = -1;
+    accelerometerListener = Platform::EventListenerAcceleration::create(
+        [this](const Platform::Acceleration&, Platform::Event*) { onAcceleration(); });
+    Platform::Stage::getInstance().getEventDispatcher().addEventListenerWithFixedPriority(accelerometerListener, 1);
+    installStepFreeReader(this);
+}
+
+CoreEngine::~CoreEngine() {
+    DataManager* store = DataManager::getInstance();
+    store->removeRefreshListener(this);
+    if (store->vertexMap) store->vertexMap->removeCustomVertex(currentLocationVertex.get());
+    Platform::Stage::getInstance().getEventDispatcher().removeEventListener(accelerometerListener);
+    // Hand the step-free flag back to the process engine when a private one goes.
+    if (stepFreeOwner == this) {
+        CoreEngine* process = peekInstance();
+        installStepFreeReader(process != this ? process : nullptr);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// time, scale and lookups
+
+void CoreEngine::setClock(Clock c) { clock = std::move(c); }
+
+int64_t CoreEngine::wallSeconds() const {
+    if (clock.wallSeconds) return clock.wallSeconds();
+    return static_cast<int64_t>(std::time(nullptr));
+}
+
+double CoreEngine::monotonicSeconds() const {
+    if (clock.monotonicSeconds) return clock.monotonicSeconds();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+double CoreEngine::mapScale() const {
+    // A venue without a usable scale would turn every threshold into a division
+    // by zero; treat it as one map unit per metre.
+    const double s = DataManager::getInstance()->mapScale;
+    return s > 0.0 ? s : 1.0;
+}
+
+Data::Area CoreEngine::areaAt(float x, float y) const {
+    const glm::vec2 p(x, y);
+    if (!useIndexedLookups) return Routing::Utilities::getAreaByCoordinate(p, true, 0);
+    DataManager* store = DataManager::getInstance();
+    std::lock_guard<std::recursive_mutex> lock(store->getStoreMutex());
+    return areaLocator.findTopLevel(store->areas, p);
+}
+
+const Data::POI* CoreEngine::findPoiOnMap(int poiId, int mapId) const {
+    DataManager* store = DataManager::getInstance();
+    if (useIndexedLookups) {
+        auto it = store->poiIndex.find(poiId);
+        if (it == store->poiIndex.end() || it->second.getMapId() != mapId) return nullptr;
+        return &it->second;
+    }
+    for (const Data::POI& poi : store->pois) {
+        if (poi.getId() == poiId && poi.getMapId() == mapId) return &poi;
+    }
+    return nullptr;
+}
+
+std::string CoreEngine::mapName(int mapId) const {
+    for (const Data::Map& m : DataManager::getInstance()->maps) {
+        if (m.getId() == mapId) return m.getName();
+    }
+    return std::string();
+}
+
+CoreEngine::Point CoreEngine::snapToNetwork(Point p, int mapId, double* distance) const {
+    VertexMap* vm = DataManager::getInstance()->vertexMap;
+    if (!vm) return Point();
+    return vm->nearestPolylineLocationToCoordinate(Point(p.x, p.y, 0.0f), mapId, Routing::BaseEdge::WALKWAY,
+                                                   distance);
+}
+
+void CoreEngine::resplice(Vertex* vertex) {
+    VertexMap* vm = DataManager::getInstance()->vertexMap;
+    if (!vm) return;
+    vm->removeCustomVertex(vertex);
+    vm->addCustomVertex(vertex, true);
+}
+
+// ---------------------------------------------------------------------------
+// configuration, modes and small operations
+
+CoreEngine::Config CoreEngine::getConfig() const { return mapViewIsRunningSceneAR() ? arConfig : mapConfig; }
+
+void CoreEngine::setConfig(const Config& config) { mapConfig = config; }
+
+void CoreEngine::setMapMode(MapMode mode) {
+    mapMode = mode;
+    if (mode == MAP_MODE_NAVIGATION) {
+        setEnableCompass(true, false);
+        setRecenterModeEnabled(false);
+        setEnableOverViewMode(false);
+        navigationStep = 1;
+        nearDestination = false;
+        transitMapId = 0;
+        transitType = Routing::BaseEdge::WALKWAY;
+        transitArea = Data::Area();
+        onIndoorLocationUpdate(previousBeaconType, currentLocation);
+    } else if (mode == MAP_MODE_FREE) {
+        setEnableCompass(false, false);
+    }
+    if (callback) callback->onMapModeChanged(mode);
+}
+
+void CoreEngine::setEnableCompass(bool enable, bool log) {
+    enableCompass = enable;
+    if (!log) return;
+    const bool navigating = mapViewIsPathOverviewEnabled() || mapMode == MAP_MODE_NAVIGATION;
+    Host::AnalyticsParameters params;
+    params["state"] = std::string(enable ? "1" : "0");
+    Host::AnalyticsLogger::getInstance()->logEvent(navigating ? "Navigate_Toggle_Compass" : "Main_Toggle_Compass",
+                                                   std::move(params));
+}
+
+void CoreEngine::setRecenterModeEnabled(bool enabled) {
+    recenterModeEnabled = enabled;
+    if (callback) callback->onMapModeChanged(mapMode);
+}
+
+void CoreEngine::onCompassUpdate(float heading) {
+    compassHeading = static_cast<float>(heading + DataManager::getInstance()->mapDirection);
+}
+
+void CoreEngine::onDataUpdated() {
+    areaLocator.invalidate();
+    if (engineReadyReported) return;
+    if (callback) callback->onEngineInitialDone();
+    engineReadyReported = true;
+}
+
+int CoreEngine::getLangId() {
+    return static_cast<int>(Platform::KeyValueStore::getInstance().getInteger("LangId", 1));
+}
+
+void CoreEngine::setLangId(int langId) {
+    Platform::KeyValueStore& store = Platform::KeyValueStore::getInstance();
+    store.setInteger("LangId", langId);
+    store.flush();
+}
+
+std::string CoreEngine::getLangTag() { return LocalizationManager::languageCodeForId(getLangId()); }
+
+std::string CoreEngine::getCurrentMapName() const {
+    for (const Data::Map& m : DataManager::getInstance()->maps) {
+        if (m.getId() == currentLocation.floor) return m.getName();
+    }
+    return "n/a";
+}
+
+std::string CoreEngine::getCurrentAreaName() const {
+    const Data::Area area = areaAt(currentLocation.x, currentLocation.y);
+    if (area.getName().empty()) return "n/a";
+    return LocalizationManager::getInstance()->getServerLocalizedString(area.getName());
+}
+
+float CoreEngine::getAccuracyRegion() const {
+    const Config c = getConfig();
+    if (c.snapToPath && c.snapAccuracyRegion) return static_cast<float>(distanceToNetwork);
+    return 18.0f * Platform::Stage::getInstance().getContentScaleFactor();
+}
+
+int CoreEngine::getBlueDotStayTimeout() const {
+    VertexMap* vm = DataManager::getInstance()->vertexMap;
+    return vm ? vm->getLastBlueDotStayTime() : 0;
+}
+
+float CoreEngine::getDistanceForMasking() const {
+    switch (transitType) {
+    case 9:
+    case 11:
+    case 13:
+    case 14:
+    case 15:
+        return 18.0f;
+    case 10:
+        return std::numeric_limits<float>::max();
+    default:
+        return 8.0f;
+    }
+}
+
+std::vector<CoreEngine::RouteStepIndicator> CoreEngine::getRouteStepIndictors() const {
+    std::lock_guard<std::recursive_mutex> lock(engineMutex());
+    return routeStepIndicators;
+}
+
+void CoreEngine::calibratingStatusIndexChange(int index) {
+    if (callback) callback->onCalibratingStatusIndexChange(index);
+}
+
+void CoreEngine::onExitIndoor() {
+    Vertex* v = currentLocationVertex.get();
+    v->x = 0.0f;
+    v->y = 0.0f;
+    v->mapId = 0;
+    if (VertexMap* vm = DataManager::getInstance()->vertexMap) vm->removeCustomVertex(v);
+}
+
+void CoreEngine::onAcceleration() { updateDeviceFacing(); }
+
+void CoreEngine::updateDeviceFacing() {
+    if (!callback) return;
+    const int64_t now = wallSeconds();
+    if (now == lastFacingCheckSecond && deviceFacing != 0) {
+        Log::debug("JNICoreEngine", "skip faceing checking");
+        return;
+    }
+    lastFacingCheckSecond = now;
+    const float p = Positioning::MontionManager::getInstance()->getPitchAngle() * 57.29578f;
+    if (deviceFacing == 0) {
+        deviceFacing = 1;
+    } else if (deviceFacing == 2 && p >= 65.0f && p <= 180.0f) {
+        deviceFacing = 1;
+    } else if (p <= 50.0f || p >= 180.0f) {
+        deviceFacing = 2;
+    }
+    if (previousBeaconType != 1 || navigationStep == 2) deviceFacing = 2;
+    if (deviceFacing == 1) {
+        callback->onCameraFacedFront();
+    } else if (deviceFacing == 2) {
+        callback->onCameraFacedDown();
+    }
+}
+
+} // namespace Velm::Engine

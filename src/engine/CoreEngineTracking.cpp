@@ -1,0 +1,248 @@
+// Position fixes: snapping, progress along the route, off-route and floor
+// changes, arrival and a passed destination, the transit hold, promotions.
+#include <cmath>
+#include <limits>
+
+#include "data/DataManager.h"
+#include "engine/CoreEngine.h"
+#include "engine/MapViewSeam.h"
+#include "platform/Log.h"
+#include "platform/Vibration.h"
+#include "routing/VertexMap.h"
+
+namespace Velm::Engine {
+
+using Platform::Log;
+
+namespace {
+
+constexpr int kLiftBeacon = 4;
+constexpr int kNoNewFix = 9;
+
+float planar(float ax, float ay, float bx, float by) {
+    const float dx = bx - ax;
+    const float dy = by - ay;
+    return std::sqrt(dx * dx + dy * dy);
+}
+
+} // namespace
+
+void CoreEngine::onIndoorLocationUpdate(int beaconType, SPLocation fix) {
+    const int b = beaconType;
+    if (mapViewIsPathOverviewEnabled() && !(currentLocation.x == 0.0f && currentLocation.y == 0.0f)) return;
+    if (fix.floor == 0 && insideRegion) return;
+
+    const double s = mapScale();
+    if (b == kLiftBeacon && currentLocation.floor != -1) fix.floor = currentLocation.floor;
+    if (b == kLiftBeacon && mapMode == MAP_MODE_NAVIGATION && callback) callback->onEntryLiftDetected(fix.x, fix.y);
+    if (b == kNoNewFix) fix = currentLocation;
+
+    VertexMap* vm = DataManager::getInstance()->vertexMap;
+    if (!vm) {
+        currentLocation = fix;
+        return;
+    }
+
+    Point shown(fix.x, fix.y, 0.0f);
+    const Point snapped = vm->nearestPolylineLocationToCoordinate(shown, fix.floor, Routing::BaseEdge::WALKWAY,
+                                                                  &distanceToNetwork);
+    if (b != kLiftBeacon && (getConfig().snapToPath || mapMode == MAP_MODE_NAVIGATION)) shown = snapped;
+
+    if (fix.floor != 0) currentLocation = fix;
+
+    Vertex* here = currentLocationVertex.get();
+    if (mapMode != MAP_MODE_NAVIGATION) {
+        here->x = shown.x;
+        here->y = shown.y;
+        here->mapId = fix.floor;
+        resplice(here);
+        checkIfNeedToShowPromo(here);
+        previousBeaconType = b;
+        return;
+    }
+
+    float deviation = 0.0f;
+    if (b == kLiftBeacon) {
+        here->x = currentLocation.x;
+        here->y = currentLocation.y;
+    } else if (here->mapId == currentLocation.floor) {
+        double remaining = std::numeric_limits<double>::max();
+        const Point q = pathResult.nearestPolylineLocationToCoordinate(
+            Point(currentLocation.x, currentLocation.y, 0.0f), currentLocation.floor, Routing::BaseEdge::WALKWAY,
+            nullptr, &remaining);
+        const bool onRoute = remaining != std::numeric_limits<double>::max();
+        const Data::Area areaOfVertex = areaAt(here->x, here->y);
+        const Data::Area areaOfFix = areaAt(currentLocation.x, currentLocation.y);
+        const bool areaChanged = areaOfVertex.getId() != areaOfFix.getId();
+        if (remaining <= bestRemaining || areaChanged) {
+            if (areaChanged) unfreezeCurrentLocationVertex();
+            // Without a walkable leg there is no point to move to; (0, 0) would
+            // throw the position off the venue.
+            if (onRoute) {
+                here->x = q.x;
+                here->y = q.y;
+                resplice(here);
+                bestRemaining = static_cast<float>(remaining);
+                pathResult.optimizeResult();
+            }
+        }
+        if (pathResult.nodes.empty() || !pathResult.nodes.front().current) {
+            deviation = std::numeric_limits<float>::max();
+        } else {
+            const Vertex* first = pathResult.nodes.front().current;
+            deviation = planar(first->x, first->y, currentLocation.x, currentLocation.y);
+        }
+    } else {
+        if (!isTransiting) {
+            here->x = shown.x;
+            here->y = shown.y;
+            here->mapId = fix.floor;
+            reroute(b, true);
+        }
+        deviation = 0.0f;
+    }
+
+    const Config config = getConfig();
+    if (deviation > config.rerouteThreshold * s && !isTransiting) {
+        reroute(b, false);
+    } else {
+        rerouteCount = 0;
+    }
+
+    updateRouteStepIndictors();
+    calculateNavigationTimeAndDistance(false);
+    const bool onDestinationFloor = !pathResult.nodes.empty() && pathResult.nodes.back().current &&
+                                    pathResult.nodes.back().current->mapId == currentLocation.floor;
+
+    const float r = distanceRemaining;
+    if (r <= config.destinationThreshold && onDestinationFloor) {
+        bypassTime = 0.0;
+        bypassTimerSet = false;
+        navigationStep = 2;
+        if (callback) callback->onArrivalDestination();
+        nearDestination = true;
+    } else if (nearDestination) {
+        if (!bypassTimerSet) {
+            bypassTime = monotonicSeconds();
+            bypassTimerSet = true;
+        }
+        if (navigationStep != 3 && r >= config.passDestinationAlertThreshold) {
+            navigationStep = 3;
+            if (callback) callback->onBypassDestination();
+            Platform::Vibration::vibrate(1.0f);
+            nearDestination = false;
+        }
+    } else if (bypassTimerSet && monotonicSeconds() - bypassTime > 10.0 && navigationStep == 3) {
+        bypassTime = 0.0;
+        bypassTimerSet = false;
+        nearDestination = false;
+        navigationStep = 1;
+        if (callback) callback->onResetBypassDest();
+    }
+
+    std::string text, subText, icon, ttsText;
+    float distanceA = 0.0f;
+    float distanceB = 0.0f;
+    if (getPathMessage(b, &text, &subText, &icon, &distanceA, &distanceB, &ttsText) != 0) {
+        if (callback) callback->onStepStepMessageUpdate(navigationStep, text, subText, icon, distanceA, distanceB);
+        if (ttsBridge) ttsBridge->onTTSMessageReceived(ttsText, true, true);
+    }
+
+    checkIfNeedToShowPromo(here);
+    previousBeaconType = b;
+}
+
+bool CoreEngine::freezeLocationWhenTransiting() const {
+    const double s = mapScale();
+    const double d = planar(transitStartPoint.x, transitStartPoint.y, currentLocation.x, currentLocation.y) / s;
+
+    bool areaOK = true;
+    if (transitType == Routing::BaseEdge::PEOPLE_MOVER || transitType == Routing::BaseEdge::SHUTTLE_BUS) {
+        const int transitAreaId = transitArea.getId();
+        areaOK = (transitAreaId == areaAt(currentLocation.x, currentLocation.y).getId() || transitAreaId == 0) &&
+                 currentArea.getId() != transitAreaId;
+    }
+    bool floorOK = transitMapId == currentLocation.floor || transitMapId == 0;
+
+    double limit = 30.0;
+    switch (transitType) {
+    case 9:
+    case 13:
+    case 14:
+    case 15:
+        areaOK = false;
+        floorOK = false;
+        break;
+    case 10:
+        limit = 50.0;
+        break;
+    default:
+        break;
+    }
+    if (d > limit) return false;
+    return !(areaOK && floorOK);
+}
+
+void CoreEngine::unfreezeCurrentLocationVertex() {
+    const Data::Area a = areaAt(currentLocation.x, currentLocation.y);
+    currentArea = Data::Area();
+    transitArea = a;
+    transitMapId = currentLocation.floor;
+    transitType = Routing::BaseEdge::WALKWAY;
+    typeAfterTransit = Routing::BaseEdge::WALKWAY;
+    followingTransitArea = a;
+    isTransiting = false;
+}
+
+void CoreEngine::calculateNavigationTimeAndDistance(bool setTotals) {
+    apiNavigationTime = false;
+    float distance = 0.0f;
+    float time = 0.0f;
+    for (const Routing::PathNode& node : pathResult.nodes) {
+        if (!node.next || !node.current) continue;
+        const Routing::Edge* e = node.current->outgoingEdges.firstTo(node.next);
+        if (!e) continue;
+        distance = static_cast<float>(static_cast<double>(distance) + e->getDistance());
+        time = static_cast<float>(static_cast<double>(time) + e->getWeight());
+        if (e->isApiDuration()) {
+            apiNavigationTime = true;
+            apiDuration = e->getWeight();
+        }
+    }
+    timeRemaining = time;
+    distanceRemaining = distance;
+    if (setTotals) {
+        totalTime = time;
+        totalDistance = distance;
+    }
+}
+
+void CoreEngine::checkIfNeedToShowPromo(Vertex* v) {
+    if (!v) return;
+    const double s = mapScale();
+    float bestDistance = 1e9f;
+    int bestPromotion = -1;
+    int bestReference = -1;
+    for (const Data::Promotion& promotion : DataManager::getInstance()->promotions) {
+        if (promotion.getPromotionType() != 2 || promotion.getActiveRadius() <= 0) continue;
+        for (int reference : promotion.getReferenceIds()) {
+            const Data::POI* poi = findPoiOnMap(reference, v->mapId);
+            if (!poi) continue;
+            const double dx = static_cast<double>(v->x) - poi->getX();
+            const double dy = static_cast<double>(v->y) - poi->getY();
+            const double d = std::sqrt(dx * dx + dy * dy) / s;
+            if (d < promotion.getActiveRadius() && d < bestDistance) {
+                bestDistance = static_cast<float>(d);
+                bestPromotion = promotion.getId();
+                bestReference = reference;
+            }
+        }
+    }
+    if (!callback) return;
+    if (bestPromotion != -1 && bestPromotion != lastPromotedId) {
+        callback->onShopNearByPromoMessage(bestPromotion, bestReference);
+    }
+    if (bestPromotion != -1) lastPromotedId = bestPromotion;
+}
+
+} // namespace Velm::Engine
