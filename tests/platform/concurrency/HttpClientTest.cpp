@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <openssl/evp.h>
+#include <openssl/x509.h>
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -243,6 +245,61 @@ TEST_F(HttpClientTest, RequestsRunSideBySide) {
     ASSERT_TRUE(queue.drainUntil([&] { return quick.has_value(); }, 5s));
     EXPECT_FALSE(slow.has_value());
     client.cancelAll();
+}
+
+// A key and a self-signed certificate for 127.0.0.1, made in memory.
+struct SelfSigned {
+    EVP_PKEY* key = nullptr;
+    X509* cert = nullptr;
+    SelfSigned() {
+        key = EVP_EC_gen("P-256");
+        cert = X509_new();
+        ASN1_INTEGER_set(X509_get_serialNumber(cert), 1);
+        X509_gmtime_adj(X509_getm_notBefore(cert), -60);
+        X509_gmtime_adj(X509_getm_notAfter(cert), 3600);
+        X509_set_pubkey(cert, key);
+        X509_NAME* name = X509_get_subject_name(cert);
+        X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1,
+                                   -1, 0);
+        X509_set_issuer_name(cert, name);
+        X509_sign(cert, key, EVP_sha256());
+    }
+    ~SelfSigned() {
+        X509_free(cert);
+        EVP_PKEY_free(key);
+    }
+};
+
+TEST(HttpClientTlsTest, AnUntrustedCertificateIsRefused) {
+    SelfSigned identity;
+    ASSERT_NE(identity.key, nullptr);
+    httplib::SSLServer server(identity.cert, identity.key);
+    ASSERT_TRUE(server.is_valid());
+    bool served = false;
+    server.Get("/tile.png", [&](const httplib::Request&, httplib::Response& res) {
+        served = true;
+        res.set_content("secret", "text/plain");
+    });
+    const int port = server.bind_to_any_port("127.0.0.1");
+    std::thread thread([&] { server.listen_after_bind(); });
+    for (int i = 0; i < 200 && !server.is_running(); ++i) std::this_thread::sleep_for(5ms);
+
+    TaskQueue queue;
+    HttpClient client(queue);
+    client.setTimeoutForTotal(3000);
+    std::optional<std::string> error;
+    bool succeed = true;
+    client.send(HttpRequest::create("https://127.0.0.1:" + std::to_string(port) + "/tile.png",
+                                    [&](HttpClient&, const HttpResponse& r) {
+                                        succeed = r.isSucceed();
+                                        error = r.getErrorBuffer();
+                                    }));
+    EXPECT_TRUE(queue.drainUntil([&] { return error.has_value(); }, 5s));
+    server.stop();
+    thread.join();
+    EXPECT_FALSE(succeed);
+    EXPECT_NE(error.value_or("").find("certificate"), std::string::npos) << error.value_or("");
+    EXPECT_FALSE(served);
 }
 
 TEST(HttpClientLifetimeTest, DestroyingTheClientWithATransferInFlightIsSafe) {
