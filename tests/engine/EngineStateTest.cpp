@@ -110,6 +110,8 @@ TEST_F(EngineStateTest, LanguageIdPersistsAndMapsToItsTag) {
 }
 
 TEST_F(EngineStateTest, DeviceFacingFollowsPitchWithHysteresis) {
+    load(VenueDoc(AsciiFloor(pad("A--B"))));
+    fix(150, 100);
     listen();
     // Pitch in degrees through the simulated motion sensor (radians at the host).
     const auto facingAt = [&](float degrees, int beaconType) {
@@ -144,6 +146,8 @@ TEST_F(EngineStateTest, DeviceFacingIsCheckedOncePerSecond) {
 }
 
 TEST_F(EngineStateTest, AccelerometerEventsReachTheEngine) {
+    load(VenueDoc(AsciiFloor(pad("A--B"))));
+    fix(150, 100);
     listen();
     Platform::Stage::getInstance().getEventDispatcher().dispatchAcceleration(Platform::Acceleration{});
     EXPECT_EQ(events.count("front"), 1);

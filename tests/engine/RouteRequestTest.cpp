@@ -70,12 +70,15 @@ TEST_F(CustomsBeforeImmigrationTest, TheRejectedPathStillCountsTowardsK) {
 }
 
 TEST_F(RouteRequestTest, QueueKeysOfAnotherImmigrationHallAreDropped) {
-    // Two parallel passages from A to B: the short one queues in hall North.
-    AsciiFloor floor(pad("A-----B\n"), 1, kTenMetreCells);
+    // The quick way from A to B passes the immigration hall North (C-D).
+    AsciiFloor floor(pad("A-----B\n"
+                         "|     |\n"
+                         "C     D\n"),
+                     1, kTenMetreCells);
     VenueDoc doc(floor);
     doc.extraPaths = {
-        R"({"id":90,"path_type_id":9,"start_node_id":1,"end_node_id":2,"computed_distance":5,)"
-        R"("computed_duration":5,"computed_disability_distance":5,"computed_disability_duration":5,)"
+        R"({"id":90,"path_type_id":9,"start_node_id":3,"end_node_id":4,"computed_distance":1,)"
+        R"("computed_duration":1,"computed_disability_distance":1,"computed_disability_duration":1,)"
         R"("queue_key":"DEP_IMM@North"})"};
     load(doc);
 
