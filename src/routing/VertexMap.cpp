@@ -2,7 +2,7 @@
 
 #include <cfloat>
 #include <cmath>
-#include <set>
+#include <unordered_map>
 
 #include "platform/Log.h"
 #include "routing/GeoCoordinate.h"
@@ -47,8 +47,8 @@ VertexMap::~VertexMap() {
 Vertex* VertexMap::obtainVertexById(int id) {
     auto it = vertices.find(id);
     if (it != vertices.end() && it->second) return it->second;
-    ownedVertices.push_back(std::make_unique<Vertex>(id));
-    Vertex* v = ownedVertices.back().get();
+    ownedVertices.emplace_back(id);
+    Vertex* v = &ownedVertices.back();
     vertices[id] = v;
     return v;
 }
@@ -71,30 +71,43 @@ void VertexMap::updateByNodesAndPaths(const std::vector<Data::Node>& nodes, cons
     }
     // Vertices whose node has gone keep their place but must not keep
     // pointers to the edges deleted below.
-    for (auto& owned : ownedVertices) {
-        owned->outgoingEdges.clear();
-        owned->incomingEdges.clear();
+    for (Vertex& owned : ownedVertices) {
+        owned.outgoingEdges.clear();
+        owned.incomingEdges.clear();
     }
     edges.clear();
     ownedEdges.clear();
+    ownedEdges.reserve(paths.size()); // never grows below, so edge addresses hold
 
     const bool stepFree = isStepFreeRoutingOn();
     const auto condition = stepFree ? BaseEdge::STEP_FREE : BaseEdge::NORMAL;
-    std::set<int> seenIds;
+    // Path ends are resolved through a hash: two ordered-map lookups per path dominated the rebuild.
+    std::unordered_map<int, Vertex*> byId;
+    byId.reserve(vertices.size() + 16);
+    for (const auto& [id, v] : vertices) {
+        if (v) byId.emplace(id, v);
+    }
+    auto vertexFor = [&](int id) {
+        auto it = byId.find(id);
+        if (it != byId.end()) return it->second;
+        Vertex* v = obtainVertexById(id);
+        byId.emplace(id, v);
+        return v;
+    };
     for (const Data::Path& path : paths) {
-        Vertex* from = obtainVertexById(path.getStartNodeId());
-        Vertex* to = obtainVertexById(path.getEndNodeId());
+        Vertex* from = vertexFor(path.getStartNodeId());
+        Vertex* to = vertexFor(path.getEndNodeId());
         const double weight = stepFree ? path.getDisabilityDuration() : path.getDuration();
         const double distance = stepFree ? path.getDisabilityDistance() : path.getDistance();
-        ownedEdges.push_back(std::make_unique<Edge>(path.getId(), from, to, weight, distance,
-                                                    path.getBlueDotStayTime(), path.apiDuration, condition,
-                                                    static_cast<BaseEdge::PathType>(path.getPathTypeId())));
-        Edge* e = ownedEdges.back().get();
-        if (!seenIds.insert(path.getId()).second) {
+        ownedEdges.emplace_back(path.getId(), from, to, weight, distance, path.getBlueDotStayTime(), path.apiDuration,
+                                condition, static_cast<BaseEdge::PathType>(path.getPathTypeId()));
+        Edge* e = &ownedEdges.back();
+        auto [slot, fresh] = edges.emplace(path.getId(), e);
+        if (!fresh) {
             Platform::Log::write(Platform::LogPriority::Warn, kTag,
                                  "path id %d is repeated; the later path replaces it in the edge table", path.getId());
+            slot->second = e;
         }
-        edges[path.getId()] = e;
         from->outgoingEdges.insert(e);
         to->incomingEdges.insert(e);
     }

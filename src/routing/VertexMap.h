@@ -1,4 +1,5 @@
 #pragma once
+#include <deque>
 #include <map>
 #include <memory>
 #include <utility>
@@ -80,8 +81,9 @@ private:
                      double* toRatio, int* reverseEdgeId, int* forwardEdgeId) const;
     void releaseCustomEdges(Vertex* v);
 
-    std::vector<std::unique_ptr<Vertex>> ownedVertices;
-    std::vector<std::unique_ptr<Edge>> ownedEdges;
+    // Deque and a reserved vector keep addresses stable without one allocation per record.
+    std::deque<Vertex> ownedVertices;
+    std::vector<Edge> ownedEdges;
     // Edges made by addCustomVertex, per custom vertex, until it is removed.
     std::map<Vertex*, std::vector<std::unique_ptr<Edge>>> customEdges;
     std::unique_ptr<WalkwayIndex> index;
