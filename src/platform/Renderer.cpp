@@ -28,14 +28,26 @@ void paintSurface(RenderContext& ctx, cairo_surface_t* surface, double width, do
     cairo_scale(cr, width / sw, -height / sh);
     cairo_set_source_surface(cr, surface, 0, 0);
     cairo_pattern_t* pattern = cairo_get_source(cr);
-    // Nearly 1:1 draws skip filtering, which is both faster and sharper.
+    // Nearly 1:1 draws skip filtering, which is both faster and sharper. Strong
+    // shrinking needs the box filter against aliasing; otherwise bilinear, which
+    // costs a fraction of the box filter under rotation.
     const double pixelsPerTexel = ctx.deviceScale * width / sw;
-    cairo_pattern_set_filter(pattern, std::fabs(pixelsPerTexel - 1.0) < 0.01 ? CAIRO_FILTER_FAST : CAIRO_FILTER_GOOD);
-    cairo_rectangle(cr, 0, 0, sw, sh);
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    const bool axisAligned = std::fabs(m.xy) < 1e-9 && std::fabs(m.yx) < 1e-9;
+    cairo_filter_t filter = CAIRO_FILTER_BILINEAR;
+    if (axisAligned && std::fabs(pixelsPerTexel - 1.0) < 0.01) {
+        filter = CAIRO_FILTER_FAST;
+    } else if (pixelsPerTexel < 0.6) {
+        filter = CAIRO_FILTER_GOOD;
+    }
+    cairo_pattern_set_filter(pattern, filter);
+    // Painting a source without extend is bounded by the image itself; a
+    // rectangle path under rotation would go through a full-size mask.
+    cairo_pattern_set_extend(pattern, CAIRO_EXTEND_NONE);
     if (alpha >= 1.0) {
-        cairo_fill(cr);
+        cairo_paint(cr);
     } else {
-        cairo_clip(cr);
         cairo_paint_with_alpha(cr, alpha);
     }
     cairo_restore(cr);

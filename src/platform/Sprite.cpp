@@ -12,7 +12,10 @@ namespace Velm::Platform {
 
 Sprite::Sprite() { setAnchorPoint(Vec2(0.5f, 0.5f)); }
 
-Sprite::~Sprite() { dropTint(); }
+Sprite::~Sprite() {
+    dropTint();
+    dropTransformed();
+}
 
 std::shared_ptr<Sprite> Sprite::create() { return std::make_shared<Sprite>(); }
 
@@ -48,6 +51,8 @@ void Sprite::setTexture(const std::shared_ptr<Texture>& texture) {
     }
     texture_ = texture;
     dropTint();
+    dropTransformed();
+    lastSource_ = nullptr;
     setContentSize(getTextureSize());
 }
 
@@ -121,8 +126,103 @@ void Sprite::draw(RenderContext& ctx) {
     if (ninePatch_) {
         drawNinePatch(ctx, source);
     } else {
-        paintSurface(ctx, source, s.width, s.height, ctx.opacity);
+        if (!drawCached(ctx, source)) {
+            paintSurface(ctx, source, s.width, s.height, ctx.opacity);
+        }
     }
+}
+
+void Sprite::dropTransformed() {
+    if (transformed_) {
+        cairo_surface_destroy(transformed_);
+        transformed_ = nullptr;
+    }
+}
+
+// A rotated or scaled image costs a resampling pass per frame; when the same
+// on-screen shape repeats (only the position moves) the resampled pixels are
+// kept and copied, placed on the nearest whole pixel.
+bool Sprite::drawCached(RenderContext& ctx, cairo_surface_t* source) {
+    const Size s = getContentSize();
+    const int sw = cairo_image_surface_get_width(source);
+    const int sh = cairo_image_surface_get_height(source);
+    if (sw <= 0 || sh <= 0 || s.width <= 0 || s.height <= 0) {
+        return true;
+    }
+    cairo_t* cr = ctx.cr;
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    cairo_matrix_t image;
+    cairo_matrix_init(&image, s.width / sw, 0, 0, -s.height / sh, 0, s.height);
+    cairo_matrix_t full;
+    cairo_matrix_multiply(&full, &image, &m);
+    const bool plain = std::fabs(full.xy) < 1e-9 && std::fabs(full.yx) < 1e-9 && std::fabs(full.xx - 1.0) < 0.01 &&
+                       std::fabs(full.yy - 1.0) < 0.01;
+    if (plain) {
+        return false; // a straight copy is already cheap
+    }
+    const double key[4] = {full.xx, full.yx, full.xy, full.yy};
+    auto same = [](const double* a, const double* b) {
+        for (int i = 0; i < 4; ++i) {
+            if (std::fabs(a[i] - b[i]) > 1e-6 * (1.0 + std::fabs(b[i]))) {
+                return false;
+            }
+        }
+        return true;
+    };
+    const bool cacheValid = transformed_ && transformedSource_ == source && same(key, transformedKey_);
+    const bool repeated = lastSource_ == source && same(key, lastKey_);
+    std::copy(key, key + 4, lastKey_);
+    lastSource_ = source;
+    if (!cacheValid) {
+        dropTransformed();
+        if (!repeated) {
+            return false; // the shape is changing: draw directly until it settles
+        }
+        double xs[4] = {0, double(sw), 0, double(sw)}, ys[4] = {0, 0, double(sh), double(sh)};
+        double minX = 1e300, minY = 1e300, maxX = -1e300, maxY = -1e300;
+        for (int i = 0; i < 4; ++i) {
+            double x = xs[i], y = ys[i];
+            cairo_matrix_transform_distance(&full, &x, &y);
+            minX = std::min(minX, x);
+            maxX = std::max(maxX, x);
+            minY = std::min(minY, y);
+            maxY = std::max(maxY, y);
+        }
+        const int ox = static_cast<int>(std::floor(minX)) - 1, oy = static_cast<int>(std::floor(minY)) - 1;
+        const int w = static_cast<int>(std::ceil(maxX)) + 1 - ox, h = static_cast<int>(std::ceil(maxY)) + 1 - oy;
+        if (w <= 0 || h <= 0 || double(w) * h > 1024.0 * 1024.0) {
+            return false;
+        }
+        transformed_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+        cairo_t* tc = cairo_create(transformed_);
+        cairo_matrix_t place = full;
+        place.x0 = -ox;
+        place.y0 = -oy;
+        cairo_set_matrix(tc, &place);
+        cairo_set_source_surface(tc, source, 0, 0);
+        const double shrink = std::sqrt(std::fabs(full.xx * full.yy - full.xy * full.yx));
+        cairo_pattern_set_filter(cairo_get_source(tc), shrink < 0.6 ? CAIRO_FILTER_GOOD : CAIRO_FILTER_BILINEAR);
+        cairo_paint(tc);
+        cairo_destroy(tc);
+        cairo_surface_flush(transformed_);
+        std::copy(key, key + 4, transformedKey_);
+        transformedSource_ = source;
+        transformedOrigin_[0] = ox;
+        transformedOrigin_[1] = oy;
+    }
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    cairo_set_source_surface(cr, transformed_, std::round(full.x0) + transformedOrigin_[0],
+                             std::round(full.y0) + transformedOrigin_[1]);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_FAST);
+    if (ctx.opacity >= 1.0) {
+        cairo_paint(cr);
+    } else {
+        cairo_paint_with_alpha(cr, ctx.opacity);
+    }
+    cairo_restore(cr);
+    return true;
 }
 
 void Sprite::drawNinePatch(RenderContext& ctx, cairo_surface_t* source) {

@@ -49,6 +49,8 @@ private:
     cairo_surface_t* tintedSurface(const Color3B& color);
     void drawNinePatch(RenderContext& ctx, cairo_surface_t* source);
     void dropTint();
+    bool drawCached(RenderContext& ctx, cairo_surface_t* source);
+    void dropTransformed();
 
     std::shared_ptr<Texture> texture_;
     Rect capInsets_;
@@ -57,6 +59,12 @@ private:
     bool flippedY_ = false;
     cairo_surface_t* tinted_ = nullptr;
     Color3B tintedColor_;
+    cairo_surface_t* transformed_ = nullptr;
+    cairo_surface_t* transformedSource_ = nullptr;
+    double transformedKey_[4] = {0, 0, 0, 0};
+    int transformedOrigin_[2] = {0, 0};
+    const cairo_surface_t* lastSource_ = nullptr;
+    double lastKey_[4] = {0, 0, 0, 0};
 };
 
 } // namespace Velm::Platform
