@@ -1,9 +1,11 @@
 #include "routing/Utilities.h"
 
 #include <algorithm>
+#include <cmath>
 #include <mutex>
 
 #include "data/DataManager.h"
+#include "routing/AreaIndex.h"
 
 namespace Velm::Routing {
 
@@ -13,26 +15,8 @@ namespace {
 bool isOutlinePoint(const std::vector<int>& entry) { return entry.size() == 2; }
 
 bool insideOutline(const std::vector<std::vector<int>>& coordinates, const glm::vec2& p) {
-    // Cheap rejection before the ray cast: a point outside the outline's box is outside.
-    bool any = false;
-    float minX = 0, maxX = 0, minY = 0, maxY = 0;
-    for (const auto& c : coordinates) {
-        if (!isOutlinePoint(c)) continue;
-        const float x = static_cast<float>(c[0]);
-        const float y = static_cast<float>(c[1]);
-        if (!any) {
-            minX = maxX = x;
-            minY = maxY = y;
-            any = true;
-        } else {
-            minX = std::min(minX, x);
-            maxX = std::max(maxX, x);
-            minY = std::min(minY, y);
-            maxY = std::max(maxY, y);
-        }
-    }
-    if (!any || p.x < minX || p.x > maxX || p.y < minY || p.y > maxY) return false;
-
+    OutlineBox box;
+    if (!outlineBox(coordinates, box) || box.rejects(p)) return false;
     std::vector<glm::vec2> polygon;
     polygon.reserve(coordinates.size());
     for (const auto& c : coordinates) {
@@ -41,19 +25,48 @@ bool insideOutline(const std::vector<std::vector<int>>& coordinates, const glm::
     return Utilities::isInsidePolygon(p, polygon);
 }
 
-const Data::Area* findIn(const std::vector<Data::Area>& areas, const glm::vec2& point, bool topLevel, int mapId) {
-    for (const Data::Area& area : areas) {
-        if (!area.getCoordinates().empty()) {
-            if (insideOutline(area.getCoordinates(), point) && (topLevel || area.getMapId() == mapId)) return &area;
-        } else if (!area.getSubAreas().empty()) {
-            const Data::Area* sub = findIn(area.getSubAreas(), point, topLevel, mapId);
-            if (sub && sub->getId() > 0) return topLevel ? &area : sub;
+} // namespace
+
+bool outlineBox(const std::vector<std::vector<int>>& coordinates, OutlineBox& box) {
+    bool any = false;
+    for (const auto& c : coordinates) {
+        if (!isOutlinePoint(c)) continue;
+        const float x = static_cast<float>(c[0]);
+        const float y = static_cast<float>(c[1]);
+        if (!any) {
+            box = OutlineBox{x, y, x, y};
+            any = true;
+        } else {
+            box.minX = std::min(box.minX, x);
+            box.maxX = std::max(box.maxX, x);
+            box.minY = std::min(box.minY, y);
+            box.maxY = std::max(box.maxY, y);
         }
+    }
+    return any;
+}
+
+bool OutlineBox::rejects(const glm::vec2& p) const {
+    // Rows outside the box cross no edge, exactly. Columns get a little slack:
+    // the ray cast's crossing points may round an ulp past the outline.
+    if (p.y < minY || p.y > maxY) return true;
+    const float slack = 1e-4f * (1.0f + std::max(std::fabs(minX), std::fabs(maxX)));
+    return p.x < minX - slack || p.x > maxX + slack;
+}
+
+const Data::Area* matchArea(const Data::Area& area, const glm::vec2& point, bool topLevel, int mapId) {
+    if (!area.getCoordinates().empty()) {
+        if (insideOutline(area.getCoordinates(), point) && (topLevel || area.getMapId() == mapId)) return &area;
+    } else if (!area.getSubAreas().empty()) {
+        const Data::Area* sub = nullptr;
+        for (const Data::Area& child : area.getSubAreas()) {
+            sub = matchArea(child, point, topLevel, mapId);
+            if (sub) break;
+        }
+        if (sub && sub->getId() > 0) return topLevel ? &area : sub;
     }
     return nullptr;
 }
-
-} // namespace
 
 bool Utilities::isInsidePolygon(const glm::vec2& point, const std::vector<glm::vec2>& polygon) {
     bool inside = false;
@@ -71,8 +84,10 @@ bool Utilities::isInsidePolygon(const glm::vec2& point, const std::vector<glm::v
 
 Data::Area Utilities::findAreaByCoordinate(const std::vector<Data::Area>& areas, const glm::vec2& point,
                                            bool topLevel, int mapId) {
-    const Data::Area* found = findIn(areas, point, topLevel, mapId);
-    return found ? *found : Data::Area();
+    for (const Data::Area& area : areas) {
+        if (const Data::Area* found = matchArea(area, point, topLevel, mapId)) return *found;
+    }
+    return Data::Area();
 }
 
 Data::Area Utilities::getAreaByCoordinate(const glm::vec2& point, bool topLevel, int mapId) {

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "data/DataManager.h"
+#include <random>
+
+#include "routing/AreaIndex.h"
 #include "routing/DouglasPeucker.h"
 #include "routing/GeoCoordinate.h"
 #include "routing/GetAngle.h"
@@ -142,4 +145,51 @@ TEST(HeadingAngle, Quadrants) {
                  {{-1, -1}, float(5 * M_PI / 4)}};
     for (const auto& c : cases) EXPECT_FLOAT_EQ(Velm::Routing::GetAngle({0, 0}, c.b), c.angle) << c.b.x << "," << c.b.y;
     EXPECT_TRUE(std::isnan(Velm::Routing::GetAngle({2, 2}, {2, 2})));
+}
+
+TEST(AreaIndexAgreement, RandomAreasAnswerAsTheLinearLookup) {
+    std::mt19937 rng(3);
+    std::uniform_int_distribution<int> coord(0, 200);
+    std::uniform_int_distribution<int> size(2, 60);
+    std::uniform_int_distribution<int> mapPick(1, 3);
+    auto outline = [&] {
+        // A random star-ish polygon, sometimes with a stray 3-number entry.
+        const int cx = coord(rng), cy = coord(rng), r = size(rng);
+        std::vector<std::vector<int>> pts;
+        const int n = 3 + static_cast<int>(rng() % 6);
+        for (int k = 0; k < n; ++k) {
+            const double a = 6.2831853 * k / n;
+            const int rr = r / 2 + static_cast<int>(rng() % (r / 2 + 1));
+            pts.push_back({cx + static_cast<int>(rr * std::cos(a)), cy + static_cast<int>(rr * std::sin(a))});
+            if (rng() % 7 == 0) pts.push_back({cx, cy, 5});
+        }
+        return pts;
+    };
+    std::vector<Area> areas;
+    for (int i = 0; i < 120; ++i) {
+        if (i % 5 == 0) {
+            std::vector<Area> subs;
+            for (int k = 0; k < 3; ++k) subs.push_back(area(1000 + i * 10 + k, mapPick(rng), outline()));
+            if (i % 10 == 0) subs.push_back(area(0, 1, outline())); // an id-0 sub-area never answers
+            areas.push_back(area(i + 1, 0, {}, subs));
+        } else if (i % 17 == 0) {
+            areas.push_back(area(i + 1, 1, {{5, 5, 5}})); // no usable outline at all
+        } else {
+            areas.push_back(area(i + 1, mapPick(rng), outline()));
+        }
+    }
+    const Velm::Routing::AreaIndex index(areas);
+    std::uniform_real_distribution<float> where(-10.0f, 230.0f);
+    for (int q = 0; q < 3000; ++q) {
+        const vec2 p = q % 3 ? vec2(where(rng), where(rng)) : vec2(coord(rng), coord(rng)); // on vertices and edges too
+        for (bool topLevel : {true, false}) {
+            for (int mapId : {0, 1, 2}) {
+                const Area linear = Utilities::findAreaByCoordinate(areas, p, topLevel, mapId);
+                const Area indexed = index.findAreaByCoordinate(p, topLevel, mapId);
+                ASSERT_EQ(indexed.getId(), linear.getId()) << p.x << "," << p.y << " top " << topLevel << " map " << mapId;
+                ASSERT_EQ(indexed.getMapId(), linear.getMapId());
+            }
+        }
+    }
+    EXPECT_EQ(index.findAreaByCoordinate(vec2(NAN, 5), true, 0).getId(), 0);
 }
