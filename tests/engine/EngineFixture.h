@@ -4,6 +4,7 @@
 // whose translations show their key ("en:KEY"), and time is a hand clock.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <sstream>
@@ -224,6 +225,22 @@ protected:
         clock.wallSeconds = [this] { return wall; };
         clock.monotonicSeconds = [this] { return monotonic; };
         engine->setClock(clock);
+        // The user faces along the route (or against it when facingBackwards).
+        engine->setBearingReader([this] { return headingAlongRoute(); });
+    }
+
+    // The heading at which the wrong-way check sees the user walk towards the
+    // next route point: bearing(ahead -> user) + heading = 360.
+    float headingAlongRoute() const {
+        const Routing::Vertex* here = engine->getCurrentLocationVertex();
+        for (const auto& node : engine->getPathResult().nodes) {
+            if (!node.current || (node.current->x == here->x && node.current->y == here->y)) continue;
+            const float back =
+                std::atan2(here->x - node.current->x, here->y - node.current->y) * 57.29578f;
+            float h = 360.0f - (back < 0 ? back + 360.0f : back) + (facingBackwards ? 180.0f : 0.0f);
+            return std::fmod(h, 360.0f);
+        }
+        return 0.0f;
     }
     void TearDown() override {
         engine.reset();
@@ -261,6 +278,7 @@ protected:
     std::shared_ptr<Host::HostServices> previousHost;
     std::unique_ptr<CoreEngine> engine;
     RecordingCallback events;
+    bool facingBackwards = false;
     int64_t wall = 1700000000;
     double monotonic = 5000.0;
 };
