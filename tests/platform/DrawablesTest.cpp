@@ -1,0 +1,176 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "StageFixture.h"
+#include "platform/ColorLayer.h"
+#include "platform/Label.h"
+#include "platform/Sprite.h"
+#include "platform/TextureCache.h"
+#include "support/LogCapture.h"
+
+using namespace Velm::Platform;
+
+namespace {
+
+class Drawables : public Velm::Testing::StageFixture {
+protected:
+    void SetUp() override {
+        StageFixture::SetUp();
+        scene = runScene();
+    }
+    Image frame() {
+        step(0.0f);
+        return Stage::getInstance().renderToImage();
+    }
+    std::shared_ptr<Scene> scene;
+};
+
+std::shared_ptr<Texture> stripes() {
+    Image image(20, 12);
+    for (int y = 0; y < 12; ++y) {
+        for (int x = 0; x < 20; ++x) {
+            image.setPixel(x, y, x % 4 < 2 ? Image::Pixel{255, 0, 0, 255} : Image::Pixel{0, 0, 255, 255});
+        }
+    }
+    return Texture::createWithImage(image);
+}
+
+TEST_F(Drawables, LabelsAreNotLaidOutOrRasterisedAgainWhileNothingChanges) {
+    auto label = Label::createWithSystemFont("Gate 62", "Arial", 14);
+    scene->addChild(label);
+    label->setPosition(80, 60);
+    frame();
+    const auto layouts = label->getLayoutCount();
+    const auto rasters = label->getRasterCount();
+    EXPECT_EQ(layouts, 1u);
+    EXPECT_EQ(rasters, 1u);
+    for (int i = 0; i < 3; ++i) {
+        label->setPosition(80.0f + i, 60.0f); // moving is not a change of text
+        label->setString("Gate 62");
+        frame();
+    }
+    EXPECT_EQ(label->getLayoutCount(), layouts);
+    EXPECT_EQ(label->getRasterCount(), rasters);
+    label->setTextColor(Color4B(255, 0, 0, 255)); // new pixels, same layout
+    frame();
+    EXPECT_EQ(label->getLayoutCount(), layouts);
+    EXPECT_EQ(label->getRasterCount(), rasters + 1);
+    const float width = label->getContentSize().width;
+    label->setString("Gate 62 closed");
+    EXPECT_GT(label->getContentSize().width, width);
+    EXPECT_EQ(label->getLayoutCount(), layouts + 1);
+}
+
+TEST_F(Drawables, LabelSizeFollowsFontAndDimensions) {
+    auto small = Label::createWithSystemFont("Departures", "Arial", 12);
+    auto big = Label::createWithSystemFont("Departures", "Arial", 24);
+    auto bold = Label::createWithSystemFont("Departures", "HelveticaNeue-Bold", 12);
+    EXPECT_NEAR(big->getContentSize().width, 2 * small->getContentSize().width, 2.0f);
+    EXPECT_GT(bold->getContentSize().width, small->getContentSize().width);
+    EXPECT_EQ(small->getStringNumLines(), 1);
+    auto boxed = Label::createWithSystemFont("Departures and arrivals", "Arial", 12, Size(50, 40));
+    EXPECT_EQ(boxed->getContentSize(), Size(50, 40));
+    EXPECT_GE(boxed->getStringNumLines(), 2);
+    EXPECT_EQ(Label::createWithSystemFont("", "Arial", 12)->getContentSize(), Size(0, 0));
+}
+
+TEST_F(Drawables, InvalidUtf8IsLoggedAndShownWithReplacements) {
+    Velm::Testing::LogCapture capture;
+    auto label = Label::createWithSystemFont(std::string("Gate \xff\xfe 7"), "Arial", 12);
+    EXPECT_TRUE(capture.contains("text is not valid UTF-8; shown with replacement characters"));
+    EXPECT_GT(label->getContentSize().width, 0.0f);
+    EXPECT_EQ(label->getString().find('\xff'), std::string::npos);
+}
+
+TEST_F(Drawables, SpriteFromAFileHasItsSizeInPointsAndAMissingFileGivesAnEmptySprite) {
+    char dir[] = "/tmp/velm-sprite-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string path = std::string(dir) + "/icon.png";
+    ASSERT_TRUE(stripes()->toImage().saveToFile(path));
+    auto sprite = Sprite::create(path);
+    ASSERT_TRUE(sprite->getTexture());
+    EXPECT_EQ(sprite->getContentSize(), Size(10, 6)); // 20 x 12 pixels at 2 pixels per point
+
+    Velm::Testing::LogCapture capture;
+    auto missing = Sprite::create(std::string(dir) + "/absent.png");
+    ASSERT_TRUE(missing);
+    EXPECT_FALSE(missing->getTexture());
+    EXPECT_EQ(missing->getContentSize(), Size(0, 0));
+    EXPECT_TRUE(capture.containsFragment("absent.png\" unavailable; the sprite stays empty"));
+    scene->addChild(missing);
+    frame(); // draws nothing, breaks nothing
+    std::remove(path.c_str());
+    rmdir(dir);
+}
+
+TEST_F(Drawables, OnScreenFlagFollowsTheLastVisibilityPass) {
+    auto sprite = Sprite::createWithTexture(stripes());
+    scene->addChild(sprite);
+    EXPECT_TRUE(sprite->isInsideBounds()); // not drawn yet
+    sprite->setPosition(-50, 60);
+    step(0.0f);
+    EXPECT_FALSE(sprite->isInsideBounds());
+    sprite->setPosition(-4, 60); // overlapping the left edge counts as inside
+    step(0.0f);
+    EXPECT_TRUE(sprite->isInsideBounds());
+}
+
+TEST_F(Drawables, ResampledRotatedSpriteMatchesTheDirectDraw) {
+    auto sprite = Sprite::createWithTexture(stripes());
+    sprite->setRotation(30);
+    sprite->setScale(2.5f);
+    sprite->setPosition(80, 60);
+    scene->addChild(sprite);
+    const Image direct = frame(); // first frame: drawn straight
+    const Image cached = frame(); // same shape again: from the kept pixels
+    ASSERT_EQ(direct.getWidth(), cached.getWidth());
+    int worst = 0;
+    std::size_t off = 0;
+    for (std::size_t i = 0; i < direct.getData().size(); ++i) {
+        const int d = std::abs(int(direct.getData()[i]) - int(cached.getData()[i]));
+        worst = std::max(worst, d);
+        off += d > 64;
+    }
+    // Placement may move by under a pixel: only edge pixels may differ much.
+    EXPECT_LT(off, 200u) << "worst " << worst;
+    EXPECT_GT(direct.getPixel(160, 120).a, 0);
+}
+
+TEST_F(Drawables, ACollapsedNodeDoesNotStopLaterNodesFromDrawing) {
+    auto flat = Sprite::createWithTexture(stripes());
+    flat->setScale(0.0f);
+    flat->setPosition(80, 60);
+    scene->addChild(flat);
+    auto layer = ColorLayer::create(Color4B(0, 255, 0, 255), 20, 20);
+    layer->setPosition(0, 0);
+    scene->addChild(layer);
+    const Image image = frame();
+    const Image::Pixel p = image.getPixel(10, 230); // inside the layer, bottom-left
+    EXPECT_EQ(p.g, 255);
+    EXPECT_EQ(p.a, 255);
+}
+
+TEST_F(Drawables, TintAndOpacityReachThePixels) {
+    auto white = Image(4, 4);
+    for (int y = 0; y < 4; ++y) {
+        for (int x = 0; x < 4; ++x) {
+            white.setPixel(x, y, {255, 255, 255, 255});
+        }
+    }
+    auto sprite = Sprite::createWithTexture(Texture::createWithImage(white));
+    sprite->setAnchorPoint(Vec2(0, 0));
+    sprite->setColor(Color3B(255, 128, 0));
+    sprite->setOpacity(128);
+    scene->addChild(sprite);
+    const Image::Pixel p = frame().getPixel(1, 238);
+    EXPECT_NEAR(p.a, 128, 2);
+    EXPECT_NEAR(p.r, 255, 3); // straight colour after un-premultiplying
+    EXPECT_NEAR(p.g, 128, 4);
+    EXPECT_NEAR(p.b, 0, 2);
+}
+
+} // namespace
