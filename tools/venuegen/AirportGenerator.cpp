@@ -495,18 +495,18 @@ private:
             for (std::size_t k = 0; k + 1 < fl.size(); ++k) {
                 int levels = v_.floors[static_cast<std::size_t>(fl[k + 1])].level - v_.floors[static_cast<std::size_t>(fl[k])].level;
                 if (escalators) {
-                    int up = addPath(2, esc[k], esc[k + 1], 18.0 * levels, 30.0 * levels, 30.0 * levels);
-                    int dn = addPath(3, esc[k + 1], esc[k], 18.0 * levels, 30.0 * levels, 30.0 * levels);
+                    int up = addPath(2, esc[k], esc[k + 1], 18.0 * levels, 20.0 * levels, 20.0 * levels);
+                    int dn = addPath(3, esc[k + 1], esc[k], 18.0 * levels, 16.0 * levels, 16.0 * levels);
                     v_.paths[static_cast<std::size_t>(up - 1)].blueDotTimeout = 45 * levels;
                     v_.paths[static_cast<std::size_t>(dn - 1)].blueDotTimeout = 45 * levels;
                 }
-                int su = addPath(4, stair[k], stair[k + 1], 14.0 * levels, 40.0 * levels, 40.0 * levels);
-                int sd = addPath(5, stair[k + 1], stair[k], 14.0 * levels, 30.0 * levels, 30.0 * levels);
+                int su = addPath(4, stair[k], stair[k + 1], 14.0 * levels, 25.0 * levels, 25.0 * levels);
+                int sd = addPath(5, stair[k + 1], stair[k], 14.0 * levels, 18.0 * levels, 18.0 * levels);
                 v_.paths[static_cast<std::size_t>(su - 1)].blueDotTimeout = 40 * levels;
                 v_.paths[static_cast<std::size_t>(sd - 1)].blueDotTimeout = 40 * levels;
-                // One shaft: a ride over several floors is several consecutive legs.
-                int lu = addPath(6, lift[k], lift[k + 1], 4.5 * levels, 20.0 + 8.0 * levels, 20.0 + 8.0 * levels);
-                int ld = addPath(7, lift[k + 1], lift[k], 4.5 * levels, 20.0 + 8.0 * levels, 20.0 + 8.0 * levels);
+                // One shaft: a ride over several floors is several consecutive legs, each with its stop.
+                int lu = addPath(6, lift[k], lift[k + 1], 4.5 * levels, 30.0 + 10.0 * levels, 30.0 + 10.0 * levels);
+                int ld = addPath(7, lift[k + 1], lift[k], 4.5 * levels, 30.0 + 10.0 * levels, 30.0 + 10.0 * levels);
                 v_.paths[static_cast<std::size_t>(lu - 1)].blueDotTimeout = 60;
                 v_.paths[static_cast<std::size_t>(ld - 1)].blueDotTimeout = 60;
             }

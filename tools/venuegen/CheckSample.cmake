@@ -12,6 +12,6 @@ foreach(pair "venue.json;data/sample/venue.json" "translations.json;data/sample/
   list(GET pair 1 committed)
   execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${WORK}/${generated} ${SOURCE}/${committed} RESULT_VARIABLE diff)
   if(NOT diff EQUAL 0)
-    message(FATAL_ERROR "${committed} differs from the generator's output; regenerate it with: venuegen --out ... (see tools/venuegen/README)")
+    message(FATAL_ERROR "${committed} differs from the generator's output; regenerate it with: venuegen --out ... (venuegen --out data/sample/venue.json --translations data/sample/translations.json --floor-table src/data/BuiltInFloorTable.cpp)")
   endif()
 endforeach()
