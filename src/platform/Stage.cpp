@@ -26,6 +26,42 @@ void Stage::setWindowSize(const Size& points) {
     winSize_ = points;
 }
 
+void Stage::createView(const std::string& name, const Size& frameInPixels) {
+    viewName_ = name.empty() ? "view" : name;
+    frameSize_ = frameInPixels;
+}
+
+Size Stage::getFrameSize() const {
+    if (frameSize_.width > 0.0f && frameSize_.height > 0.0f) {
+        return frameSize_;
+    }
+    return getWinSizeInPixels();
+}
+
+void Stage::setDesignResolutionSize(float width, float height, ResolutionPolicy policy) {
+    if (!(width > 0.0f) || !(height > 0.0f)) {
+        Log::write(LogPriority::Warn, "Stage", "design resolution %.1f x %.1f refused; window stays %.1f x %.1f",
+                   width, height, winSize_.width, winSize_.height);
+        return;
+    }
+    winSize_ = Size(width, height);
+    policy_ = policy;
+}
+
+Size Stage::getVisibleSize() const {
+    const Size frame = getFrameSize();
+    if (policy_ != ResolutionPolicy::NO_BORDER || frame.width <= 0.0f || frame.height <= 0.0f) {
+        return winSize_;
+    }
+    const float scale = std::max(frame.width / winSize_.width, frame.height / winSize_.height);
+    return Size(frame.width / scale, frame.height / scale);
+}
+
+Vec2 Stage::getVisibleOrigin() const {
+    const Size visible = getVisibleSize();
+    return Vec2((winSize_.width - visible.width) / 2.0f, (winSize_.height - visible.height) / 2.0f);
+}
+
 void Stage::setContentScaleFactor(float pixelsPerPoint) {
     if (!(pixelsPerPoint > 0.0f)) {
         Log::write(LogPriority::Warn, "Stage", "content scale factor %f refused", pixelsPerPoint);
@@ -149,6 +185,9 @@ void Stage::step(float dt) {
 }
 
 void Stage::stepFrame() {
+    if (!animating_) {
+        return;
+    }
     if (manualClock_) {
         step(frameInterval_);
         return;

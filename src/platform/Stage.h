@@ -18,16 +18,40 @@ class TaskQueue;
 class TextureCache;
 class Renderer;
 
+// How a design resolution maps onto the view's frame.
+enum class ResolutionPolicy {
+    EXACT_FIT,  // stretch each axis to fill the frame
+    NO_BORDER,  // scale uniformly to cover the frame, cropping what overflows
+    SHOW_ALL,   // scale uniformly to fit inside the frame, leaving borders
+};
+
 class Stage {
 public:
     // Lives until the process ends.
     static Stage& getInstance();
 
+    // The host's view: a name and its frame in pixels. Without one the frame is
+    // the window size times the content scale factor.
+    void createView(const std::string& name, const Size& frameInPixels);
+    bool hasView() const { return !viewName_.empty(); }
+    const std::string& getViewName() const { return viewName_; }
+    Size getFrameSize() const;
+    // Sets the window size to the design size; the visible part of it follows the policy.
+    // A size that is not positive is refused with a log line (the window keeps its size).
+    void setDesignResolutionSize(float width, float height, ResolutionPolicy policy);
+    void setDisplayStats(bool on) { displayStats_ = on; }
+    bool isDisplayStats() const { return displayStats_; }
+    // A stopped stage ignores stepFrame() (a host in the background); step() still runs.
+    void stopAnimation() { animating_ = false; }
+    void startAnimation() { animating_ = true; }
+    bool isAnimating() const { return animating_; }
+
     // Window size in points; pixels = points x content scale factor.
     void setWindowSize(const Size& points);
     const Size& getWinSize() const { return winSize_; }
-    Size getVisibleSize() const { return winSize_; }
-    Vec2 getVisibleOrigin() const { return Vec2(0.0f); }
+    // The part of the window the frame shows (all of it unless cropped by NO_BORDER).
+    Size getVisibleSize() const;
+    Vec2 getVisibleOrigin() const;
     Size getWinSizeInPixels() const { return winSize_ * contentScale_; }
     void setContentScaleFactor(float pixelsPerPoint);
     float getContentScaleFactor() const { return contentScale_; }
@@ -80,6 +104,11 @@ private:
     void swapScene();
 
     Size winSize_{960.0f, 640.0f};
+    std::string viewName_;
+    Size frameSize_;
+    ResolutionPolicy policy_ = ResolutionPolicy::EXACT_FIT;
+    bool displayStats_ = false;
+    bool animating_ = true;
     float contentScale_ = 1.0f;
     float frameInterval_ = 1.0f / 60.0f;
     Color4F clearColor_{0.0f, 0.0f, 0.0f, 1.0f};

@@ -5,6 +5,7 @@
 #include "StageFixture.h"
 #include "platform/Node.h"
 #include "platform/Scheduler.h"
+#include "support/LogCapture.h"
 
 using namespace Velm::Platform;
 
@@ -128,6 +129,40 @@ TEST_F(Timers, ReplacedSceneTakesOverAtTheNextFrame) {
     EXPECT_EQ(stage.getRunningScene(), next);
     EXPECT_TRUE(next->isRunning());
     EXPECT_TRUE(old.expired());
+}
+
+} // namespace
+
+namespace {
+
+class StageSetup : public Velm::Testing::StageFixture {};
+
+TEST_F(StageSetup, DesignResolutionSetsTheWindowAndNoBorderCropsToTheFrame) {
+    auto& stage = Velm::Platform::Stage::getInstance();
+    Velm::Testing::LogCapture capture;
+    stage.setDesignResolutionSize(0, 0, Velm::Platform::ResolutionPolicy::NO_BORDER);
+    EXPECT_EQ(stage.getWinSize(), Velm::Platform::Size(160, 120));
+    EXPECT_EQ(capture.records().size(), 1u);
+    stage.createView("3d_map", Velm::Platform::Size(1080, 1920));
+    stage.setDesignResolutionSize(540, 1080, Velm::Platform::ResolutionPolicy::NO_BORDER);
+    EXPECT_EQ(stage.getWinSize(), Velm::Platform::Size(540, 1080));
+    // Frame 1080 x 1920 covers 540 x 1080 at scale 2: 960 of the 1080 points show.
+    EXPECT_NEAR(stage.getVisibleSize().width, 540, 1e-3);
+    EXPECT_NEAR(stage.getVisibleSize().height, 960, 1e-3);
+    EXPECT_NEAR(stage.getVisibleOrigin().y, 60, 1e-3);
+    stage.createView("3d_map", Velm::Platform::Size());
+    stage.setDesignResolutionSize(160, 120, Velm::Platform::ResolutionPolicy::EXACT_FIT);
+}
+
+TEST_F(StageSetup, AStoppedStageSkipsFramesUntilStarted) {
+    auto& stage = Velm::Platform::Stage::getInstance();
+    const auto frames = stage.getTotalFrames();
+    stage.stopAnimation();
+    stage.stepFrame();
+    EXPECT_EQ(stage.getTotalFrames(), frames);
+    stage.startAnimation();
+    stage.stepFrame();
+    EXPECT_EQ(stage.getTotalFrames(), frames + 1);
 }
 
 } // namespace
