@@ -6,7 +6,12 @@
 #include <new>
 #include <unordered_map>
 
+#include <rapidjson/encodedstream.h>
+#include <rapidjson/memorystream.h>
+#include <rapidjson/reader.h>
+
 #include "data/BuiltInFloorTable.h"
+#include "data/JSONMemberTable.h"
 #include "data/JSONValueHelper.h"
 #include "host/HostServices.h"
 #include "platform/Log.h"
@@ -79,6 +84,62 @@ float floatField(const Value& object, const char* key, double defaultValue) {
     return static_cast<float>(J::GetJSONObjDoubleField(object, key, defaultValue));
 }
 
+// The reader recurses once per nesting level; deeper text is refused so that it
+// cannot exhaust the stack. Venues nest a few levels; 512 leaves ample room.
+constexpr unsigned kMaxJsonDepth = 512;
+
+// Forwards the reader's events to the document being built, counting the depth.
+class DepthLimitedBuilder {
+public:
+    using Ch = char;
+    DepthLimitedBuilder(rapidjson::Document& doc, bool& tooDeep) : doc(doc), tooDeep(tooDeep) {}
+    bool Null() { return doc.Null(); }
+    bool Bool(bool b) { return doc.Bool(b); }
+    bool Int(int i) { return doc.Int(i); }
+    bool Uint(unsigned i) { return doc.Uint(i); }
+    bool Int64(int64_t i) { return doc.Int64(i); }
+    bool Uint64(uint64_t i) { return doc.Uint64(i); }
+    bool Double(double d) { return doc.Double(d); }
+    bool RawNumber(const Ch* str, rapidjson::SizeType length, bool copy) { return doc.RawNumber(str, length, copy); }
+    bool String(const Ch* str, rapidjson::SizeType length, bool copy) { return doc.String(str, length, copy); }
+    bool Key(const Ch* str, rapidjson::SizeType length, bool copy) { return doc.Key(str, length, copy); }
+    bool StartObject() { return enter() && doc.StartObject(); }
+    bool EndObject(rapidjson::SizeType count) {
+        --depth;
+        return doc.EndObject(count);
+    }
+    bool StartArray() { return enter() && doc.StartArray(); }
+    bool EndArray(rapidjson::SizeType count) {
+        --depth;
+        return doc.EndArray(count);
+    }
+
+private:
+    bool enter() {
+        if (++depth <= kMaxJsonDepth) return true;
+        tooDeep = true;
+        return false;
+    }
+    rapidjson::Document& doc;
+    bool& tooDeep;
+    unsigned depth = 0;
+};
+
+// Parses text into a document with the default flags and the depth limit.
+struct DepthLimitedParse {
+    const std::string& text;
+    rapidjson::ParseResult result;
+    bool tooDeep = false;
+    bool operator()(rapidjson::Document& doc) {
+        DepthLimitedBuilder builder(doc, tooDeep);
+        rapidjson::MemoryStream stream(text.data(), text.size());
+        rapidjson::EncodedInputStream<rapidjson::UTF8<>, rapidjson::MemoryStream> input(stream);
+        rapidjson::Reader reader;
+        result = reader.Parse<rapidjson::kParseDefaultFlags>(input, builder);
+        return !result.IsError();
+    }
+};
+
 } // namespace
 
 DataManager* DataManager::getInstance() {
@@ -113,12 +174,17 @@ std::vector<std::unique_ptr<Data::DynamicFloor>>& floorArena() {
 void DataManager::parseJson(const std::string& text, bool quiet) {
     Log::console("testLog: parseJson start");
     rapidjson::Document parsed;
-    // Iterative parsing keeps deeply nested input off the call stack.
-    parsed.Parse<rapidjson::kParseIterativeFlag>(text.data(), text.size());
-    if (parsed.HasParseError()) {
+    DepthLimitedParse parse{text};
+    parsed.Populate(parse);
+    if (parse.tooDeep) {
+        Log::write(LogPriority::Warn, kLogTag,
+                   "parseJson: the venue text nests deeper than %u levels; the loaded venue is kept", kMaxJsonDepth);
+        return;
+    }
+    if (parse.result.IsError()) {
         Log::write(LogPriority::Warn, kLogTag,
                    "parseJson: the venue text is not valid JSON (error %d at offset %zu); the loaded venue is kept",
-                   static_cast<int>(parsed.GetParseError()), parsed.GetErrorOffset());
+                   static_cast<int>(parse.result.Code()), parse.result.Offset());
         return;
     }
     if (!parsed.IsObject()) {
@@ -160,26 +226,41 @@ void DataManager::loadRecords(const Value& root) {
     const Value& nodeList = arrayOrEmpty(root, "nodes");
     nodes.clear();
     nodes.reserve(nodeList.Size());
-    for (const Value& n : nodeList.GetArray()) {
-        std::vector<int> poiIds;
-        if (const Value* ids = J::findMember(n, "poi_ids")) {
-            if (ids->IsArray()) poiIds = typedIntList(*ids);
+    {
+        enum { Id, MapId, X, Y, Z, Status, PoiIds, Count };
+        static const JSONMemberTable table{"id", "map_id", "x", "y", "z", "status", "poi_ids"};
+        const Value* m[Count];
+        for (const Value& n : nodeList.GetArray()) {
+            table.bind(n, m);
+            std::vector<int> poiIds;
+            if (m[PoiIds] && m[PoiIds]->IsArray()) poiIds = typedIntList(*m[PoiIds]);
+            nodes.emplace_back(J::IntMember(m[Id], "id", 0), J::IntMember(m[MapId], "map_id", 0),
+                               static_cast<float>(J::DoubleMember(m[X], "x", 0)),
+                               static_cast<float>(J::DoubleMember(m[Y], "y", 0)),
+                               static_cast<float>(J::DoubleMember(m[Z], "z", 0)),
+                               J::IntMember(m[Status], "status", 0), std::move(poiIds));
         }
-        nodes.emplace_back(J::GetJSONObjIntField(n, "id", 0), J::GetJSONObjIntField(n, "map_id", 0),
-                           floatField(n, "x", 0), floatField(n, "y", 0), floatField(n, "z", 0),
-                           J::GetJSONObjIntField(n, "status", 0), std::move(poiIds));
     }
 
     const Value& deviceList = arrayOrEmpty(root, "devices");
     devices.clear();
     devices.reserve(deviceList.Size());
-    for (const Value& d : deviceList.GetArray()) {
-        devices.emplace_back(J::GetJSONObjIntField(d, "id", 0), J::GetJSONObjIntField(d, "map_id", 0),
-                             J::GetJSONObjIntField(d, "device_group_id", 0), floatField(d, "x", 0),
-                             floatField(d, "y", 0), floatField(d, "z", 0),
-                             J::GetJSONObjIntField(d, "map_device_type_id", 0),
-                             J::GetJSONObjIntField(d, "major_no", 0), 0,
-                             J::GetJSONObjStringField(d, "device_name", ""), J::GetJSONObjIntField(d, "status", 1));
+    {
+        enum { Id, MapId, GroupId, X, Y, Z, TypeId, Major, Name, Status, Count };
+        static const JSONMemberTable table{"id",    "map_id",       "device_group_id", "x",         "y",
+                                           "z",     "map_device_type_id", "major_no",  "device_name", "status"};
+        const Value* m[Count];
+        for (const Value& d : deviceList.GetArray()) {
+            table.bind(d, m);
+            devices.emplace_back(J::IntMember(m[Id], "id", 0), J::IntMember(m[MapId], "map_id", 0),
+                                 J::IntMember(m[GroupId], "device_group_id", 0),
+                                 static_cast<float>(J::DoubleMember(m[X], "x", 0)),
+                                 static_cast<float>(J::DoubleMember(m[Y], "y", 0)),
+                                 static_cast<float>(J::DoubleMember(m[Z], "z", 0)),
+                                 J::IntMember(m[TypeId], "map_device_type_id", 0),
+                                 J::IntMember(m[Major], "major_no", 0), 0,
+                                 J::StringMember(m[Name], "device_name", ""), J::IntMember(m[Status], "status", 1));
+        }
     }
 
     const Value& uuidList = arrayOrEmpty(root, "uuids");
@@ -231,21 +312,44 @@ void DataManager::loadRecords(const Value& root) {
     const Value& pathList = arrayOrEmpty(root, "paths");
     paths.clear();
     paths.reserve(pathList.Size());
-    for (const Value& p : pathList.GetArray()) {
-        std::vector<Data::Schedule> schedules;
-        if (const Value* s = J::findMember(p, "schedules")) schedules = parseSchedule(*s);
-        // Distance and duration travel through float on the way in.
-        double distance = static_cast<float>(J::GetJSONObjDoubleField(p, "computed_distance", 1.0));
-        double duration = static_cast<float>(J::GetJSONObjDoubleField(p, "computed_duration", 1.0));
-        paths.emplace_back(J::GetJSONObjIntField(p, "id", 0), J::GetJSONObjIntField(p, "path_type_id", 0),
-                           J::GetJSONObjIntField(p, "start_node_id", 0), J::GetJSONObjIntField(p, "end_node_id", 0),
-                           true, distance, duration, floatField(p, "duration_reverse", 0),
-                           J::GetJSONObjBoolField(p, "out_door", false),
-                           J::GetJSONObjBoolField(p, "not_for_disability", false),
-                           J::GetJSONObjDoubleField(p, "computed_disability_distance", 1.0),
-                           J::GetJSONObjDoubleField(p, "computed_disability_duration", 1.0),
-                           J::GetJSONObjIntField(p, "bluedot_timeout", 30), J::GetJSONObjStringField(p, "queue_key", ""),
-                           std::move(schedules));
+    {
+        enum {
+            Id, TypeId, Start, End, Distance, Duration, Reverse, OutDoor, NotForDisability, DisabilityDistance,
+            DisabilityDuration, BlueDot, QueueKey, Schedules, Count
+        };
+        static const JSONMemberTable table{"id",
+                                           "path_type_id",
+                                           "start_node_id",
+                                           "end_node_id",
+                                           "computed_distance",
+                                           "computed_duration",
+                                           "duration_reverse",
+                                           "out_door",
+                                           "not_for_disability",
+                                           "computed_disability_distance",
+                                           "computed_disability_duration",
+                                           "bluedot_timeout",
+                                           "queue_key",
+                                           "schedules"};
+        const Value* m[Count];
+        for (const Value& p : pathList.GetArray()) {
+            table.bind(p, m);
+            std::vector<Data::Schedule> schedules;
+            if (m[Schedules]) schedules = parseSchedule(*m[Schedules]);
+            // Distance and duration travel through float on the way in.
+            double distance = static_cast<float>(J::DoubleMember(m[Distance], "computed_distance", 1.0));
+            double duration = static_cast<float>(J::DoubleMember(m[Duration], "computed_duration", 1.0));
+            paths.emplace_back(J::IntMember(m[Id], "id", 0), J::IntMember(m[TypeId], "path_type_id", 0),
+                               J::IntMember(m[Start], "start_node_id", 0), J::IntMember(m[End], "end_node_id", 0), true,
+                               distance, duration,
+                               static_cast<float>(J::DoubleMember(m[Reverse], "duration_reverse", 0)),
+                               J::BoolMember(m[OutDoor], "out_door", false),
+                               J::BoolMember(m[NotForDisability], "not_for_disability", false),
+                               J::DoubleMember(m[DisabilityDistance], "computed_disability_distance", 1.0),
+                               J::DoubleMember(m[DisabilityDuration], "computed_disability_duration", 1.0),
+                               J::IntMember(m[BlueDot], "bluedot_timeout", 30),
+                               J::StringMember(m[QueueKey], "queue_key", ""), std::move(schedules));
+        }
     }
 
     parsePois(root);
@@ -568,19 +672,25 @@ std::vector<Data::Schedule> DataManager::parseSchedule(const Value& value) {
 }
 
 void DataManager::attachPathsToNodes() {
-    // Grouping by start node keeps this linear; a path goes to the first node with its start id.
-    std::unordered_map<int, std::vector<Data::Path>> byStart;
-    byStart.reserve(nodes.size());
-    for (const Data::Path& path : paths) byStart[path.getStartNodeId()].push_back(path);
-    for (Data::Node& node : nodes) {
-        auto it = byStart.find(node.getId());
-        if (it == byStart.end()) {
-            node.setPaths({});
-            continue;
-        }
-        node.setPaths(std::move(it->second));
-        byStart.erase(it);
+    // Linear in nodes + paths: each path goes to the first node with its start id, in list order.
+    std::unordered_map<int, size_t> firstNodeWithId;
+    firstNodeWithId.reserve(nodes.size());
+    for (size_t i = 0; i < nodes.size(); ++i) firstNodeWithId.emplace(nodes[i].getId(), i);
+    constexpr size_t kNoNode = static_cast<size_t>(-1);
+    std::vector<size_t> owner(paths.size(), kNoNode);
+    std::vector<uint32_t> counts(nodes.size(), 0);
+    for (size_t j = 0; j < paths.size(); ++j) {
+        auto it = firstNodeWithId.find(paths[j].getStartNodeId());
+        if (it == firstNodeWithId.end()) continue;
+        owner[j] = it->second;
+        ++counts[it->second];
     }
+    std::vector<std::vector<Data::Path>> outgoing(nodes.size());
+    for (size_t i = 0; i < nodes.size(); ++i) outgoing[i].reserve(counts[i]);
+    for (size_t j = 0; j < paths.size(); ++j) {
+        if (owner[j] != kNoNode) outgoing[owner[j]].push_back(paths[j]);
+    }
+    for (size_t i = 0; i < nodes.size(); ++i) nodes[i].setPaths(std::move(outgoing[i]));
 }
 
 void DataManager::buildGraph() {

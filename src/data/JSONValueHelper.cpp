@@ -75,6 +75,27 @@ const rapidjson::Value* JSONValueHelper::findArray(const Value& object, const ch
     return member && member->IsArray() ? member : nullptr;
 }
 
+int JSONValueHelper::IntMember(const Value* m, const char* key, int defaultValue) {
+    if (!m) return defaultValue;
+    if (!m->IsNumber() && !m->IsNull()) logWrongKind(key, "a number");
+    return GetInt(*m, defaultValue);
+}
+double JSONValueHelper::DoubleMember(const Value* m, const char* key, double defaultValue) {
+    if (!m) return defaultValue;
+    if (!m->IsNumber() && !m->IsNull()) logWrongKind(key, "a number");
+    return GetDouble(*m, defaultValue);
+}
+bool JSONValueHelper::BoolMember(const Value* m, const char* key, bool defaultValue) {
+    if (!m) return defaultValue;
+    if (!m->IsBool() && !m->IsNull()) logWrongKind(key, "a boolean");
+    return GetBool(*m, defaultValue);
+}
+std::string JSONValueHelper::StringMember(const Value* m, const char* key, const std::string& defaultValue) {
+    if (!m) return defaultValue;
+    if (!m->IsString() && !m->IsNull()) logWrongKind(key, "a string");
+    return GetString(*m, defaultValue);
+}
+
 int JSONValueHelper::GetJSONObjIntField(const Value& object, const char* key, int defaultValue) {
     const Value* m = findMember(object, key);
     if (!m) return defaultValue;

@@ -31,6 +31,12 @@ public:
     static bool GetJSONObjBoolField(const Value& object, const char* key, bool defaultValue);
     static std::string GetJSONObjStringField(const Value& object, const char* key, const std::string& defaultValue);
 
+    // Reads of a member already looked up (null: absent), logging a present member of the wrong kind.
+    static int IntMember(const Value* member, const char* key, int defaultValue);
+    static double DoubleMember(const Value* member, const char* key, double defaultValue);
+    static bool BoolMember(const Value* member, const char* key, bool defaultValue);
+    static std::string StringMember(const Value* member, const char* key, const std::string& defaultValue);
+
     // The member, or null when object is not an object or lacks it.
     static const Value* findMember(const Value& object, const char* key);
     // The member when it is an array; null when absent or of another kind.

@@ -121,15 +121,25 @@ TEST_F(BadInputTest, ElementsThatAreNotObjectsTakeAllDefaults) {
 }
 
 TEST_F(BadInputTest, DeepNestingNeitherOverflowsTheStackNorLosesTheVenue) {
-    const int depth = 200000;
-    std::string deepArray = R"({"x": )" + std::string(depth, '[') + std::string(depth, ']') + "}";
-    load(deepArray);
-    EXPECT_TRUE(store->document.IsObject());
+    load(kGoodVenue);
+    auto nested = [](int depth) {
+        return R"({"nodes": [{"id": 9}], "x": )" + std::string(depth, '[') + std::string(depth, ']') + "}";
+    };
+    {
+        LogCapture log;
+        load(nested(200000));
+        EXPECT_EQ(store->nodes.size(), 2u);
+        EXPECT_TRUE(log.containsFragment("nests deeper than"));
+    }
+    load(nested(400));  // deep, but within what a document may nest
+    ASSERT_EQ(store->nodes.size(), 1u);
+    EXPECT_EQ(store->nodes[0].getId(), 9);
+}
 
-    // Category and area trees deeper than the reader follows are cut, with a log line.
+TEST_F(BadInputTest, CategoryAndAreaTreesAreCutAtAFixedDepth) {
     std::string categories = R"({"poi_categories": [)";
     std::string areas = R"(, "areas": [)";
-    const int levels = 5000;
+    const int levels = 100;
     for (int i = 0; i < levels; ++i) {
         categories += R"({"id": )" + std::to_string(i + 1) + R"(, "sub_categories": [)";
         areas += R"({"id": )" + std::to_string(i + 1) + R"(, "sub_areas": [)";
@@ -144,6 +154,14 @@ TEST_F(BadInputTest, DeepNestingNeitherOverflowsTheStackNorLosesTheVenue) {
     load(categories + areas);
     EXPECT_GT(store->poiCategoryIndex.size(), 10u);
     EXPECT_LT(store->poiCategoryIndex.size(), static_cast<size_t>(levels));
+    const Velm::Data::Area* area = &store->areas.at(0);
+    int areaDepth = 1;
+    while (!area->getSubAreas().empty()) {
+        area = &area->getSubAreas()[0];
+        ++areaDepth;
+    }
+    EXPECT_GT(areaDepth, 10);
+    EXPECT_LT(areaDepth, levels);
     EXPECT_TRUE(log.containsFragment("POI categories nested deeper than"));
     EXPECT_TRUE(log.containsFragment("areas nested deeper than"));
 }

@@ -1,0 +1,37 @@
+#pragma once
+// Finds several members of an object in one pass over its members, for the
+// record kinds that come by the hundred thousand (nodes, paths). Gives the same
+// answers as looking each key up on its own: the first member with a name wins.
+#include <array>
+#include <cstdint>
+#include <initializer_list>
+#include <vector>
+
+#include <rapidjson/document.h>
+
+namespace Velm {
+
+class JSONMemberTable {
+public:
+    using Value = rapidjson::Value;
+
+    explicit JSONMemberTable(std::initializer_list<const char*> keys);
+
+    size_t size() const { return keys_.size(); }
+    const char* key(size_t index) const { return keys_[index].name; }
+
+    // slots[i] becomes the member named key(i), or null; slots must hold size() entries.
+    // A value that is not an object leaves every slot null.
+    void bind(const Value& object, const Value** slots) const;
+
+private:
+    struct Key {
+        const char* name;
+        uint32_t length;
+    };
+    static constexpr uint32_t kMaxLength = 48;
+    std::vector<Key> keys_;
+    std::array<std::vector<uint8_t>, kMaxLength> byLength_;
+};
+
+} // namespace Velm

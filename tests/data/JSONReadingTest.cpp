@@ -1,0 +1,62 @@
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <string>
+
+#include <rapidjson/document.h>
+
+#include "data/JSONMemberTable.h"
+#include "data/JSONValueHelper.h"
+
+using Velm::JSONMemberTable;
+using Velm::JSONValueHelper;
+
+namespace {
+rapidjson::Document parse(const char* text) {
+    rapidjson::Document doc;
+    doc.Parse(text);
+    return doc;
+}
+} // namespace
+
+TEST(JSONReadingTest, IntegerGetterByKindOfNumber) {
+    struct Case {
+        const char* json;
+        int expected;
+    };
+    const Case cases[] = {
+        {"7", 7},          {"-7", -7},          {"2.5", 2},    {"-2.9", -2},  {"1e3", 1000},
+        {"2147483647", INT_MAX}, {"2147483648", -1}, {"-2147483649", -1}, {"1e300", -1},
+        {"\"3\"", -1},     {"true", -1},        {"null", -1},  {"[1]", -1},   {"{}", -1},
+    };
+    for (const Case& c : cases) {
+        rapidjson::Document doc = parse(c.json);
+        ASSERT_FALSE(doc.HasParseError()) << c.json;
+        EXPECT_EQ(JSONValueHelper::GetInt(doc, -1), c.expected) << c.json;
+    }
+}
+
+TEST(JSONReadingTest, ObjectGettersOnAnyValue) {
+    rapidjson::Document doc = parse(R"({"d": 3, "b": true, "s": "x", "n": null})");
+    EXPECT_EQ(JSONValueHelper::GetJSONObjDoubleField(doc, "d", 0), 3.0);
+    EXPECT_EQ(JSONValueHelper::GetJSONObjBoolField(doc, "d", false), false);
+    EXPECT_EQ(JSONValueHelper::GetJSONObjStringField(doc, "s", "-"), "x");
+    EXPECT_EQ(JSONValueHelper::GetJSONObjStringField(doc, "n", "-"), "-");
+    EXPECT_EQ(JSONValueHelper::GetJSONObjUint64Field(doc, "d", 0), 3u);
+    EXPECT_EQ(JSONValueHelper::GetJSONObjIntField(doc["s"], "d", 5), 5);  // not an object: the default
+    EXPECT_EQ(JSONValueHelper::findArray(doc, "d"), nullptr);
+}
+
+TEST(JSONReadingTest, MemberTableMatchesLookupsOneByOne) {
+    static const JSONMemberTable table{"id", "x", "queue_key", "missing"};
+    rapidjson::Document doc = parse(R"({"x": 1, "id": 5, "id": 6, "queue_key": "q", "idx": 9})");
+    const rapidjson::Value* slots[4];
+    table.bind(doc, slots);
+    for (size_t i = 0; i < table.size(); ++i) {
+        EXPECT_EQ(slots[i], JSONValueHelper::findMember(doc, table.key(i))) << table.key(i);
+    }
+    EXPECT_EQ(slots[0]->GetInt(), 5);  // the first of two members with one name
+    rapidjson::Document array = parse("[1]");
+    table.bind(array, slots);
+    EXPECT_EQ(slots[0], nullptr);
+}
