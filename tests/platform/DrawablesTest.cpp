@@ -174,3 +174,23 @@ TEST_F(Drawables, TintAndOpacityReachThePixels) {
 }
 
 } // namespace
+
+namespace {
+
+class FontFiles : public Velm::Testing::StageFixture {};
+
+TEST_F(FontFiles, AFontFileIsUsedByItsFamilyAndAnUnreadableOneFallsBack) {
+    const std::string serif = "/usr/share/fonts/truetype/liberation/LiberationSerif-Regular.ttf";
+    auto sans = Label::createWithSystemFont("Departures Hall", "Arial", 20);
+    auto fromFile = Label::createWithTTF("Departures Hall", serif, 20);
+    EXPECT_NE(fromFile->getContentSize().width, sans->getContentSize().width);
+    auto serifByName = Label::createWithSystemFont("Departures Hall", "Times New Roman", 20);
+    EXPECT_FLOAT_EQ(fromFile->getContentSize().width, serifByName->getContentSize().width);
+
+    Velm::Testing::LogCapture capture;
+    auto fallback = Label::createWithTTF("Departures Hall", "/nonexistent/font.ttf", 20);
+    EXPECT_TRUE(capture.containsFragment("font.ttf\" unreadable"));
+    EXPECT_FLOAT_EQ(fallback->getContentSize().width, sans->getContentSize().width);
+}
+
+} // namespace
