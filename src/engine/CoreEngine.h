@@ -226,6 +226,8 @@ public:
     int followingTransitMapId = 0;
     Data::Area followingTransitArea;
     bool isTransiting = false;
+    // Floor the next transit boards on (0 when the route has none).
+    int transitStartMapId = 0;
 
 private:
     int64_t wallSeconds() const;

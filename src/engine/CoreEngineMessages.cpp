@@ -79,6 +79,7 @@ void CoreEngine::updatePathMessage(std::string* text, std::string* subText, std:
     if (!transitAhead) {
         transitType = BaseEdge::WALKWAY;
         transitMapId = 0;
+        transitStartMapId = 0;
         transitArea = currentArea;
         lookAhead = 0;
         turnReference = transitStartPoint;
@@ -90,6 +91,7 @@ void CoreEngine::updatePathMessage(std::string* text, std::string* subText, std:
         transitType = static_cast<PathType>(rideType);
         transitArea = areaAt(t.current->x, t.current->y);
         transitMapId = t.next->mapId;
+        transitStartMapId = t.current->mapId;
         lookAhead = i;
 
         // The end of the ride, then a second ride of the same kind close after it.
@@ -270,7 +272,9 @@ int CoreEngine::getPathMessage(int beaconType, std::string* text, std::string* s
 
     bool left = false;
     if (isLift(transitType)) {
-        left = transitMapId != currentLocation.floor;
+        // Waiting on the boarding floor is not leaving the lift; a fix on
+        // neither floor is (the user got out elsewhere).
+        left = transitMapId != currentLocation.floor && transitStartMapId != currentLocation.floor;
     } else if (transitType == BaseEdge::PEOPLE_MOVER) {
         left = currentArea.getId() == transitArea.getId() ? dExit < 5.0 : transitMapId != currentLocation.floor;
     } else {

@@ -1,0 +1,261 @@
+// Position fixes while navigating: ignored fixes, lift beacons, progress that
+// never runs backwards, off-route and floor-change re-routes, arrival and a
+// passed destination, the transit hold, figures and promotions.
+#include <gtest/gtest.h>
+
+#include "platform/Vibration.h"
+#include "routing/VertexMap.h"
+#include "EngineFixture.h"
+
+namespace Velm::Testing {
+namespace {
+
+constexpr AsciiFloor::Options kTenMetreCells{100.0f, 0.01, 0.1, 30};
+
+class TrackingTest : public EngineFixture {
+protected:
+    void SetUp() override {
+        EngineFixture::SetUp();
+        listen();
+    }
+    // A-B-C straight, 60 m and 30 m; the destination is C.
+    void loadCorridor() {
+        AsciiFloor floor(pad("A-----B--C\n"), 1, kTenMetreCells);
+        VenueDoc doc(floor);
+        doc.pois = {poiJson(1, 1, 1000, 100, {id('C')})};
+        load(doc);
+    }
+    const Routing::Vertex* here() const { return engine->getCurrentLocationVertex(); }
+};
+
+TEST_F(TrackingTest, FixesAreIgnoredInOverviewAndOnFloorZeroInsideTheRegion) {
+    loadCorridor();
+    fix(200, 100);
+    bool overview = true;
+    Engine::setMapViewReaders({[&] { return overview; }, [] { return false; }});
+    fix(400, 100);
+    EXPECT_EQ(engine->getCurrentLocation().x, 200.0f);
+    overview = false;
+
+    engine->setInsideRegion(true);
+    fix(400, 100, 0);
+    EXPECT_EQ(engine->getCurrentLocation().x, 200.0f);
+    engine->setInsideRegion(false);
+    fix(400, 100, 0);
+    EXPECT_EQ(engine->getCurrentLocation().x, 200.0f) << "floor 0 never becomes the stored location";
+    EXPECT_EQ(here()->getMapId(), 0) << "but it still moves the vertex outside navigation";
+}
+
+TEST_F(TrackingTest, LiftBeaconsKeepTheKnownFloor) {
+    loadCorridor();
+    struct Case {
+        bool floorKnown;
+        bool navigating;
+        int expectedFloor;
+        int liftEvents;
+    };
+    const Case cases[] = {{false, false, 7, 0}, {true, false, 1, 0}, {true, true, 1, 1}};
+    for (const Case& c : cases) {
+        CoreEngine fresh;
+        fresh.setCallback(&events);
+        events.clear();
+        if (c.floorKnown) fresh.onIndoorLocationUpdate(1, CoreEngine::SPLocation(200, 100, 0, 1));
+        if (c.navigating) {
+            ASSERT_FALSE(fresh.searchPathByPOI(-1, 1, -1, true).empty());
+            fresh.setMapMode(CoreEngine::MAP_MODE_NAVIGATION);
+        }
+        fresh.onIndoorLocationUpdate(4, CoreEngine::SPLocation(300, 120, 0, 7));
+        EXPECT_EQ(fresh.getCurrentLocation().floor, c.expectedFloor);
+        EXPECT_EQ(events.count("lift(300,120)"), c.liftEvents);
+        EXPECT_EQ(fresh.getPreviousBeaconType(), 4);
+    }
+}
+
+TEST_F(TrackingTest, ProgressNeverRunsBackwardsAndLeavingTheRouteReroutesLate) {
+    loadCorridor();
+    navigateTo(200, 100, 1, 1);
+    fix(500, 100);
+    EXPECT_NEAR(here()->x, 500.0f, 0.01f);
+    const float remaining = engine->getNavigationDistanceRemaining();
+    EXPECT_NEAR(remaining, 50.0f, 0.01f);
+
+    fix(400, 100);
+    EXPECT_NEAR(here()->x, 500.0f, 0.01f) << "walking back does not move the route start";
+    EXPECT_FLOAT_EQ(engine->getNavigationDistanceRemaining(), remaining);
+
+    // 15 m beside the route start, one fix a second: four fixes only count,
+    // the fifth re-routes (the interval since the last re-route has long passed).
+    events.clear();
+    for (int i = 1; i <= 4; ++i) {
+        tick(1);
+        fix(500, 250);
+        EXPECT_EQ(events.count("reroute"), 0) << i;
+    }
+    tick(1);
+    fix(500, 250);
+    EXPECT_EQ(events.count("reroute"), 1);
+}
+
+TEST_F(TrackingTest, AChangeOfFloorOutsideATransitForcesAReroute) {
+    AsciiFloor floor(pad("A-----B--C\n"), 1, kTenMetreCells);
+    floor.addFloor(pad("D-----E\n"), 2);
+    floor.connect('E', 'B', 6, 20.0, true);
+    VenueDoc doc(floor);
+    doc.pois = {poiJson(1, 1, 1000, 100, {id('C')})};
+    load(doc);
+    navigateTo(200, 100, 1, 1);
+    events.clear();
+    fix(300, 100, 2);
+    EXPECT_EQ(events.count("reroute"), 1);
+    EXPECT_EQ(here()->getMapId(), 2);
+    EXPECT_EQ(engine->getPathResult().nodes.front().current->getMapId(), 2);
+    EXPECT_TRUE(engine->getPathResult().isIntersectPathType(6));
+}
+
+TEST_F(TrackingTest, ArrivalRepeatsThenAPassedDestinationIsReportedOnceAndResets) {
+    AsciiFloor floor(pad("A-----B-----C\n"), 1, kTenMetreCells);
+    VenueDoc doc(floor);
+    doc.pois = {poiJson(1, 1, 700, 100, {id('B')})};
+    load(doc);
+    Platform::Vibration::reset();
+    navigateTo(150, 100, 1, 1);
+    EXPECT_EQ(events.count("arrival"), 0);
+
+    fix(450, 100);
+    EXPECT_EQ(events.count("arrival"), 0) << "25 m before";
+    fix(520, 100);
+    fix(560, 100);
+    EXPECT_EQ(events.count("arrival"), 2) << "every fix within 20 m";
+    EXPECT_EQ(engine->getCurrentNavitaionStep(), 2);
+
+    // Walk on past B, one fix a second, 1.5 m apart.
+    events.clear();
+    float x = 700;
+    int firstBypassAt = -1;
+    for (int second = 1; second <= 40; ++second) {
+        tick(1);
+        x += 15;
+        fix(x, 100);
+        if (firstBypassAt < 0 && events.count("bypass") == 1) firstBypassAt = second;
+    }
+    EXPECT_EQ(events.count("bypass"), 1);
+    EXPECT_GT(firstBypassAt, 0);
+    EXPECT_EQ(Platform::Vibration::getCount(), 1);
+    EXPECT_FLOAT_EQ(Platform::Vibration::getLastDuration(), 1.0f);
+    EXPECT_EQ(events.count("resetBypass"), 1);
+    EXPECT_EQ(engine->getCurrentNavitaionStep(), 1);
+    EXPECT_GT(events.count("reroute"), 0) << "the way back to B is a new route";
+}
+
+TEST_F(TrackingTest, ACheckpointHoldsThePositionWithinThirtyMetres) {
+    AsciiFloor floor(pad("A-----B--C-----D\n"), 1, kTenMetreCells);
+    floor.setType('B', 'C', 13);
+    VenueDoc doc(floor);
+    doc.pois = {poiJson(1, 1, 1600, 100, {id('D')})};
+    load(doc);
+    navigateTo(150, 100, 1, 1);
+    EXPECT_FALSE(engine->freezeLocationWhenTransiting()) << "55 m before the check";
+    fix(450, 100);
+    EXPECT_TRUE(engine->freezeLocationWhenTransiting());
+    EXPECT_FALSE(engine->isTransiting) << "not yet within 18 m";
+    fix(600, 100);
+    EXPECT_TRUE(engine->isTransiting);
+    EXPECT_EQ(events.lastTransit[0], 13);
+
+    // Through the check and on: released once 30 m or more from its start.
+    fix(1000, 100);
+    fix(1100, 100);
+    EXPECT_FALSE(engine->isTransiting);
+    EXPECT_EQ(engine->transitType, 1);
+}
+
+TEST_F(TrackingTest, ALiftRideHoldsTheDotUntilAFixOnTheTargetFloor) {
+    AsciiFloor floor(pad("A-----B\n"), 1, kTenMetreCells);
+    floor.addFloor(pad("      C-----D\n"), 2);
+    floor.connect('B', 'C', 6, 30.0);
+    VenueDoc doc(floor);
+    doc.pois = {poiJson(1, 2, 1300, 100, {id('D')})};
+    load(doc);
+    navigateTo(150, 100, 1, 1);
+    fix(650, 100);
+    ASSERT_TRUE(engine->isTransiting);
+    EXPECT_EQ(events.lastText, "en:KESTRAMAP_NAV_STEP_LIFT_UP_TO L2");
+    EXPECT_EQ(events.lastTransit, (std::vector<int>{6, 1, 2, 0, 1, 0, 0}));
+
+    // Waiting for the car on the boarding floor: held, no re-route.
+    events.clear();
+    tick(5);
+    fix(690, 100, 1);
+    EXPECT_EQ(events.count("reroute"), 0);
+    EXPECT_TRUE(engine->isTransiting);
+    EXPECT_EQ(here()->getMapId(), 1);
+    EXPECT_EQ(events.lastText, "en:KESTRAMAP_NAV_STEP_LIFT_UP_TO L2");
+
+    tick(30);
+    fix(720, 100, 2);
+    EXPECT_FALSE(engine->isTransiting);
+    EXPECT_EQ(here()->getMapId(), 2);
+    EXPECT_NEAR(here()->x, 720.0f, 0.01f);
+    EXPECT_EQ(events.count("reroute"), 0);
+    EXPECT_EQ(events.lastTransit, (std::vector<int>{1, 0, -1, -1, 1, -1, -1}));
+    EXPECT_EQ(engine->getPathResult().nodes.front().current->getId(), -999);
+    fix(750, 100, 2);
+    EXPECT_NEAR(engine->getNavigationDistanceRemaining(), 55.0f, 0.01f) << "the figures follow on floor 2";
+}
+
+TEST_F(TrackingTest, FiguresAddUpTheLegsAhead) {
+    loadCorridor();
+    navigateTo(200, 100, 1, 1);
+    EXPECT_NEAR(engine->getNavigationTotalDistance(), 80.0f, 0.01f);
+    EXPECT_NEAR(engine->getNavigationTotalTime(), 8.0f, 0.01f);
+    fix(800, 100);
+    EXPECT_NEAR(engine->getNavigationDistanceRemaining(), 20.0f, 0.01f);
+    EXPECT_NEAR(engine->getNavigationTimeRemaining(), 2.0f, 0.01f);
+    EXPECT_NEAR(engine->getNavigationTotalDistance(), 80.0f, 0.01f) << "totals belong to the request";
+    EXPECT_FALSE(engine->isApiNavigationTime());
+}
+
+TEST_F(TrackingTest, ANearbyPromotionIsAnnouncedOnce) {
+    AsciiFloor floor(pad("A-----B\n"), 1, kTenMetreCells);
+    VenueDoc doc(floor);
+    doc.pois = {poiJson(50, 1, 280, 100, {id('A')}), poiJson(51, 2, 200, 100, {id('A')})};
+    doc.promotions = {
+        R"({"id":9,"promotion_type":2,"reference_ids":[51,50],"active_radius":10})",
+        R"({"id":8,"promotion_type":1,"reference_ids":[50],"active_radius":50})",
+        R"({"id":7,"promotion_type":2,"reference_ids":[50],"active_radius":0})"};
+    load(doc);
+    fix(600, 100);
+    EXPECT_EQ(events.count("promo"), 0) << "32 m away";
+    fix(200, 100);
+    fix(210, 100);
+    EXPECT_EQ(events.count("promo(9,50)"), 1) << "8 m away, announced once; POI 51 is on another floor";
+    EXPECT_EQ(events.count("promo"), 1);
+}
+
+TEST_F(TrackingTest, IndexedAndScannedLookupsGiveTheSameWalk) {
+    AsciiFloor floor(pad("A-----B-----C\n"), 1, kTenMetreCells);
+    VenueDoc doc(floor);
+    doc.areas = {areaJson(1, "West", 0, 0, 650, 200, "W"), areaJson(2, "East", 650, 0, 1400, 200, "E")};
+    doc.pois = {poiJson(1, 1, 1300, 100, {id('C')}), poiJson(60, 1, 900, 100, {id('B')})};
+    doc.promotions = {R"({"id":3,"promotion_type":2,"reference_ids":[60],"active_radius":10})"};
+    load(doc);
+    std::vector<std::vector<std::string>> runs;
+    for (bool indexed : {true, false}) {
+        CoreEngine walker;
+        RecordingCallback seen;
+        walker.setCallback(&seen);
+        walker.setUseIndexedLookups(indexed);
+        walker.setBearingReader([] { return 90.0f; });
+        walker.onIndoorLocationUpdate(1, CoreEngine::SPLocation(150, 100, 0, 1));
+        ASSERT_FALSE(walker.searchPathByPOI(-1, 1, -1, true).empty());
+        walker.setMapMode(CoreEngine::MAP_MODE_NAVIGATION);
+        for (float x = 200; x <= 1300; x += 50) walker.onIndoorLocationUpdate(1, CoreEngine::SPLocation(x, 100, 0, 1));
+        EXPECT_EQ(walker.getCurrentAreaName(), "East");
+        runs.push_back(seen.events);
+    }
+    EXPECT_EQ(runs[0], runs[1]);
+    EXPECT_GT(std::count(runs[0].begin(), runs[0].end(), "promo(3,60)"), 0);
+}
+
+} // namespace
+} // namespace Velm::Testing
