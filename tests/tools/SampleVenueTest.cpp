@@ -2,6 +2,9 @@
 
 #include "data/BuiltInFloorTable.h"
 #include "data/DataManager.h"
+#include "data/LocalizationManager.h"
+#include "host/HostServices.h"
+#include "host/desktop/DesktopHost.h"
 #include "routing/StepFreeSeam.h"
 #include "routing/ksp/DijkstraShortestPathAlg.h"
 #include "routing/ksp/Graph.h"
@@ -27,10 +30,15 @@ std::string readSample() {
 class SampleVenue : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
+        auto host = std::make_shared<Velm::Host::DesktopHost>();
+        translationsLoaded_ = host->loadTranslationsFile(std::string(VELM_SOURCE_DIR) + "/data/sample/translations.json");
+        previousHost_ = new std::shared_ptr<Velm::Host::HostServices>(Velm::Host::setHostServices(host));
         text_ = new std::string(readSample());
         Velm::DataManager::getInstance()->parseJson(*text_, false);
     }
     static void TearDownTestSuite() {
+        Velm::Host::setHostServices(*previousHost_);
+        delete previousHost_;
         delete text_;
         text_ = nullptr;
     }
@@ -101,8 +109,24 @@ protected:
     }
 
     static std::string* text_;
+    static std::shared_ptr<Velm::Host::HostServices>* previousHost_;
+    static bool translationsLoaded_;
 };
 std::string* SampleVenue::text_ = nullptr;
+std::shared_ptr<Velm::Host::HostServices>* SampleVenue::previousHost_ = nullptr;
+bool SampleVenue::translationsLoaded_ = false;
+
+TEST_F(SampleVenue, DesktopHostServesTheTranslations) {
+    ASSERT_TRUE(translationsLoaded_);
+    auto* l10n = Velm::LocalizationManager::getInstance();
+    EXPECT_EQ(l10n->getLocalizedString("KESTRAMAP_NAV_ARRIVED_DEST", "en"), "You have arrived at your destination");
+    EXPECT_EQ(l10n->getLocalizedString("KESTRAMAP_NAV_STEP_LIFT_UP_TO", "zh-hk"), "乘升降機上%s");
+    EXPECT_EQ(l10n->getLocalizedString("KESTRA_AR_GATE", "jp"), "ゲート");
+    EXPECT_EQ(l10n->getLocalizedString("KESTRAMAP_LOADING", "ko"), "불러오는 중...");
+    // Venue texts resolve through the venue's own language table.
+    const auto& gate = poiOf(2, 29);
+    EXPECT_EQ(l10n->getServerLocalizedString(gate.getName(), "zh-cn"), gate.getName().at(3));
+}
 
 TEST_F(SampleVenue, LoaderKeepsEveryRecord) {
     rapidjson::Document doc;

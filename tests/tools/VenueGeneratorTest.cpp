@@ -6,6 +6,8 @@
 #include "VenueModel.h"
 
 #include "data/DataManager.h"
+#include "host/HostServices.h"
+#include "host/desktop/DesktopHost.h"
 
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
@@ -41,6 +43,7 @@ TEST(VenueGenerator, SameSeedSameBytesOtherSeedOtherVenue) {
 }
 
 TEST(VenueGenerator, ScaledVenuesLoadAndValidate) {
+    auto previous = Velm::Host::setHostServices(std::make_shared<Velm::Host::DesktopHost>());
     struct Case {
         std::size_t target;
     } cases[] = {{1000}, {10000}};
@@ -59,6 +62,7 @@ TEST(VenueGenerator, ScaledVenuesLoadAndValidate) {
         EXPECT_EQ(store.paths.size(), v.paths.size());
         EXPECT_EQ(store.pois.size(), v.pois.size());
     }
+    Velm::Host::setHostServices(previous);
 }
 
 // Every interface text the engine formats with a floor name takes exactly one %s, in every language;

@@ -3,6 +3,12 @@
 #include "Command.h"
 #include "VenueChecker.h"
 
+#include "data/DataManager.h"
+
+#include <rapidjson/document.h>
+
+#include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 
@@ -77,12 +83,17 @@ public:
     std::string summary() const override {
         return "Describe a venue document: floors, counts of nodes, paths and POIs, languages and transit kinds.";
     }
-    std::string usage() const override { return "FILE"; }
+    std::string usage() const override { return "[--load] FILE"; }
+    std::vector<OptionSpec> options() const override {
+        return {{"load", false, "also time the venue loader beside a plain DOM parse of the same text", ""}};
+    }
     int run(const Args& args, std::ostream& out, std::ostream& err) override {
         std::string path = onlyFile(args);
         std::string text;
         if (!readFile(path, text, err))
             return kExitFailure;
+        if (args.has("load"))
+            timeLoad(text, out);
         VenueCheckResult r = checkVenueText(text);
         if (!r.summary.parsed) {
             for (const auto& i : r.issues)
@@ -107,6 +118,26 @@ public:
         }
         out << "problems: " << r.errors() << " errors, " << r.warnings() << " warnings (see 'velm venue check')\n";
         return kExitOk;
+    }
+
+private:
+    static void timeLoad(const std::string& text, std::ostream& out) {
+        using Clock = std::chrono::steady_clock;
+        auto ms = [](Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); };
+        auto t0 = Clock::now();
+        {
+            rapidjson::Document doc;
+            doc.Parse(text.c_str(), text.size());
+        }
+        auto t1 = Clock::now();
+        Velm::DataManager store;
+        store.parseJson(text, true);
+        auto t2 = Clock::now();
+        char line[256];
+        std::snprintf(line, sizeof line, "load: %.1f ms through the venue loader (%zu nodes, %zu paths, %zu POIs), %.1f ms plain DOM parse, ratio %.2f\n",
+                      ms(t1, t2), store.nodes.size(), store.paths.size(), store.pois.size(), ms(t0, t1),
+                      ms(t0, t1) > 0 ? ms(t1, t2) / ms(t0, t1) : 0.0);
+        out << line;
     }
 };
 
