@@ -38,11 +38,9 @@ VertexMap::VertexMap(const std::vector<Data::Node>& nodes, const std::vector<Dat
     updateByNodesAndPaths(nodes, paths);
 }
 
-VertexMap::~VertexMap() {
-    for (auto& [id, v] : customVertices) {
-        if (v) releaseCustomEdges(v);
-    }
-}
+// Custom vertices belong to their callers and may already be gone: the edges
+// made for them are freed without touching the vertices.
+VertexMap::~VertexMap() = default;
 
 Vertex* VertexMap::obtainVertexById(int id) {
     auto it = vertices.find(id);

@@ -50,6 +50,8 @@ public:
 
     // Splices v into the network (it stays owned by the caller). With connect,
     // v gets an edge to each end of the walkway it lies on that leads away from it.
+    // Those edges belong to the map: remove v before the map goes, or its edge
+    // set is left pointing at freed edges.
     void addCustomVertex(Vertex* v, bool connect);
     void removeCustomVertex(Vertex* v);
 
