@@ -98,9 +98,14 @@ cairo_surface_t* renderFloorLevel(const Venue& v, const Floor& floor, int zoomLe
         cairo_fill(cr);
     }
     const Building& b = v.buildings[static_cast<std::size_t>(floor.building)];
+    // Areas are rectangles; the building's own outline trims them.
+    cairo_save(cr);
+    polygonPath(cr, b.outline);
+    cairo_clip(cr);
     for (const auto& a : v.areas)
         if (a.mapId == floor.mapId)
             drawArea(cr, a);
+    cairo_restore(cr);
     polygonPath(cr, b.outline);
     setColor(cr, hex(0x5A6470));
     cairo_set_line_width(cr, 3.0);
