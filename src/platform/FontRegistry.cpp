@@ -119,3 +119,19 @@ std::string FontRegistry::registerFontFile(const std::string& path) {
 }
 
 } // namespace Velm::Platform
+
+// Fontconfig and Pango keep font caches for the life of the process and never
+// free them; the leak checker of sanitizer builds is told to look past them.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VELM_LEAK_CHECKED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define VELM_LEAK_CHECKED 1
+#endif
+#if defined(VELM_LEAK_CHECKED)
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\nleak:libpangoft2-1.0.so\nleak:libpango-1.0.so\nleak:libharfbuzz.so\n";
+}
+#endif
