@@ -270,13 +270,14 @@ int CoreEngine::getPathMessage(int beaconType, std::string* text, std::string* s
     const double dExit = metres(transitExitPoint, currentLocation.x, currentLocation.y);
     const float masking = getDistanceForMasking();
 
+    // Waiting on the boarding floor is not leaving a lift or a people mover; a
+    // fix on neither floor is (the user got out elsewhere).
+    const bool offBothFloors = transitMapId != currentLocation.floor && transitStartMapId != currentLocation.floor;
     bool left = false;
     if (isLift(transitType)) {
-        // Waiting on the boarding floor is not leaving the lift; a fix on
-        // neither floor is (the user got out elsewhere).
-        left = transitMapId != currentLocation.floor && transitStartMapId != currentLocation.floor;
+        left = offBothFloors;
     } else if (transitType == BaseEdge::PEOPLE_MOVER) {
-        left = currentArea.getId() == transitArea.getId() ? dExit < 5.0 : transitMapId != currentLocation.floor;
+        left = currentArea.getId() == transitArea.getId() ? dExit < 5.0 : offBothFloors;
     } else {
         left = dStart >= getConfig().transitLeaveDistance;
     }

@@ -24,6 +24,8 @@ struct Leg {
     float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     int floorDuring = -1;
     int floorAfter = -1;
+    // No fixes arrive while riding a people mover or a bus.
+    bool silent = false;
 };
 
 // Gaussian noise from a seeded engine by the Box-Muller transform, so the
@@ -150,6 +152,8 @@ std::vector<SimulatedFix> WalkSimulator::planFixes(const CoreEngine::PathResult&
         double duration = metres / speed;
         if (!Routing::BaseEdge::isWalkable(node.nextPathType)) {
             if (const Routing::Edge* e = node.getNextEdge()) duration = std::max(duration, e->getWeight());
+            leg.silent = node.nextPathType == Routing::BaseEdge::PEOPLE_MOVER ||
+                         node.nextPathType == Routing::BaseEdge::SHUTTLE_BUS;
         }
         leg.end = t + duration;
         t = leg.end;
@@ -211,6 +215,7 @@ std::vector<SimulatedFix> WalkSimulator::planFixes(const CoreEngine::PathResult&
     size_t current = 0;
     for (double when = interval; when < t; when += interval) {
         while (current + 1 < legs.size() && when > legs[current].end) ++current;
+        if (legs[current].silent && when < legs[current].end) continue;
         // A fix at the very end of a ride is already on the ride's destination floor.
         fixes.push_back(fixAt(when, legs[current], when >= legs[current].end));
     }
@@ -246,6 +251,15 @@ bool WalkSimulator::startAtPoi(int fromPoiId, int toPoiId) {
 
 void WalkSimulator::feed(const SimulatedFix& fix) {
     now_ = fix.time;
+    // The compass follows the direction of travel: heading + bearing(ahead -> user) = 360.
+    const double dx = fix.location.x - lastFix_.x;
+    const double dy = fix.location.y - lastFix_.y;
+    if (fix.location.floor == lastFix_.floor && std::hypot(dx, dy) > 1e-3) {
+        double back = std::atan2(-dx, -dy) * 57.29578;
+        if (back < 0.0) back += 360.0;
+        const double heading = std::fmod(360.0 - back, 360.0);
+        engine_.onCompassUpdate(static_cast<float>(heading - DataManager::getInstance()->mapDirection));
+    }
     lastFix_ = fix.location;
     engine_.onIndoorLocationUpdate(fix.beaconType, fix.location);
 }
