@@ -9,6 +9,7 @@
 
 #include "data/DataManager.h"
 #include "host/HostServices.h"
+#include "support/LogCapture.h"
 
 namespace Velm::Positioning {
 namespace {
@@ -48,6 +49,7 @@ public:
 
 // Host calls (start, reset, add, count) arrive while the engine thread steps frames.
 TEST(BearingCalculatorConcurrency, HostCallsInterleaveWithFrames) {
+    Testing::LogCapture quiet;
     auto host = std::make_shared<CountingHost>();
     Host::setHostServices(host);
     DataManager::getInstance()->mapScale = 10.0;
@@ -74,6 +76,7 @@ TEST(BearingCalculatorConcurrency, HostCallsInterleaveWithFrames) {
     hostThread.join();
     EXPECT_LE(calculator.getBearingRecordCount(), 10);
     EXPECT_EQ(calculator.getBearingOffsets().size(), static_cast<size_t>(calculator.getBearingRecordCount()));
+    EXPECT_GT(host->events.load(), 0);
     Host::setHostServices(nullptr);
 }
 
