@@ -51,6 +51,8 @@ Parsed parse(const std::string& name) {
         {"arialmt", "Liberation Sans"},        {"times", "Liberation Serif"},
         {"times new roman", "Liberation Serif"}, {"timesnewromanpsmt", "Liberation Serif"},
         {"courier", "Liberation Mono"},        {"courier new", "Liberation Mono"},
+        {"sans-serif", "Liberation Sans"},     {"sans", "Liberation Sans"},
+        {"serif", "Liberation Serif"},         {"monospace", "Liberation Mono"},
     };
     const auto it = kFamilies.find(lower(base));
     p.family = it != kFamilies.end() ? it->second : (base.empty() ? "Liberation Sans" : base);
@@ -63,10 +65,39 @@ FontRegistry& FontRegistry::getInstance() {
     return *registry;
 }
 
+namespace {
+// The system's fonts and caches but none of its rules: a user's or a machine's
+// fontconfig settings (hinting, substitutions) must not change text metrics.
+FcConfig* ruleFreeConfig() {
+    static const char kConfig[] =
+        "<?xml version=\"1.0\"?><!DOCTYPE fontconfig SYSTEM \"fonts.dtd\"><fontconfig>"
+        "<dir>/usr/share/fonts</dir><dir>/usr/local/share/fonts</dir>"
+        "<cachedir>/var/cache/fontconfig</cachedir><cachedir prefix=\"xdg\">fontconfig</cachedir>"
+        "</fontconfig>";
+    FcConfig* config = FcConfigCreate();
+    if (!config) {
+        return nullptr;
+    }
+    if (!FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8*>(kConfig), FcTrue) ||
+        !FcConfigBuildFonts(config)) {
+        Log::write(LogPriority::Warn, "FontRegistry", "private font configuration failed; using the system's");
+        FcConfigDestroy(config);
+        return nullptr;
+    }
+    return config;
+}
+} // namespace
+
 FontRegistry::FontRegistry() {
     fontMap_ = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
     if (!fontMap_) {
         fontMap_ = pango_cairo_font_map_new();
+    }
+    if (PANGO_IS_FC_FONT_MAP(fontMap_)) {
+        config_ = ruleFreeConfig();
+        if (config_) {
+            pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(fontMap_), config_);
+        }
     }
     context_ = pango_font_map_create_context(fontMap_);
     options_ = cairo_font_options_create();
@@ -85,7 +116,9 @@ std::string FontRegistry::familyFor(const std::string& fontName) const { return 
 PangoFontDescription* FontRegistry::describe(const std::string& fontName, float size) const {
     const Parsed p = parse(fontName);
     PangoFontDescription* d = pango_font_description_new();
-    pango_font_description_set_family(d, p.family.c_str());
+    // An unknown family falls back to Liberation Sans rather than whatever font scores best.
+    const std::string families = p.family == "Liberation Sans" ? p.family : p.family + ",Liberation Sans";
+    pango_font_description_set_family(d, families.c_str());
     pango_font_description_set_weight(d, p.weight);
     pango_font_description_set_style(d, p.style);
     const float points = size > 0.0f ? size : 12.0f;
@@ -107,7 +140,7 @@ std::string FontRegistry::registerFontFile(const std::string& path) {
         result = reinterpret_cast<const char*>(family);
     }
     FcPatternDestroy(pattern);
-    if (result.empty() || !FcConfigAppFontAddFile(FcConfigGetCurrent(), file)) {
+    if (result.empty() || !FcConfigAppFontAddFile(config_ ? config_ : FcConfigGetCurrent(), file)) {
         Log::write(LogPriority::Warn, "FontRegistry", "font file \"%s\" could not be added", path.c_str());
         return {};
     }

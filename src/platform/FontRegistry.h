@@ -11,6 +11,8 @@
 
 #include <string>
 
+struct _FcConfig;
+
 namespace Velm::Platform {
 
 class FontRegistry {
@@ -32,6 +34,7 @@ public:
 private:
     FontRegistry();
     PangoFontMap* fontMap_ = nullptr;
+    ::_FcConfig* config_ = nullptr;
     PangoContext* context_ = nullptr;
     cairo_font_options_t* options_ = nullptr;
 };
