@@ -16,7 +16,6 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <regex>
 #include <set>
 #include <sstream>
 
@@ -88,8 +87,12 @@ TEST(Translations, TemplatesAreTypeCorrectInEveryLanguage) {
         for (const auto& m : table.GetObject()) {
             std::string key = m.name.GetString(), value = m.value.GetString();
             EXPECT_FALSE(value.empty()) << code << " " << key;
-            std::regex conv("%[^%]");
-            auto n = std::distance(std::sregex_iterator(value.begin(), value.end(), conv), std::sregex_iterator());
+            int n = 0; // printf conversions; "%%" is a literal percent sign
+            for (std::size_t i = 0; i + 1 < value.size(); ++i)
+                if (value[i] == '%') {
+                    n += value[i + 1] != '%' ? 1 : 0;
+                    ++i;
+                }
             if (floorTemplates.count(key)) {
                 EXPECT_EQ(n, 1) << code << " " << key << ": " << value;
                 EXPECT_NE(value.find("%s"), std::string::npos) << code << " " << key;
