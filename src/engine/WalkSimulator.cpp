@@ -159,28 +159,28 @@ std::vector<SimulatedFix> WalkSimulator::planFixes(const CoreEngine::PathResult&
         t = leg.end;
         legs.push_back(leg);
     }
-    if (options.walkPastMetres > 0.0 && !legs.empty()) {
-        const Leg& last = legs.back();
-        double dx = last.x1 - last.x0;
-        double dy = last.y1 - last.y0;
-        const double len = std::hypot(dx, dy);
-        if (len > 0.0) {
-            dx /= len;
-            dy /= len;
-        } else {
-            dx = 1.0;
-            dy = 0.0;
+    if (options.walkAwayMetres > 0.0 && !legs.empty()) {
+        // Back along the walked legs of the last floor, as far as asked.
+        double left = options.walkAwayMetres;
+        const int floor = legs.back().floorAfter;
+        for (size_t k = legs.size(); k-- > 0 && left > 0.0;) {
+            const Leg& walked = legs[k];
+            if (walked.floorDuring != floor || walked.floorAfter != floor) break;
+            const double metres = std::hypot(walked.x1 - walked.x0, walked.y1 - walked.y0) / scale;
+            if (metres <= 0.0) continue;
+            const double share = std::min(1.0, left / metres);
+            Leg back;
+            back.start = t;
+            back.end = t + metres * share / speed;
+            back.x0 = walked.x1;
+            back.y0 = walked.y1;
+            back.x1 = static_cast<float>(walked.x1 + (walked.x0 - walked.x1) * share);
+            back.y1 = static_cast<float>(walked.y1 + (walked.y0 - walked.y1) * share);
+            back.floorDuring = back.floorAfter = floor;
+            t = back.end;
+            left -= metres * share;
+            legs.push_back(back);
         }
-        Leg past;
-        past.start = t;
-        past.end = t + options.walkPastMetres / speed;
-        past.x0 = last.x1;
-        past.y0 = last.y1;
-        past.x1 = static_cast<float>(last.x1 + dx * options.walkPastMetres * scale);
-        past.y1 = static_cast<float>(last.y1 + dy * options.walkPastMetres * scale);
-        past.floorDuring = past.floorAfter = last.floorAfter;
-        t = past.end;
-        legs.push_back(past);
     }
     if (options.standSeconds > 0.0 && !legs.empty()) {
         Leg stand;

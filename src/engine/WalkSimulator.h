@@ -18,9 +18,10 @@ struct WalkOptions {
     double fixInterval = 1.0;   // seconds between fixes
     double noiseMetres = 0.0;   // standard deviation of the position noise, per axis
     uint64_t seed = 1;
-    // After the destination: walk on this far along the last leg's direction,
-    // then stand there for standSeconds (lets a passed destination show and reset).
-    double walkPastMetres = 0.0;
+    // After the destination: turn round and walk this far back along the route
+    // (on the destination floor), then stand for standSeconds. Lets a passed
+    // destination show and reset.
+    double walkAwayMetres = 0.0;
     double standSeconds = 0.0;
 };
 

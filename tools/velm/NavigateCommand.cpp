@@ -123,7 +123,8 @@ public:
                 {"noise", true, "standard deviation of the position noise (default 0)", "METRES"},
                 {"seed", true, "seed of the position noise (default 1)", "N"},
                 {"speed", true, "walking speed (default 1.3)", "M/S"},
-                {"walk-past", true, "walk on this far beyond the destination, then stand 15 s", "METRES"},
+                {"step-free", false, "route without stairs and escalators", ""},
+                {"walk-away", true, "after arriving, walk this far back along the route, then stand 15 s", "METRES"},
                 atTimeOption(),
                 translationsOption(),
                 jsonOption()};
@@ -139,8 +140,8 @@ public:
         options.seed = args.getUnsigned("seed", 1);
         options.walkingSpeed = args.getDouble("speed", 1.3);
         if (!(options.walkingSpeed > 0.0)) throw UsageError("--speed must be positive");
-        options.walkPastMetres = args.getDouble("walk-past", 0.0);
-        if (options.walkPastMetres > 0.0) options.standSeconds = 15.0;
+        options.walkAwayMetres = args.getDouble("walk-away", 0.0);
+        if (options.walkAwayMetres > 0.0) options.standSeconds = 15.0;
         const bool json = args.has("json");
 
         auto session = VenueSession::open(args, err);
@@ -152,6 +153,7 @@ public:
             err << "velm: the navigation engine could not be created\n";
             return kExitFailure;
         }
+        engine->setFindPathForDisabled(args.has("step-free"));
         Engine::WalkSimulator walker(*engine, session->languageCode());
         // Text lines show changes only: a step, speech or transit line repeats
         // only when what it says changes. JSON lines show every event.
