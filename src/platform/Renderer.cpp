@@ -105,7 +105,11 @@ void Renderer::collect(Node* node, const Mat4& parentWorld, double parentOpacity
                 node->isCascadeColorEnabled(), pass);
     }
     const unsigned short flag = pass.camera ? pass.camera->getCameraFlag() : 1;
-    if (node->hasContent() && (node->getCameraMask() & flag) != 0) {
+    // Nodes without content of their own still learn whether they are on screen
+    // (a placeholder waiting for its image decides from that whether to load it).
+    const Size own = node->getContentSize();
+    const bool measurable = node->hasContent() || (own.width > 0 && own.height > 0);
+    if (measurable && (node->getCameraMask() & flag) != 0) {
         Command c{node, node->getGlobalZOrder(), sequence_++, {}, opacity, color, 1.0};
         if (deviceMatrix(pass, world, c.matrix)) {
             const Size s = node->getContentSize();
@@ -123,7 +127,7 @@ void Renderer::collect(Node* node, const Mat4& parentWorld, double parentOpacity
             // A collapsed node (scale 0) paints nothing, and Cairo refuses singular matrices.
             cairo_matrix_t probe = c.matrix;
             const bool invertible = cairo_matrix_invert(&probe) == CAIRO_STATUS_SUCCESS;
-            if (invertible && (inside || s.width <= 0 || s.height <= 0)) {
+            if (node->hasContent() && invertible && (inside || s.width <= 0 || s.height <= 0)) {
                 pass.commands.push_back(c);
             }
         } else {
@@ -194,6 +198,14 @@ Image Renderer::render(Scene* scene, const Color4F& clear) {
                 ctx.deviceScale = c.deviceScale;
                 c.node->draw(ctx);
                 cairo_restore(cr);
+                // A node that fed Cairo bad numbers must not blank the rest of the frame.
+                if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) {
+                    Log::write(LogPriority::Warn, "Renderer", "a node's drawing failed (%s); skipped",
+                               cairo_status_to_string(cairo_status(cr)));
+                    cairo_destroy(cr);
+                    cr = cairo_create(surface_);
+                    ctx.cr = cr;
+                }
             }
         }
     }

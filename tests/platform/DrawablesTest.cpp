@@ -3,10 +3,12 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <limits>
 #include <string>
 
 #include "StageFixture.h"
 #include "platform/ColorLayer.h"
+#include "platform/DrawNode.h"
 #include "platform/Label.h"
 #include "platform/Sprite.h"
 #include "platform/TextureCache.h"
@@ -117,6 +119,13 @@ TEST_F(Drawables, OnScreenFlagFollowsTheLastVisibilityPass) {
     sprite->setPosition(-4, 60); // overlapping the left edge counts as inside
     step(0.0f);
     EXPECT_TRUE(sprite->isInsideBounds());
+    // A sprite still waiting for its image is measured by its content size.
+    auto placeholder = Sprite::create();
+    placeholder->setContentSize(Size(32, 32));
+    placeholder->setPosition(400, 60);
+    scene->addChild(placeholder);
+    step(0.0f);
+    EXPECT_FALSE(placeholder->isInsideBounds());
 }
 
 TEST_F(Drawables, ResampledRotatedSpriteMatchesTheDirectDraw) {
@@ -191,6 +200,32 @@ TEST_F(FontFiles, AFontFileIsUsedByItsFamilyAndAnUnreadableOneFallsBack) {
     auto fallback = Label::createWithTTF("Departures Hall", "/nonexistent/font.ttf", 20);
     EXPECT_TRUE(capture.containsFragment("font.ttf\" unreadable"));
     EXPECT_FLOAT_EQ(fallback->getContentSize().width, sans->getContentSize().width);
+}
+
+} // namespace
+
+namespace {
+
+class BadDrawing : public Velm::Testing::StageFixture {};
+
+TEST_F(BadDrawing, NonFiniteShapesAreSkippedAndTheFrameGoesOn) {
+    auto scene = runScene();
+    auto bad = DrawNode::create();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    bad->drawSolidCircle(Vec2(nan, 10), 5, 0, 12, Color4F(1, 0, 0, 1));
+    bad->drawSegment(Vec2(0, 0), Vec2(std::numeric_limits<float>::infinity(), 5), nan, Color4F(1, 0, 0, 1));
+    scene->addChild(bad);
+    auto lost = Node::create();
+    lost->setPosition(nan, nan);
+    lost->addChild(ColorLayer::create(Color4B(255, 0, 0, 255), 10, 10));
+    scene->addChild(lost);
+    auto after = ColorLayer::create(Color4B(0, 0, 255, 255), 20, 20);
+    scene->addChild(after);
+    step(0.0f);
+    const Image image = Stage::getInstance().renderToImage();
+    const Image::Pixel p = image.getPixel(10, 230);
+    EXPECT_EQ(p.b, 255);
+    EXPECT_EQ(p.a, 255);
 }
 
 } // namespace
