@@ -10,6 +10,7 @@
 #include "platform/ColorLayer.h"
 #include "platform/DrawNode.h"
 #include "platform/Label.h"
+#include "platform/RenderContext.h"
 #include "platform/Sprite.h"
 #include "platform/TextureCache.h"
 #include "support/LogCapture.h"
@@ -219,10 +220,18 @@ TEST_F(BadDrawing, NonFiniteShapesAreSkippedAndTheFrameGoesOn) {
     lost->setPosition(nan, nan);
     lost->addChild(ColorLayer::create(Color4B(255, 0, 0, 255), 10, 10));
     scene->addChild(lost);
+    // A node kind that breaks the Cairo context outright.
+    struct Broken : Node {
+        bool hasContent() const override { return true; }
+        void draw(RenderContext& ctx) override { cairo_scale(ctx.cr, 0, 0); }
+    };
+    scene->addChild(std::make_shared<Broken>());
     auto after = ColorLayer::create(Color4B(0, 0, 255, 255), 20, 20);
     scene->addChild(after);
     step(0.0f);
+    Velm::Testing::LogCapture capture;
     const Image image = Stage::getInstance().renderToImage();
+    EXPECT_TRUE(capture.containsFragment("a node's drawing failed"));
     const Image::Pixel p = image.getPixel(10, 230);
     EXPECT_EQ(p.b, 255);
     EXPECT_EQ(p.a, 255);
