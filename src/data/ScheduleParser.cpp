@@ -34,6 +34,7 @@ bool parseText(const std::string& text, const char* format, tm& out) {
     static std::mutex reportedMutex;
     static std::set<std::string> reported;
     std::lock_guard<std::mutex> lock(reportedMutex);
+    if (reported.size() >= 256) reported.clear(); // bounded: a stream of venues cannot grow it without end
     if (reported.insert(std::string(format) + '\n' + text).second) {
         Platform::Log::write(Platform::LogPriority::Warn, kTag,
                              "schedule text \"%s\" does not match %s; the rule is ignored", text.c_str(), format);

@@ -118,7 +118,8 @@ Point VertexMap::nearestPolylineLocationToCoordinateLinear(Point p, int mapId, B
                                                            double* distance) {
     Point best(0.0f, 0.0f, 0.0f);
     double min = DBL_MAX;
-    for (const auto& [id, u] : vertices) {
+    for (const auto& slot : vertices) {
+        const Vertex* u = slot.second; // named, not a structured binding: lambdas below capture it
         if (!onMap(u, mapId)) continue;
         forEachWalkway(u, mapId, [&](const WalkwayEntry& e) {
             float d = 0.0f;
@@ -163,7 +164,8 @@ VertexMap::Nearby VertexMap::nearbyLinear(const Vertex& v) const {
     const Point p(v.x, v.y, 0.0f);
     double min = kLargestFloat;
     const WalkwayFilter filter{true, v.id};
-    for (const auto& [id, u] : vertices) {
+    for (const auto& slot : vertices) {
+        const Vertex* u = slot.second; // named, not a structured binding: lambdas below capture it
         if (!u || u->id < 0 || u->id == v.id || u->mapId != v.mapId) continue;
         forEachWalkway(u, v.mapId, [&](const WalkwayEntry& e) {
             if (!filter.admits(e.fromId, e.toId)) return;
@@ -171,7 +173,7 @@ VertexMap::Nearby VertexMap::nearbyLinear(const Vertex& v) const {
             GeoCoordinate::nearestPointToPointOnLineSegment(p, Point(u->x, u->y, 0.0f),
                                                             Point(e.to->x, e.to->y, 0.0f), &d);
             if (static_cast<double>(d) < min) {
-                found = Nearby{u, e.to, e.edge};
+                found = Nearby{e.from, e.to, e.edge};
                 min = d;
             }
         });
