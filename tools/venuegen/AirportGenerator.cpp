@@ -906,7 +906,10 @@ private:
             pr.referenceIds = {p.id};
             int pct = 10 + 5 * static_cast<int>(rng_.below(4));
             std::string s = std::to_string(pct);
-            pr.message = T(s + "% off at " + bn[0] + " today", bn[1] + "今日" + s + "折優惠", bn[2] + "今日享" + s + "%折扣",
+            // Chinese discounts name the share paid: 15% off is 85折, 20% off is 8折.
+            int paid = 100 - pct;
+            std::string zhe = std::to_string(paid % 10 == 0 ? paid / 10 : paid) + "折";
+            pr.message = T(s + "% off at " + bn[0] + " today", bn[1] + "今日" + zhe + "優惠", bn[2] + "今日" + zhe + "优惠",
                            bn[3] + "で本日" + s + "%オフ", bn[4] + " 오늘 " + s + "% 할인");
             pr.detail = T("Show your boarding pass at " + bn[0] + " to save " + s + "% on your purchase.",
                           "於" + bn[1] + "出示登機證即享" + s + "%折扣。", "在" + bn[2] + "出示登机牌即享" + s + "%折扣。",
