@@ -71,11 +71,18 @@ void ActionManager::removeAllActionsByTag(int tag, Node* target) {
 }
 
 void ActionManager::removeAllActionsFromTarget(Node* target) {
-    const auto snapshot = entries_;
-    for (const auto& e : snapshot) {
+    // Runs for every node that is destroyed: collect the few matches rather than copying all.
+    std::vector<std::shared_ptr<Entry>> matches;
+    for (const auto& e : entries_) {
         if (!e->removed && e->target == target) {
-            remove(e);
+            matches.push_back(e);
         }
+    }
+    if (matches.empty()) {
+        return;
+    }
+    for (const auto& e : matches) {
+        remove(e); // stop() may run user code that changes entries_
     }
     compact();
 }
