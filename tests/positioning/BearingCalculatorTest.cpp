@@ -207,11 +207,12 @@ TEST_F(BearingCalculatorTest, StraightSteadyWalkBecomesABearingOffset) {
 
 TEST_F(BearingCalculatorTest, ShortWalkNeverCompletesAnAttempt) {
     frames(1);
-    // 4 m in 8 steps, then standing still for the rest of the time.
+    // 4 m in 40 steps of 10 cm, so that steps keep coming after the minimum duration.
     frames(60, [this](int i) {
-        const float y = 1000.0f - 5.0f * static_cast<float>(std::min(i + 1, 8));
+        const float y = 1000.0f - 1.0f * static_cast<float>(std::min(i + 1, 40));
         engine->location = {100.0f, y, 1};
     });
+    EXPECT_EQ(calculator->getSteps().size(), 40u);
     EXPECT_EQ(host->names(), (std::vector<std::string>{"Ar_Calibrate_Start"}));
     EXPECT_TRUE(calculator->getIsCalibrating());
     EXPECT_EQ(calculator->getBearingRecordCount(), 0);
