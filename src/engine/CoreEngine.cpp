@@ -135,6 +135,10 @@ std::string CoreEngine::mapName(int mapId) const {
 CoreEngine::Point CoreEngine::snapToNetwork(Point p, int mapId, double* distance) const {
     VertexMap* vm = DataManager::getInstance()->vertexMap;
     if (!vm) return Point();
+    if (!useIndexedLookups) {
+        return vm->nearestPolylineLocationToCoordinateLinear(Point(p.x, p.y, 0.0f), mapId,
+                                                             Routing::BaseEdge::WALKWAY, distance);
+    }
     return vm->nearestPolylineLocationToCoordinate(Point(p.x, p.y, 0.0f), mapId, Routing::BaseEdge::WALKWAY,
                                                    distance);
 }

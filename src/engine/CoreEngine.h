@@ -210,8 +210,9 @@ public:
     // The calibrated heading the wrong-way check compares with; empty reads the
     // process-wide bearing calculator.
     void setBearingReader(std::function<float()> reader) { bearingReader = std::move(reader); }
-    // Per-fix lookups walk every area polygon and look POIs up in a list when
-    // this is off; the indexed form is the default and answers identically.
+    // With this off, the per-fix lookups take the reference route: snapping
+    // scans every walkway, area lookups walk every polygon, promotions find
+    // their POIs in the list. The indexed form is the default and answers alike.
     void setUseIndexedLookups(bool indexed) { useIndexedLookups = indexed; }
 
     // Transit look-ahead state, recomputed by every message update.

@@ -99,8 +99,7 @@ std::vector<CoreEngine::PathResult> CoreEngine::searchPath(int fromId, int toId,
     }
 
     Vertex* here = currentLocationVertex.get();
-    const Point snapped = vm->nearestPolylineLocationToCoordinate(Point(here->x, here->y, 0.0f), here->mapId,
-                                                                  Routing::BaseEdge::WALKWAY);
+    const Point snapped = snapToNetwork(Point(here->x, here->y, 0.0f), here->mapId, nullptr);
     here->x = snapped.x;
     here->y = snapped.y;
     vm->removeCustomVertex(here);

@@ -44,8 +44,7 @@ void CoreEngine::onIndoorLocationUpdate(int beaconType, SPLocation fix) {
     }
 
     Point shown(fix.x, fix.y, 0.0f);
-    const Point snapped = vm->nearestPolylineLocationToCoordinate(shown, fix.floor, Routing::BaseEdge::WALKWAY,
-                                                                  &distanceToNetwork);
+    const Point snapped = snapToNetwork(shown, fix.floor, &distanceToNetwork);
     if (b != kLiftBeacon && (getConfig().snapToPath || mapMode == MAP_MODE_NAVIGATION)) shown = snapped;
 
     if (fix.floor != 0) currentLocation = fix;

@@ -1,0 +1,227 @@
+// One position fix in navigation mode (CoreEngine::onIndoorLocationUpdate) on
+// generated venues of about 1k, 10k and 100k nodes: the indexed lookups
+// against the reference scans (every walkway, every area polygon, POIs by list),
+// measured in the same run. Prints microseconds per fix and the ratios.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "data/DataManager.h"
+#include "engine/CoreEngine.h"
+#include "engine/WalkSimulator.h"
+#include "platform/Log.h"
+
+using Velm::DataManager;
+using Velm::Engine::CoreEngine;
+using Velm::Engine::SimulatedFix;
+using Velm::Engine::WalkOptions;
+using Velm::Engine::WalkSimulator;
+
+namespace {
+
+const char* const kScales[] = {"1k", "10k", "100k"};
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The generated venue of a scale: $VELM_BENCH_VENUE_<SCALE> when set, else
+// written by the venue generator of this build into a temporary directory.
+std::string venueText(const std::string& scale) {
+    static std::map<std::string, std::string> cache;
+    auto it = cache.find(scale);
+    if (it != cache.end()) return it->second;
+    std::string upper = scale;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    std::string path;
+    if (const char* given = std::getenv(("VELM_BENCH_VENUE_" + upper).c_str())) {
+        path = given;
+    } else {
+        static std::string dir = [] {
+            char templ[] = "/tmp/velm_bench_location_XXXXXX";
+            const char* made = mkdtemp(templ);
+            return std::string(made ? made : "/tmp");
+        }();
+        path = dir + "/venue_" + scale + ".json";
+        const std::string command = std::string("\"") + VELM_BINARY_DIR + "/tools/venuegen/venuegen\" --scale " +
+                                    scale + " --out \"" + path + "\" --quiet";
+        if (std::system(command.c_str()) != 0) {
+            std::fprintf(stderr, "bench_location: the venue generator failed for %s\n", scale.c_str());
+            path.clear();
+        }
+    }
+    std::string text = path.empty() ? std::string() : readFile(path);
+    cache[scale] = text;
+    return text;
+}
+
+// A long walk across the loaded venue: from the first POI with nodes to the
+// POI on the same floor farthest from it.
+struct Walk {
+    int fromPoi = 0;
+    int toPoi = 0;
+};
+
+Walk chooseWalk() {
+    const auto& pois = DataManager::getInstance()->pois;
+    Walk w;
+    const Velm::Data::POI* start = nullptr;
+    for (const auto& p : pois) {
+        if (!p.getNodeIds().empty()) {
+            start = &p;
+            break;
+        }
+    }
+    if (!start) return w;
+    w.fromPoi = start->getId();
+    float best = -1.0f;
+    for (const auto& p : pois) {
+        if (p.getNodeIds().empty() || p.getMapId() != start->getMapId()) continue;
+        const float dx = p.getX() - start->getX(), dy = p.getY() - start->getY();
+        if (dx * dx + dy * dy > best) {
+            best = dx * dx + dy * dy;
+            w.toPoi = p.getId();
+        }
+    }
+    return w;
+}
+
+class NavigationRun {
+public:
+    explicit NavigationRun(bool indexed) : walker(engine, "") {
+        engine.setUseIndexedLookups(indexed);
+        engine.setBearingReader([this] { return engine.getCompassData(); });
+        walk = chooseWalk();
+        restart();
+    }
+    bool ok() const { return !fixes.empty(); }
+    // Starts the walk again from its first POI with a fresh route.
+    void restart() {
+        engine.clearSearchResult();
+        engine.setMapMode(CoreEngine::MAP_MODE_FREE);
+        if (!walker.startAtPoi(walk.fromPoi, walk.toPoi)) {
+            fixes.clear();
+            return;
+        }
+        WalkOptions options;
+        options.noiseMetres = 1.0;
+        options.seed = 11;
+        fixes = WalkSimulator::planFixes(engine.getPathResult(), DataManager::getInstance()->mapScale, options);
+        next = 0;
+        base = walker.now() + 1.0;  // the hand clock only moves forward
+    }
+    bool feedNext() {
+        if (next >= fixes.size()) return false;
+        SimulatedFix f = fixes[next++];
+        f.time += base;
+        walker.feed(f);
+        return true;
+    }
+
+    CoreEngine engine;
+    WalkSimulator walker;
+    Walk walk;
+    std::vector<SimulatedFix> fixes;
+    size_t next = 0;
+    double base = 0.0;
+};
+
+void loadScale(const std::string& scale) {
+    static std::string loaded;
+    if (loaded == scale) return;
+    DataManager::getInstance()->parseJson(venueText(scale), true);
+    loaded = scale;
+}
+
+void BM_LocationUpdate(benchmark::State& state, const std::string& scale, bool indexed) {
+    const std::string text = venueText(scale);
+    if (text.empty()) {
+        state.SkipWithError("no venue");
+        return;
+    }
+    loadScale(scale);
+    NavigationRun run(indexed);
+    if (!run.ok()) {
+        state.SkipWithError("no route across the venue");
+        return;
+    }
+    int64_t fixes = 0;
+    for (auto _ : state) {
+        if (!run.feedNext()) {
+            state.PauseTiming();
+            run.restart();
+            state.ResumeTiming();
+            run.feedNext();
+        }
+        ++fixes;
+    }
+    state.counters["nodes"] = static_cast<double>(DataManager::getInstance()->nodes.size());
+    state.counters["fixes_per_walk"] = static_cast<double>(run.fixes.size());
+    state.SetItemsProcessed(fixes);
+}
+
+// Keeps each run's time per fix to print the comparison at the end.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& r : runs) {
+            if (r.error_occurred || r.iterations == 0) continue;
+            micros[r.benchmark_name()] = r.GetAdjustedRealTime();  // in the run's unit, microseconds
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        std::printf("\nper fix in navigation mode (microseconds)\n");
+        std::printf("%-6s %12s %12s %14s %12s\n", "venue", "indexed", "reference", "ref/indexed", "vs 1k");
+        const double base = find("1k", true);
+        for (const char* scale : kScales) {
+            const double fast = find(scale, true), slow = find(scale, false);
+            if (fast <= 0.0) continue;
+            std::printf("%-6s %12.2f %12.2f %14.1f %12.2f\n", scale, fast, slow, slow > 0 ? slow / fast : 0.0,
+                        base > 0 ? fast / base : 0.0);
+        }
+    }
+
+private:
+    double find(const std::string& scale, bool indexed) const {
+        const std::string name = std::string("BM_LocationUpdate/") + (indexed ? "indexed/" : "reference/") + scale;
+        for (const auto& [key, value] : micros) {
+            if (key.rfind(name, 0) == 0) return value;
+        }
+        return 0.0;
+    }
+    std::map<std::string, double> micros;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    Velm::Platform::Log::setEchoToStderr(false);
+    for (const char* scale : kScales) {
+        for (bool indexed : {true, false}) {
+            benchmark::RegisterBenchmark(
+                (std::string("BM_LocationUpdate/") + (indexed ? "indexed/" : "reference/") + scale).c_str(),
+                [scale, indexed](benchmark::State& s) { BM_LocationUpdate(s, scale, indexed); })
+                ->Unit(benchmark::kMicrosecond)
+                ->MinTime(0.5);
+        }
+    }
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
