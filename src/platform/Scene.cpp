@@ -28,6 +28,10 @@ void collectCameras(Node* node, std::vector<Camera*>& out) {
 std::vector<Camera*> Scene::getCameras() {
     std::vector<Camera*> cameras;
     collectCameras(this, cameras);
+    // Removing every child of a scene must not leave it without its 2D view.
+    if (defaultCamera_ && std::find(cameras.begin(), cameras.end(), defaultCamera_.get()) == cameras.end()) {
+        cameras.push_back(defaultCamera_.get());
+    }
     std::stable_sort(cameras.begin(), cameras.end(),
                      [](const Camera* a, const Camera* b) { return a->getDepth() < b->getDepth(); });
     return cameras;

@@ -164,6 +164,12 @@ TEST_F(Drawables, ACollapsedNodeDoesNotStopLaterNodesFromDrawing) {
     EXPECT_EQ(p.a, 255);
 }
 
+TEST_F(Drawables, ASceneStrippedOfAllChildrenStillDrawsThroughItsDefaultCamera) {
+    scene->removeAllChildren();
+    scene->addChild(ColorLayer::create(Color4B(0, 255, 0, 255)));
+    EXPECT_EQ(frame().getPixel(100, 100).g, 255);
+}
+
 TEST_F(Drawables, TintAndOpacityReachThePixels) {
     auto white = Image(4, 4);
     for (int y = 0; y < 4; ++y) {
