@@ -235,3 +235,20 @@ TEST(WalkwayIndexAgreement, ManyWalkwaysTiedAtAHub) {
     Vertex here(Vertex::kCurrentLocationId, 100, 100, 0, 1);
     ASSERT_NO_FATAL_FAILURE(expectSameNearby(map, &here));
 }
+
+TEST(WalkwayIndexAgreement, RebuildWhileAPositionIsSpliced) {
+    std::mt19937 rng(11);
+    RandomNetwork net = makeNetwork(rng, 80, 200, false);
+    VertexMap map(net.nodes, net.paths);
+    const auto points = queryPoints(rng, net, 80);
+    Vertex here(Vertex::kCurrentLocationId, points[0].x, points[0].y, 0, 1);
+    map.addCustomVertex(&here, true);
+    // Live times change the durations; the network is rebuilt under the spliced position.
+    for (auto& p : net.paths) p.setDurationTime(p.getDuration() + 1);
+    map.updateByNodesAndPaths(net.nodes, net.paths);
+    EXPECT_EQ(map.getVertexByID(-999), &here);
+    for (const Point& p : points) ASSERT_NO_FATAL_FAILURE(expectSameSnap(map, p, 1));
+    Vertex other(77777, points[1].x, points[1].y, 0, 1);
+    ASSERT_NO_FATAL_FAILURE(expectSameNearby(map, &other));
+    map.removeCustomVertex(&here);
+}
