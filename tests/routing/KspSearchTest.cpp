@@ -115,8 +115,8 @@ TEST_F(KspSearchTest, EqualWeightCandidatesComeOutInTheOrderTheyWereFound) {
     EXPECT_EQ(got, expected);
 }
 
-TEST_F(KspSearchTest, EqualWeightShortestRoutesFollowNeighbourCreationOrder) {
-    // C is created before B, so A's successors are visited C first.
+TEST_F(KspSearchTest, EqualWeightShortestRoutesFollowPathListOrder) {
+    // A->C is listed before A->B, so A's successors are visited C first.
     std::vector<Path> paths = {makePath(1, A, C, 1), makePath(2, C, D, 1), makePath(3, A, B, 1), makePath(4, B, D, 1)};
     Graph g(paths);
     std::vector<Route> expected = {{2, {A, C, D}}, {2, {A, B, D}}};

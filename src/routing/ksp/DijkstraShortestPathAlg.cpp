@@ -211,7 +211,7 @@ bool DijkstraShortestPathAlg::relaxForwardAt(int v) {
     return true;
 }
 
-void DijkstraShortestPathAlg::correctBackwardAt(int v) {
+void DijkstraShortestPathAlg::correctBackwardAt(int v, double bound) {
     const Graph& g = *m_graph;
     const Graph::Topology& t = g.topology();
     m_work.clear();
@@ -226,7 +226,7 @@ void DijkstraShortestPathAlg::correctBackwardAt(int v) {
             if (g.isEdgeRemoved(t.inEdge[k]) || g.isVertexRemoved(static_cast<int>(p)))
                 continue;
             double sum = t.inWeight[k] + dc;
-            if (distanceAt(static_cast<int>(p)) > sum) {
+            if (sum <= bound && distanceAt(static_cast<int>(p)) > sum) {
                 setDistanceAt(static_cast<int>(p), sum, static_cast<int>(c));
                 m_work.push_back(p);
             }

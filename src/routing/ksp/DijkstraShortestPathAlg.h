@@ -44,7 +44,8 @@ public:
     int predecessorAt(int v) const { return static_cast<size_t>(v) < m_pred.size() ? m_pred[v] : -1; }
     // update_cost_forward by index: true when v's distance improved (a path exists).
     bool relaxForwardAt(int v);
-    void correctBackwardAt(int v);
+    // Distances above bound are not spread (a bounded tree only keeps those up to its radius exact).
+    void correctBackwardAt(int v, double bound = std::numeric_limits<double>::infinity());
     // Appends v, next(v), ... up to the run's start vertex.
     void appendChain(int v, std::vector<int>& out) const;
     int runStart() const { return m_start; }

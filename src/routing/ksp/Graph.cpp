@@ -5,27 +5,6 @@
 
 #include "platform/Log.h"
 
-namespace {
-
-// Rows are short in venue networks; insertion sort beats std::sort there.
-template <class T, class Less>
-void sortRow(T* first, T* last, Less less) {
-    if (last - first > 24) {
-        std::sort(first, last, less);
-        return;
-    }
-    for (T* i = first + 1; i < last; ++i) {
-        T value = *i;
-        T* j = i;
-        while (j > first && less(value, *(j - 1))) {
-            *j = *(j - 1);
-            --j;
-        }
-        *j = value;
-    }
-}
-
-} // namespace
 
 int Graph::Topology::find(int id) const {
     if (dense) {
@@ -41,12 +20,10 @@ int Graph::Topology::find(int id) const {
 int Graph::Topology::edgeSlot(uint32_t u, uint32_t v) const {
     if (u + 1 >= outStart.size())
         return -1;
-    const uint32_t* first = outTo.data() + outStart[u];
-    const uint32_t* last = outTo.data() + outStart[u + 1];
-    const uint32_t* it = std::lower_bound(first, last, v);
-    if (it == last || *it != v)
-        return -1;
-    return static_cast<int>(it - outTo.data());
+    for (uint32_t k = outStart[u], end = outStart[u + 1]; k < end; ++k)
+        if (outTo[k] == v)
+            return static_cast<int>(k);
+    return -1;
 }
 
 Graph::Graph() : m_topo(std::make_shared<Topology>()) { m_topo->outStart.assign(1, 0); m_topo->inStart.assign(1, 0); }
@@ -156,38 +133,48 @@ void Graph::build(std::vector<int>& fromIds, std::vector<int>& toIds, std::vecto
         return;
     }
 
-    // Outgoing rows: bucket the arcs by start vertex, keeping list order.
-    std::vector<uint32_t> start(n + 1, 0);
-    for (size_t i = 0; i < m; ++i)
-        ++start[static_cast<size_t>(fromIds[i]) + 1];
-    for (size_t i = 0; i < n; ++i)
-        start[i + 1] += start[i];
-    std::vector<uint32_t> order(m);
-    {
-        std::vector<uint32_t> fill(start.begin(), start.end() - 1);
-        for (size_t i = 0; i < m; ++i)
-            order[fill[static_cast<size_t>(fromIds[i])]++] = static_cast<uint32_t>(i);
-    }
-
-    // Within a row: ascending target, and of repeated pairs the later arc's weight wins.
+    // Outgoing rows: the arcs bucketed by start vertex, in list order.
     t.outStart.assign(n + 1, 0);
-    t.outTo.clear();
-    t.outWeight.clear();
-    t.outTo.reserve(m);
-    t.outWeight.reserve(m);
-    for (size_t u = 0; u < n; ++u) {
-        uint32_t* first = order.data() + start[u];
-        uint32_t* last = order.data() + start[u + 1];
-        sortRow(first, last, [&](uint32_t a, uint32_t b) {
-            return toIds[a] != toIds[b] ? toIds[a] < toIds[b] : a < b;
-        });
-        for (uint32_t* it = first; it < last; ++it) {
-            if (it + 1 < last && toIds[*(it + 1)] == toIds[*it])
-                continue;
-            t.outTo.push_back(static_cast<uint32_t>(toIds[*it]));
-            t.outWeight.push_back(weights[*it]);
+    for (size_t i = 0; i < m; ++i)
+        ++t.outStart[static_cast<size_t>(fromIds[i]) + 1];
+    for (size_t i = 0; i < n; ++i)
+        t.outStart[i + 1] += t.outStart[i];
+    t.outTo.resize(m);
+    t.outWeight.resize(m);
+    {
+        std::vector<uint32_t> fill(t.outStart.begin(), t.outStart.end() - 1);
+        for (size_t i = 0; i < m; ++i) {
+            uint32_t pos = fill[static_cast<size_t>(fromIds[i])]++;
+            t.outTo[pos] = static_cast<uint32_t>(toIds[i]);
+            t.outWeight[pos] = weights[i];
         }
-        t.outStart[u + 1] = static_cast<uint32_t>(t.outTo.size());
+    }
+    // A repeated pair keeps its first place in the row and the later weight.
+    {
+        std::vector<uint32_t> rowOf(n, UINT32_MAX), slotOf(n, 0);
+        size_t out = 0;
+        uint32_t rowBegin = 0;
+        for (uint32_t u = 0; u < n; ++u) {
+            uint32_t end = t.outStart[u + 1];
+            uint32_t newBegin = static_cast<uint32_t>(out);
+            for (uint32_t k = rowBegin; k < end; ++k) {
+                uint32_t v = t.outTo[k];
+                if (rowOf[v] == u) {
+                    t.outWeight[slotOf[v]] = t.outWeight[k];
+                    continue;
+                }
+                rowOf[v] = u;
+                slotOf[v] = static_cast<uint32_t>(out);
+                t.outTo[out] = v;
+                t.outWeight[out] = t.outWeight[k];
+                ++out;
+            }
+            rowBegin = end;
+            t.outStart[u] = newBegin;
+        }
+        t.outStart[n] = static_cast<uint32_t>(out);
+        t.outTo.resize(out);
+        t.outWeight.resize(out);
     }
 
     // Incoming rows from the outgoing ones: sources come out ascending.

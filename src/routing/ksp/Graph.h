@@ -5,8 +5,9 @@
 // own removal marks, so the removals Yen's algorithm makes never reach the
 // graph it was copied from.
 //
-// Neighbour order: successors and predecessors are visited in ascending
-// creation order of the neighbour (vertices are created in path-list order,
+// Neighbour order: a vertex's successors are visited in the order their paths
+// are listed (a repeated pair keeps its first place), its predecessors in
+// creation order of the predecessor (vertices are created in path-list order,
 // start before end). It only decides between routes of exactly equal weight.
 #include <cstdint>
 #include <deque>
@@ -42,7 +43,7 @@ public:
         std::vector<int32_t> denseIndex;
         std::unordered_map<int, int32_t> sparseIndex;
         bool dense = true;
-        std::vector<uint32_t> outStart, outTo; // outgoing rows, targets ascending
+        std::vector<uint32_t> outStart, outTo; // outgoing rows, in path-list order
         std::vector<double> outWeight;
         std::vector<uint32_t> inStart, inFrom, inEdge; // incoming rows, sources ascending; inEdge = outgoing slot
         std::vector<double> inWeight;

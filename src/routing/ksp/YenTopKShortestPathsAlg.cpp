@@ -5,11 +5,10 @@
 
 namespace {
 
-// Vertices with no distance left when a previous vertex is relaxed are treated
-// as this far away, as floats.
+// A vertex without a distance, when its edge along the result is restored,
+// counts as this far from the target (the largest float).
 constexpr double kLargestFloat = static_cast<double>(std::numeric_limits<float>::max());
-// How many vertices a dead-end check may visit before it gives up.
-constexpr size_t kPocketLimit = 512;
+constexpr double kUnbounded = std::numeric_limits<double>::infinity();
 
 } // namespace
 
@@ -26,8 +25,7 @@ void YenTopKShortestPathsAlg::clear() {
     for (BasePath* p : m_results)
         delete p;
     m_results.clear();
-    m_resultIndices.clear();
-    m_resultDeviation.clear();
+    m_taken.clear();
     m_candidates = {};
     m_candidatePaths.clear();
     m_freeSlots.clear();
@@ -49,7 +47,7 @@ void YenTopKShortestPathsAlg::_init() {
     std::reverse(path.begin(), path.end());
     if (path.size() > 1) {
         ++m_generated;
-        addCandidate(std::move(path), m_dijkstra.distanceAt(sink), 0);
+        addCandidate(std::move(path), m_dijkstra.distanceAt(sink), 0, m_seq++);
     }
 }
 
@@ -58,7 +56,7 @@ BasePath* YenTopKShortestPathsAlg::get_shortest_path(BaseVertex* source, BaseVer
     return dijkstra.get_shortest_path(source, target);
 }
 
-void YenTopKShortestPathsAlg::addCandidate(std::vector<int>&& path, double weight, int deviation) {
+void YenTopKShortestPathsAlg::addCandidate(std::vector<int>&& path, double weight, int deviation, uint64_t seq) {
     uint32_t slot;
     if (!m_freeSlots.empty()) {
         slot = m_freeSlots.back();
@@ -68,22 +66,41 @@ void YenTopKShortestPathsAlg::addCandidate(std::vector<int>&& path, double weigh
         slot = static_cast<uint32_t>(m_candidatePaths.size());
         m_candidatePaths.push_back(std::move(path));
     }
-    m_candidates.push(Candidate{weight, m_seq++, slot, deviation});
+    m_candidates.push(Candidate{weight, seq, slot, deviation, -1});
+}
+
+void YenTopKShortestPathsAlg::expandPending() {
+    if (!m_pending)
+        return;
+    m_pending = false;
+    expand(m_taken.size() - 1, false);
+}
+
+void YenTopKShortestPathsAlg::settleTop() {
+    while (!m_candidates.empty() && m_candidates.top().placeholderOf >= 0) {
+        Candidate c = m_candidates.top();
+        m_candidates.pop();
+        Result& r = m_taken[static_cast<size_t>(c.placeholderOf)];
+        if (r.resolved)
+            continue; // its exact candidate is already queued
+        ++m_retries;
+        expand(static_cast<size_t>(c.placeholderOf), true);
+        r.resolved = true;
+    }
 }
 
 bool YenTopKShortestPathsAlg::has_next() {
-    if (m_candidates.empty() && m_pending) {
-        m_pending = false;
-        expandLastResult();
+    settleTop();
+    if (m_candidates.empty()) {
+        expandPending();
+        settleTop();
     }
     return !m_candidates.empty();
 }
 
 BasePath* YenTopKShortestPathsAlg::next() {
-    if (m_pending) {
-        m_pending = false;
-        expandLastResult();
-    }
+    expandPending();
+    settleTop();
     if (m_candidates.empty())
         return nullptr;
     Candidate best = m_candidates.top();
@@ -97,45 +114,41 @@ BasePath* YenTopKShortestPathsAlg::next() {
         vertices.push_back(m_graph.vertexAt(v));
     auto* result = new BasePath(std::move(vertices), best.weight);
     m_results.push_back(result);
-    m_resultIndices.push_back(std::move(path));
-    m_resultDeviation.push_back(best.deviation);
+    Result taken;
+    taken.path = std::move(path);
+    taken.deviation = best.deviation;
+    m_taken.push_back(std::move(taken));
     m_pending = true;
     return result;
 }
 
-void YenTopKShortestPathsAlg::expandLastResult() {
-    if (m_resultIndices.empty())
-        return;
-    // A search bounded a little beyond the rest of the taken path settles far
-    // fewer vertices than a full one; when a deviation might reach past that
-    // bound the deviations are recomputed with the full tree.
-    const std::vector<int>& path = m_resultIndices.back();
-    const int d = m_resultDeviation.back();
-    const Graph::Topology& t = m_graph.topology();
-    double suffix = 0.0;
-    for (size_t i = static_cast<size_t>(d); i + 1 < path.size(); ++i) {
-        int slot = t.edgeSlot(static_cast<uint32_t>(path[i]), static_cast<uint32_t>(path[i + 1]));
-        suffix += slot < 0 ? 0.0 : t.outWeight[static_cast<size_t>(slot)];
-    }
-    const double radius = suffix * 1.5 + 1e-9;
-    if (m_bounded && expandWithRadius(radius))
-        return;
-    if (m_bounded)
-        ++m_retries;
-    expandWithRadius(std::numeric_limits<double>::infinity());
-}
-
-bool YenTopKShortestPathsAlg::expandWithRadius(double radius) {
-    const std::vector<int>& path = m_resultIndices.back();
-    const int d = m_resultDeviation.back();
+void YenTopKShortestPathsAlg::expand(size_t j, bool resolving) {
+    Result& result = m_taken[j];
+    const std::vector<int>& path = result.path;
+    const int d = result.deviation;
     const int n = static_cast<int>(path.size());
     const Graph::Topology& t = m_graph.topology();
     auto slotOf = [&](int u, int v) { return t.edgeSlot(static_cast<uint32_t>(u), static_cast<uint32_t>(v)); };
 
+    m_prefixWeight.assign(static_cast<size_t>(n), 0.0);
+    for (int i = 0; i + 1 < n; ++i) {
+        int slot = slotOf(path[i], path[i + 1]);
+        m_prefixWeight[i + 1] = m_prefixWeight[i] + (slot < 0 ? Graph::DISCONNECT : t.outWeight[slot]);
+    }
+    if (!resolving) {
+        result.seqBase = m_seq;
+        m_seq += static_cast<uint64_t>(std::max(0, n - 1 - d));
+    }
+    // The tree is grown to half again the weight of the result beyond its
+    // deviation vertex; every deviation of at most that weight is exact.
+    double radius = kUnbounded;
+    if (m_bounded && !resolving)
+        radius = (m_prefixWeight[n - 1] - m_prefixWeight[d]) * 1.5 + 1e-9;
+
     m_graph.recover_removed_edges();
     // Edges by which earlier results with the same prefix left the deviation vertex.
-    for (size_t r = 0; r + 1 < m_resultIndices.size(); ++r) {
-        const std::vector<int>& other = m_resultIndices[r];
+    for (size_t r = 0; r < j; ++r) {
+        const std::vector<int>& other = m_taken[r].path;
         if (static_cast<int>(other.size()) <= d + 1 || other[d] != path[d])
             continue;
         if (!std::equal(path.begin(), path.begin() + d, other.begin()))
@@ -144,7 +157,7 @@ bool YenTopKShortestPathsAlg::expandWithRadius(double radius) {
         if (slot >= 0)
             m_graph.removeEdgeSlot(slot);
     }
-    // The taken path itself, all but its last vertex.
+    // The result itself, all but its last vertex.
     for (int i = 0; i + 1 < n; ++i) {
         m_graph.removeVertexAt(path[i]);
         int slot = slotOf(path[i], path[i + 1]);
@@ -153,89 +166,59 @@ bool YenTopKShortestPathsAlg::expandWithRadius(double radius) {
     }
 
     const bool exhausted = m_dijkstra.backwardBounded(m_target->index(), radius);
+    // Distances beyond the radius are upper bounds that no exact candidate
+    // depends on; spreading them would flood the unsearched rest of the graph.
+    const double bound = exhausted ? kUnbounded : radius;
 
-    m_prefixWeight.assign(static_cast<size_t>(n), 0.0);
-    for (int i = 0; i + 1 < n; ++i) {
-        int slot = slotOf(path[i], path[i + 1]);
-        m_prefixWeight[i + 1] = m_prefixWeight[i] + (slot < 0 ? Graph::DISCONNECT : t.outWeight[slot]);
-    }
-
-    // Without a distance, a successor is known to be cut off from the target
-    // only if nothing with a distance can be reached from it (v excluded).
-    std::vector<int>& pocket = m_pocket;
-    if (m_seen.size() < static_cast<size_t>(m_graph.structureSize()))
-        m_seen.resize(static_cast<size_t>(m_graph.structureSize()), 0);
-    auto reachesTree = [&](int v) {
-        if (v >= m_graph.structureSize())
-            return false;
-        for (uint32_t k = t.outStart[v]; k < t.outStart[v + 1]; ++k) {
-            int first = static_cast<int>(t.outTo[k]);
-            if (m_graph.isEdgeRemoved(k) || m_graph.isVertexRemoved(first))
-                continue;
-            pocket.assign(1, first);
-            if (++m_seenRun == 0) {
-                std::fill(m_seen.begin(), m_seen.end(), 0);
-                m_seenRun = 1;
-            }
-            m_seen[first] = m_seenRun;
-            m_seen[v] = m_seenRun;
-            for (size_t head = 0; head < pocket.size(); ++head) {
-                int c = pocket[head];
-                if (m_dijkstra.hasDistanceAt(c) || pocket.size() > kPocketLimit)
-                    return true;
-                for (uint32_t j = t.outStart[c]; j < t.outStart[c + 1]; ++j) {
-                    int x = static_cast<int>(t.outTo[j]);
-                    if (m_seen[x] == m_seenRun || m_graph.isEdgeRemoved(j) || m_graph.isVertexRemoved(x))
-                        continue;
-                    m_seen[x] = m_seenRun;
-                    pocket.push_back(x);
-                }
-            }
-        }
+    auto hasUsableSuccessor = [&](int v) {
+        for (uint32_t k = t.outStart[v]; k < t.outStart[v + 1]; ++k)
+            if (!m_graph.isEdgeRemoved(k) && !m_graph.isVertexRemoved(static_cast<int>(t.outTo[k])))
+                return true;
         return false;
     };
 
-    m_batch.clear();
-    bool exact = true;
-    for (int i = n - 2; i >= d && exact; --i) {
+    size_t nextDeferred = 0; // deferred positions are listed in descending order
+    for (int i = n - 2; i >= d; --i) {
         const int v = path[i];
         m_graph.recoverVertexAt(v);
-        if (m_dijkstra.relaxForwardAt(v)) {
-            if (!exhausted && m_dijkstra.distanceAt(v) > radius) {
-                exact = false;
-                break;
-            }
-            Pending p;
-            p.path.assign(path.begin(), path.begin() + i);
-            m_chain.clear();
-            m_dijkstra.appendChain(v, m_chain);
-            p.path.insert(p.path.end(), m_chain.begin(), m_chain.end());
-            p.weight = m_prefixWeight[i] + m_dijkstra.distanceAt(v);
-            p.deviation = i;
-            m_batch.push_back(std::move(p));
-            m_dijkstra.correctBackwardAt(v);
-        } else if (!exhausted && reachesTree(v)) {
-            exact = false;
-            break;
+        bool wanted = !resolving;
+        if (resolving && nextDeferred < result.deferred.size() && result.deferred[nextDeferred] == i) {
+            wanted = true;
+            ++nextDeferred;
         }
-        const int next = path[i + 1];
-        int slot = slotOf(v, next);
+        const bool improved = m_dijkstra.relaxForwardAt(v);
+        // Whatever is within the radius is final; without an improvement the
+        // answer is only known when no usable successor exists at all.
+        const bool exact = exhausted || (improved ? m_dijkstra.distanceAt(v) <= radius : !hasUsableSuccessor(v));
+        if (improved) {
+            if (exact && wanted) {
+                std::vector<int> candidate(path.begin(), path.begin() + i);
+                m_chain.clear();
+                m_dijkstra.appendChain(v, m_chain);
+                candidate.insert(candidate.end(), m_chain.begin(), m_chain.end());
+                ++m_generated;
+                addCandidate(std::move(candidate), m_prefixWeight[i] + m_dijkstra.distanceAt(v), i,
+                             result.seqBase + static_cast<uint64_t>(n - 2 - i));
+            }
+            m_dijkstra.correctBackwardAt(v, bound);
+        }
+        if (!exact && !resolving) {
+            // Beyond the radius: the deviation weighs more than prefix + radius, if it exists.
+            result.deferred.push_back(i);
+            m_candidates.push(Candidate{m_prefixWeight[i] + radius, result.seqBase + static_cast<uint64_t>(n - 2 - i), 0,
+                                        i, static_cast<int>(j)});
+        }
+        const int after = path[i + 1];
+        int slot = slotOf(v, after);
         if (slot < 0)
             continue;
         m_graph.recoverEdgeSlot(slot);
-        double through = t.outWeight[slot] + m_dijkstra.distanceAt(next);
+        double through = t.outWeight[slot] + m_dijkstra.distanceAt(after);
         double current = m_dijkstra.hasDistanceAt(v) ? m_dijkstra.distanceAt(v) : kLargestFloat;
         if (through < current) {
-            m_dijkstra.setDistanceAt(v, through, next);
-            m_dijkstra.correctBackwardAt(v);
+            m_dijkstra.setDistanceAt(v, through, after);
+            m_dijkstra.correctBackwardAt(v, bound);
         }
     }
     m_graph.recover_removed_edges();
-    if (!exact)
-        return false;
-    for (Pending& p : m_batch) {
-        ++m_generated;
-        addCandidate(std::move(p.path), p.weight, p.deviation);
-    }
-    return true;
 }

@@ -5,9 +5,13 @@
 // correct_cost_backward), so each result costs one Dijkstra run.
 //
 // Results come out in ascending weight; among candidates of equal weight the
-// one generated first comes first. The deviations of a result are computed
-// when the caller asks for more (has_next on an empty candidate set, or the
-// following next), which never changes what is returned.
+// one generated first comes first. Two things are deferred without changing
+// what is returned: the deviations of a result are computed when the caller
+// asks for more, and the backward tree is grown only a little beyond the
+// weight of the result's remainder. A deviation that may reach past that
+// radius is kept as a placeholder with a lower bound and its original place
+// in the generation order; only if it ever becomes the least candidate are
+// that result's deviations recomputed with a full tree.
 #include <cstdint>
 #include <memory>
 #include <queue>
@@ -33,32 +37,42 @@ public:
     BasePath* get_shortest_path(BaseVertex* source, BaseVertex* target);
 
     const std::vector<BasePath*>& get_result_list() const { return m_results; }
-    // The bounded backward search is an optimisation that never changes the
-    // results; switching it off (before the first next) forces full trees.
-    void set_bounded_search(bool on) { m_bounded = on; }
-    // How many deviation rounds had to be redone with the full tree.
-    int get_full_tree_retries() const { return m_retries; }
     int get_generated_path_size() const { return m_generated; }
-    Graph& graph() { return m_graph; }
+    // The bounded tree is an optimisation that never changes the results;
+    // switching it off (before the first next) makes every tree a full one.
+    void set_bounded_search(bool on) { m_bounded = on; }
+    // How many results had their deviations recomputed with a full tree.
+    int get_full_tree_retries() const { return m_retries; }
 
 private:
     struct Candidate {
-        double weight;
-        uint64_t seq;
-        uint32_t slot; // into m_candidatePaths
+        double weight; // exact weight, or a lower bound for a placeholder
+        uint64_t seq;  // place in the generation order
+        uint32_t slot; // into m_candidatePaths (unused by placeholders)
         int deviation; // position of the deviation vertex in the path
+        int placeholderOf; // result whose deviation this stands for, or -1
     };
     struct Later {
         bool operator()(const Candidate& a, const Candidate& b) const {
             return a.weight > b.weight || (a.weight == b.weight && a.seq > b.seq);
         }
     };
+    struct Result {
+        std::vector<int> path;
+        int deviation = 0;
+        uint64_t seqBase = 0;       // generation order of its deviation at position i: seqBase + (n - 2 - i)
+        std::vector<int> deferred;  // positions whose deviation is a placeholder
+        bool resolved = false;
+    };
 
     void _init();
-    void addCandidate(std::vector<int>&& path, double weight, int deviation);
-    // Deviations of the result taken last; runs once per result.
-    void expandLastResult();
-    bool expandWithRadius(double radius);
+    void addCandidate(std::vector<int>&& path, double weight, int deviation, uint64_t seq);
+    // Deviations of result j: bounded (placeholders allowed) or, when resolving,
+    // a full tree that supplies the deferred positions only.
+    void expand(size_t j, bool resolving);
+    void expandPending();
+    // Resolves placeholders until the least candidate is an exact one.
+    void settleTop();
 
     Graph m_graph;
     DijkstraShortestPathAlg m_dijkstra;
@@ -66,8 +80,7 @@ private:
     BaseVertex* m_target = nullptr;
 
     std::vector<BasePath*> m_results;
-    std::vector<std::vector<int>> m_resultIndices;
-    std::vector<int> m_resultDeviation;
+    std::vector<Result> m_taken;
     std::priority_queue<Candidate, std::vector<Candidate>, Later> m_candidates;
     std::vector<std::vector<int>> m_candidatePaths;
     std::vector<uint32_t> m_freeSlots;
@@ -80,13 +93,4 @@ private:
     // Scratch buffers reused between results.
     std::vector<double> m_prefixWeight;
     std::vector<int> m_chain;
-    std::vector<int> m_pocket;
-    std::vector<uint32_t> m_seen;
-    uint32_t m_seenRun = 0;
-    struct Pending {
-        std::vector<int> path;
-        double weight;
-        int deviation;
-    };
-    std::vector<Pending> m_batch;
 };
