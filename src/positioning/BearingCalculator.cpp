@@ -175,7 +175,7 @@ void BearingCalculator::frameLocked(float dt, const FrameInputs& in, Outbox& out
         firstLeg = static_cast<float>(toPoint(ahead[0]).distance(toPoint(ahead[1])) / in.mapScale);
     }
 
-    if (!isCalibrating) {
+    if (!calibrating) {
         if (in.mapMode == 1 && in.now - calibrationStartTime > kRestartAfterSeconds && firstLeg >= kMinLineLength) {
             startCalibrationLocked(in.yaw, in.now);
         }
@@ -410,7 +410,7 @@ void BearingCalculator::startCalibrationLocked(float yawDegrees, int64_t now) {
     yawSamples.clear();
     steps.clear();
     stepCount = 0;
-    isCalibrating = true;
+    calibrating = true;
     calibrationDuration = 0.0f;
     yaw = yawDegrees;
     lastStepYaw = yawDegrees;
@@ -424,7 +424,7 @@ void BearingCalculator::stopCalibration() {
 }
 
 void BearingCalculator::stopCalibrationLocked() {
-    isCalibrating = false;
+    calibrating = false;
     steps.clear();
     yawSamples.clear();
     failCount = 0;
@@ -506,9 +506,9 @@ void BearingCalculator::setContentHeight(float height) {
     contentHeight = height;
 }
 
-bool BearingCalculator::getIsCalibrating() const {
+bool BearingCalculator::isCalibrating() const {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
-    return isCalibrating;
+    return calibrating;
 }
 bool BearingCalculator::isTurnDetected() const {
     std::lock_guard<std::recursive_mutex> lock(mutex_);

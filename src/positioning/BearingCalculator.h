@@ -66,7 +66,7 @@ public:
     // Analytics code of the route feature that ends an attempt.
     static int stopTypeCode(int pathType);
 
-    bool getIsCalibrating() const;
+    bool isCalibrating() const;
     bool isTurnDetected() const;
     std::vector<glm::vec2> getSteps() const;
     std::vector<float> getYawSamples() const;
@@ -116,7 +116,7 @@ private:
     float turnYaw = kNoYaw;
     std::vector<float> averageYaws;
     glm::vec2 lastPosition{0.0f, 0.0f};
-    bool isCalibrating = false;
+    bool calibrating = false;
     int calibrationCount = 0;
     int64_t calibrationStartTime = 0;
     float sampleTimer = 0.0f;

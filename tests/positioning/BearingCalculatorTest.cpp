@@ -156,7 +156,7 @@ TEST_F(BearingCalculatorTest, StraightSteadyWalkBecomesABearingOffset) {
     realEngine->setCalibrationFinished(false);
 
     frames(1);  // navigating on a long straight route: the attempt starts by itself
-    ASSERT_TRUE(calculator->getIsCalibrating());
+    ASSERT_TRUE(calculator->isCalibrating());
     EXPECT_EQ(calculator->getAttemptCount(), 1);
     EXPECT_EQ(calculator->getCalibrationStartTime(), 1000);
     frames(21, walkNorth());
@@ -189,7 +189,7 @@ TEST_F(BearingCalculatorTest, StraightSteadyWalkBecomesABearingOffset) {
     }
     EXPECT_GE(sampleCount, 9u);
 
-    EXPECT_FALSE(calculator->getIsCalibrating());
+    EXPECT_FALSE(calculator->isCalibrating());
     EXPECT_EQ(calculator->getBearingRecordCount(), 1);
     EXPECT_NEAR(calculator->getBearingOffset(-1), 0.0f, 1e-3f);  // walked due north
     EXPECT_NEAR(calculator->getTuringYaw(), 30.0f, 1e-3f);
@@ -214,7 +214,7 @@ TEST_F(BearingCalculatorTest, ShortWalkNeverCompletesAnAttempt) {
     });
     EXPECT_EQ(calculator->getSteps().size(), 40u);
     EXPECT_EQ(host->names(), (std::vector<std::string>{"Ar_Calibrate_Start"}));
-    EXPECT_TRUE(calculator->getIsCalibrating());
+    EXPECT_TRUE(calculator->isCalibrating());
     EXPECT_EQ(calculator->getBearingRecordCount(), 0);
 }
 
@@ -232,7 +232,7 @@ TEST_F(BearingCalculatorTest, CrookedWalkFailsAsNotALineAndRestarts) {
     EXPECT_EQ(fail->parameters.count("px2"), 1u);
     EXPECT_EQ(fail->parameters.count("calibrated_bearing"), 1u);
     EXPECT_GE(fail->number("duration"), 10.0f);
-    EXPECT_TRUE(calculator->getIsCalibrating());
+    EXPECT_TRUE(calculator->isCalibrating());
     EXPECT_EQ(calculator->getAttemptCount(), 2);
     EXPECT_TRUE(calculator->getSteps().empty());
     EXPECT_EQ(calculator->getBearingRecordCount(), 0);
@@ -247,7 +247,7 @@ TEST_F(BearingCalculatorTest, LineAgainstTheCompassFails) {
     ASSERT_NE(fail, nullptr);
     EXPECT_EQ(std::get<int32_t>(fail->parameters.at("is_line")), 1);
     EXPECT_EQ(calculator->getBearingRecordCount(), 0);
-    EXPECT_TRUE(calculator->getIsCalibrating());
+    EXPECT_TRUE(calculator->isCalibrating());
 }
 
 TEST_F(BearingCalculatorTest, YawTurnBetweenStepsStartsTheWalkAgain) {
@@ -277,7 +277,7 @@ TEST_F(BearingCalculatorTest, RouteEndingSoonStopsWithTheCodeOfWhatComesNext) {
         const auto* stop = host->last("Ar_Calibrate_Stop");
         ASSERT_NE(stop, nullptr) << c.pathType;
         EXPECT_EQ(std::get<int32_t>(stop->parameters.at("type")), c.code) << c.pathType;
-        EXPECT_FALSE(calculator->getIsCalibrating());
+        EXPECT_FALSE(calculator->isCalibrating());
         EXPECT_EQ(BearingCalculator::stopTypeCode(c.pathType), c.code);
     }
 }
@@ -289,7 +289,7 @@ TEST_F(BearingCalculatorTest, StopBeaconTypeEndsTheAttempt) {
     const auto* stop = host->last("Ar_Calibrate_Stop");
     ASSERT_NE(stop, nullptr);
     EXPECT_EQ(std::get<int32_t>(stop->parameters.at("type")), 0);
-    EXPECT_FALSE(calculator->getIsCalibrating());
+    EXPECT_FALSE(calculator->isCalibrating());
 }
 
 TEST_F(BearingCalculatorTest, TurnWithinTheStraightAheadDistanceStopsSilently) {
@@ -297,7 +297,7 @@ TEST_F(BearingCalculatorTest, TurnWithinTheStraightAheadDistanceStopsSilently) {
     // 3 m north, then east: the turn is nearer than the straight-ahead distance.
     engine->route = {node(100, 1000, 1, 3), node(100, 970, 1, 3), node(130, 970, 1, 30), node(430, 970, 1, 0)};
     frames(1, walkNorth());
-    EXPECT_FALSE(calculator->getIsCalibrating());
+    EXPECT_FALSE(calculator->isCalibrating());
     EXPECT_TRUE(host->events.empty());
 }
 
@@ -319,15 +319,15 @@ TEST_F(BearingCalculatorTest, UnusablePositionsRecordNoStep) {
 TEST_F(BearingCalculatorTest, NoAttemptStartsOutsideNavigationOrTooSoon) {
     engine->mode = 2;
     frames(3);
-    EXPECT_FALSE(calculator->getIsCalibrating());
+    EXPECT_FALSE(calculator->isCalibrating());
 
     engine->mode = 1;
     calculator->addCalibrationCount(0.0f);  // accepting an offset restarts the wait
     frames(1);
-    EXPECT_FALSE(calculator->getIsCalibrating());
+    EXPECT_FALSE(calculator->isCalibrating());
     engine->now += 6;
     frames(1);
-    EXPECT_TRUE(calculator->getIsCalibrating());
+    EXPECT_TRUE(calculator->isCalibrating());
 }
 
 TEST_F(BearingCalculatorTest, OffsetsKeepTheNewestTen) {
@@ -376,7 +376,7 @@ TEST(BearingTimer, ProcessCalculatorRunsOnTheEngineTimer) {
         stage.step(1.0f / 60.0f);
     }
     // The engine holds no route, so the first frame ends the attempt.
-    EXPECT_FALSE(calculator->getIsCalibrating());
+    EXPECT_FALSE(calculator->isCalibrating());
     ASSERT_FALSE(host->events.empty());
     EXPECT_EQ(host->events.front().name, "Ar_Calibrate_Stop");
     Host::setHostServices(nullptr);
