@@ -99,6 +99,9 @@ TEST_F(SceneGraph, DefaultCameraSeesThePlaneAsTheWindowAndUserCamerasProject) {
     // Yaw by 90 degrees (counter-clockwise from above) looks west.
     ar->setRotationQuat(quatAboutZ(90) * ar->getRotationQuat());
     expectNear(ar->project(Vec3(-100, 0, 16)), Vec2(80, 60), 1e-2f);
+    // lookAt puts its target in the middle of the view.
+    ar->lookAt(Vec3(30, 40, 0), Vec3(0, 0, 1));
+    expectNear(ar->project(Vec3(30, 40, 0)), Vec2(80, 60), 1e-2f);
 }
 
 TEST_F(SceneGraph, CascadingOpacityAndColourMultiplyDownOnlyWhenAsked) {
