@@ -87,6 +87,8 @@ TEST_F(Drawables, InvalidUtf8IsLoggedAndShownWithReplacements) {
     EXPECT_TRUE(capture.contains("text is not valid UTF-8; shown with replacement characters"));
     EXPECT_GT(label->getContentSize().width, 0.0f);
     EXPECT_EQ(label->getString().find('\xff'), std::string::npos);
+    auto withNul = Label::createWithSystemFont(std::string("Gate\0 7", 7), "Arial", 12);
+    EXPECT_GT(withNul->getContentSize().width, 0.0f);
 }
 
 TEST_F(Drawables, SpriteFromAFileHasItsSizeInPointsAndAMissingFileGivesAnEmptySprite) {
