@@ -35,7 +35,7 @@ protected:
     void SetUp() override {
         store = Velm::DataManager::getInstance();
         savedPaths = store->paths;
-        // Tuesday 2026-12-22 04:00 UTC, 12:00 venue time.
+        // Wednesday 2026-12-30 04:00 UTC, 12:00 venue time.
         Velm::ScheduleParser::setClock([] { return static_cast<std::time_t>(1798603200); });
         std::vector<int> everyDay{0, 1, 2, 3, 4, 5, 6};
         Schedule morningOnly("00:00", "01:00", 0, everyDay); // 08:00-09:00 venue time
