@@ -100,8 +100,8 @@ std::optional<WalkwayHit> WalkwayIndex::nearest(const Point& p, int mapId, const
     const double slack = 1e-5 * scale + 1e-30;
 
     std::optional<WalkwayHit> best;
-    std::vector<TreeValue> found;
-    for (std::size_t k = 8;; k *= 4) {
+    thread_local std::vector<TreeValue> found; // reused: a fix should not allocate
+    for (std::size_t k = 4;; k *= 4) {
         found.clear();
         if (filter.spliceRules) {
             tree.query(bgi::nearest(query, static_cast<unsigned>(k)) && bgi::satisfies([&](const TreeValue& v) {
