@@ -70,7 +70,7 @@ public:
     // unknown or no route exists; the reason goes to the log.
     bool startAtPoi(int fromPoiId, int toPoiId);
 
-    // Feeds one fix at its time and returns the events it produced.
+    // Feeds one fix at its time; the events it causes go to the sink and events().
     void feed(const SimulatedFix& fix);
     // Feeds every fix in order.
     void walk(const std::vector<SimulatedFix>& fixes);
