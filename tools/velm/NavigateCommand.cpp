@@ -148,6 +148,14 @@ public:
         if (!session) return kExitFailure;
         applyAtTime(args);
 
+        for (int poi : {fromPoi, toPoi}) {
+            bool known = false;
+            for (const auto& p : DataManager::getInstance()->pois) known = known || p.getId() == poi;
+            if (!known) {
+                err << "velm: the venue has no POI with id " << poi << "\n";
+                return kExitFailure;
+            }
+        }
         CoreEngine* engine = CoreEngine::getInstance();
         if (!engine) {
             err << "velm: the navigation engine could not be created\n";
