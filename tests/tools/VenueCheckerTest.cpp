@@ -136,6 +136,26 @@ TEST(VenueChecker, ParseErrorsGiveLineAndColumn) {
     EXPECT_NE(notObject.issues[0].message.find("must be an object"), std::string::npos);
 }
 
+TEST(VenueChecker, DeepNestingIsReportedNotRecursedInto) {
+    std::string deep(200000, '[');
+    deep += std::string(200000, ']');
+    auto r = checkVenueText(deep);
+    ASSERT_EQ(r.errors(), 1u);
+    EXPECT_NE(r.issues[0].message.find("must be an object"), std::string::npos);
+
+    std::string cats = "{\"poi_categories\":";
+    for (int i = 0; i < 100; ++i)
+        cats += "[{\"id\":" + std::to_string(i) + ",\"sub_categories\":";
+    cats += "[]";
+    for (int i = 0; i < 100; ++i)
+        cats += "}]";
+    cats += "}";
+    auto c = checkVenueText(cats);
+    EXPECT_TRUE(std::any_of(c.issues.begin(), c.issues.end(),
+                            [](const VenueIssue& i) { return i.message.find("nest deeper than 32 levels") != std::string::npos; }))
+        << dump(c);
+}
+
 TEST(VenueChecker, TimeAndDateForms) {
     for (const char* ok : {"00:00", "23:59", "08:05"})
         EXPECT_TRUE(Velm::Tools::isClockTime(ok)) << ok;

@@ -254,7 +254,13 @@ public:
         }
     }
 
-    void categories(const Value& arr, const std::string& where, std::vector<std::pair<int, std::string>>& ids) {
+    static constexpr int kMaxNesting = 32;
+
+    void categories(const Value& arr, const std::string& where, std::vector<std::pair<int, std::string>>& ids, int depth = 0) {
+        if (depth > kMaxNesting) {
+            error(where, "categories nest deeper than " + std::to_string(kMaxNesting) + " levels; the rest is not checked");
+            return;
+        }
         for (rapidjson::SizeType i = 0; i < arr.Size(); ++i) {
             std::string w = at(where, i);
             const Value& c = arr[i];
@@ -271,11 +277,15 @@ public:
                 startCategories_.insert(id);
             auto sub = c.FindMember("sub_categories");
             if (sub != c.MemberEnd() && kindOk(sub->value, Kind::Array, w + ".sub_categories"))
-                categories(sub->value, w + ".sub_categories", ids);
+                categories(sub->value, w + ".sub_categories", ids, depth + 1);
         }
     }
 
-    void areas(const Value& arr, const std::string& where) {
+    void areas(const Value& arr, const std::string& where, int depth = 0) {
+        if (depth > kMaxNesting) {
+            error(where, "areas nest deeper than " + std::to_string(kMaxNesting) + " levels; the rest is not checked");
+            return;
+        }
         for (rapidjson::SizeType i = 0; i < arr.Size(); ++i) {
             std::string w = at(where, i);
             const Value& a = arr[i];
@@ -306,7 +316,7 @@ public:
             }
             auto sub = a.FindMember("sub_areas");
             if (sub != a.MemberEnd() && kindOk(sub->value, Kind::Array, w + ".sub_areas"))
-                areas(sub->value, w + ".sub_areas");
+                areas(sub->value, w + ".sub_areas", depth + 1);
         }
     }
 
@@ -713,7 +723,8 @@ private:
 VenueCheckResult checkVenueText(const std::string& text, const VenueCheckOptions& options) {
     VenueCheckResult result;
     rapidjson::Document doc;
-    doc.Parse(text.c_str(), text.size());
+    // Iterative parsing: nesting depth costs heap, not stack.
+    doc.Parse<rapidjson::kParseIterativeFlag>(text.c_str(), text.size());
     if (doc.HasParseError()) {
         std::size_t offset = doc.GetErrorOffset(), line = 1, column = 1;
         for (std::size_t i = 0; i < offset && i < text.size(); ++i) {
