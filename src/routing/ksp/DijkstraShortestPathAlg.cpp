@@ -2,7 +2,18 @@
 
 #include <algorithm>
 
+#include "routing/ksp/RecycledBuffers.h"
+
 DijkstraShortestPathAlg::DijkstraShortestPathAlg(Graph* graph) : m_graph(graph) {}
+
+DijkstraShortestPathAlg::~DijkstraShortestPathAlg() {
+    RecycledBuffers<double>::give(m_dist);
+    RecycledBuffers<int32_t>::give(m_pred);
+    RecycledBuffers<uint32_t>::give(m_queued);
+    RecycledBuffers<uint32_t>::give(m_settled);
+    RecycledBuffers<uint32_t>::give(m_touched);
+    RecycledBuffers<Entry>::give(m_heap);
+}
 
 void DijkstraShortestPathAlg::clear() {
     for (uint32_t v : m_touched) {
@@ -22,6 +33,14 @@ void DijkstraShortestPathAlg::clear() {
 void DijkstraShortestPathAlg::prepare() {
     size_t n = static_cast<size_t>(m_graph->vertexSlots());
     if (m_dist.size() < n) {
+        if (m_dist.empty()) {
+            RecycledBuffers<double>::take(m_dist, n);
+            RecycledBuffers<int32_t>::take(m_pred, n);
+            RecycledBuffers<uint32_t>::take(m_queued, n);
+            RecycledBuffers<uint32_t>::take(m_settled, n);
+            RecycledBuffers<uint32_t>::take(m_touched, n / 4);
+            RecycledBuffers<Entry>::take(m_heap, n / 8);
+        }
         m_dist.resize(n, kNone);
         m_pred.resize(n, -1);
         m_queued.resize(n, 0);

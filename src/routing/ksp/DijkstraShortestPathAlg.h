@@ -15,6 +15,9 @@
 class DijkstraShortestPathAlg {
 public:
     explicit DijkstraShortestPathAlg(Graph* graph);
+    ~DijkstraShortestPathAlg();
+    DijkstraShortestPathAlg(const DijkstraShortestPathAlg&) = delete;
+    DijkstraShortestPathAlg& operator=(const DijkstraShortestPathAlg&) = delete;
 
     // Forward: from source, stopping at sink. Backward: from sink over incoming
     // edges, stopping at source (null: never stops early).

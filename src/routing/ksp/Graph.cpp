@@ -2,9 +2,25 @@
 
 #include <algorithm>
 #include <iostream>
+#include <limits>
 
 #include "platform/Log.h"
+#include "routing/ksp/RecycledBuffers.h"
 
+
+Graph::Topology::~Topology() {
+    RecycledBuffers<BaseVertex>::give(vertices);
+    RecycledBuffers<int32_t>::give(denseIndex);
+    for (std::vector<uint32_t>* v : {&outStart, &outTo, &inStart, &inFrom, &inEdge})
+        RecycledBuffers<uint32_t>::give(*v);
+    RecycledBuffers<double>::give(outWeight);
+    RecycledBuffers<double>::give(inWeight);
+}
+
+Graph::~Graph() {
+    RecycledBuffers<uint32_t>::give(m_vertexMark);
+    RecycledBuffers<uint32_t>::give(m_edgeMark);
+}
 
 int Graph::Topology::find(int id) const {
     if (dense) {
@@ -28,15 +44,29 @@ int Graph::Topology::edgeSlot(uint32_t u, uint32_t v) const {
 
 Graph::Graph() : m_topo(std::make_shared<Topology>()) { m_topo->outStart.assign(1, 0); m_topo->inStart.assign(1, 0); }
 
+void Graph::ArcBuffer::reset(size_t capacity) {
+    from.clear();
+    to.clear();
+    weight.clear();
+    from.reserve(capacity);
+    to.reserve(capacity);
+    weight.reserve(capacity);
+}
+
+Graph::ArcBuffer& Graph::arcBuffer() {
+    thread_local ArcBuffer buffer;
+    return buffer;
+}
+
 Graph::Graph(const std::vector<Arc>& arcs) : m_topo(std::make_shared<Topology>()) {
-    std::vector<int> fromIds(arcs.size()), toIds(arcs.size());
-    std::vector<double> weights(arcs.size());
-    for (size_t i = 0; i < arcs.size(); ++i) {
-        fromIds[i] = arcs[i].from;
-        toIds[i] = arcs[i].to;
-        weights[i] = arcs[i].weight;
+    ArcBuffer& buffer = arcBuffer();
+    buffer.reset(arcs.size());
+    for (const Arc& a : arcs) {
+        buffer.from.push_back(a.from);
+        buffer.to.push_back(a.to);
+        buffer.weight.push_back(a.weight);
     }
-    build(fromIds, toIds, weights);
+    build(buffer);
 }
 
 Graph::Graph(const Graph& other)
@@ -53,12 +83,19 @@ Graph& Graph::operator=(const Graph& other) {
     return *this;
 }
 
-void Graph::build(std::vector<int>& fromIds, std::vector<int>& toIds, std::vector<double>& weights) {
+void Graph::build(ArcBuffer& arcs) {
+    std::vector<int>& fromIds = arcs.from;
+    std::vector<int>& toIds = arcs.to;
+    std::vector<double>& weights = arcs.weight;
     Topology& t = *m_topo;
+    // Scratch reused between builds on this thread.
+    thread_local std::vector<uint32_t> fill, rowOf, slotOf;
+    thread_local std::vector<int> firstSeen;
     // A negative or undefined travel time would defeat the shortest-path
     // invariants (and could loop the cost corrections): such edges stay out.
     size_t kept = 0, dropped = 0;
     int firstFrom = 0, firstTo = 0;
+    long long lo = std::numeric_limits<int>::max(), hi = std::numeric_limits<int>::min();
     for (size_t i = 0; i < fromIds.size(); ++i) {
         if (!(weights[i] >= 0.0)) {
             if (dropped++ == 0) {
@@ -67,8 +104,11 @@ void Graph::build(std::vector<int>& fromIds, std::vector<int>& toIds, std::vecto
             }
             continue;
         }
-        fromIds[kept] = fromIds[i];
-        toIds[kept] = toIds[i];
+        const int a = fromIds[i], b = toIds[i];
+        lo = std::min<long long>(lo, std::min(a, b));
+        hi = std::max<long long>(hi, std::max(a, b));
+        fromIds[kept] = a;
+        toIds[kept] = b;
         weights[kept] = weights[i];
         ++kept;
     }
@@ -82,20 +122,14 @@ void Graph::build(std::vector<int>& fromIds, std::vector<int>& toIds, std::vecto
     const size_t m = fromIds.size();
 
     // Distinct ids, in first-seen order (start before end): the vertex count.
-    long long lo = 0, hi = -1;
-    if (m) {
-        lo = hi = fromIds[0];
-        for (size_t i = 0; i < m; ++i) {
-            lo = std::min<long long>(lo, std::min(fromIds[i], toIds[i]));
-            hi = std::max<long long>(hi, std::max(fromIds[i], toIds[i]));
-        }
-    }
     t.dense = m == 0 || hi - lo <= static_cast<long long>(4 * m + 1024);
-    std::vector<int> firstSeen;
+    firstSeen.clear();
     firstSeen.reserve(m / 2 + 16);
     if (t.dense) {
         t.idBase = static_cast<int>(lo);
-        t.denseIndex.assign(m ? static_cast<size_t>(hi - lo + 1) : 0, -1);
+        const size_t range = m ? static_cast<size_t>(hi - lo + 1) : 0;
+        RecycledBuffers<int32_t>::take(t.denseIndex, range);
+        t.denseIndex.assign(range, -1);
         for (size_t i = 0; i < m; ++i) {
             for (int* id : {&fromIds[i], &toIds[i]}) {
                 int32_t& slot = t.denseIndex[static_cast<size_t>(static_cast<long long>(*id) - lo)];
@@ -120,6 +154,7 @@ void Graph::build(std::vector<int>& fromIds, std::vector<int>& toIds, std::vecto
     t.vertexCount = static_cast<int>(firstSeen.size());
 
     // One vertex per distinct id, created in the same order.
+    RecycledBuffers<BaseVertex>::take(t.vertices, firstSeen.size());
     t.vertices.reserve(firstSeen.size());
     for (int id : firstSeen)
         t.vertices.emplace_back(id, static_cast<int>(t.vertices.size()));
@@ -134,6 +169,9 @@ void Graph::build(std::vector<int>& fromIds, std::vector<int>& toIds, std::vecto
     }
 
     // Outgoing rows: the arcs bucketed by start vertex, in list order.
+    RecycledBuffers<uint32_t>::take(t.outStart, n + 1);
+    RecycledBuffers<uint32_t>::take(t.outTo, m);
+    RecycledBuffers<double>::take(t.outWeight, m);
     t.outStart.assign(n + 1, 0);
     for (size_t i = 0; i < m; ++i)
         ++t.outStart[static_cast<size_t>(fromIds[i]) + 1];
@@ -142,7 +180,7 @@ void Graph::build(std::vector<int>& fromIds, std::vector<int>& toIds, std::vecto
     t.outTo.resize(m);
     t.outWeight.resize(m);
     {
-        std::vector<uint32_t> fill(t.outStart.begin(), t.outStart.end() - 1);
+        fill.assign(t.outStart.begin(), t.outStart.end() - 1);
         for (size_t i = 0; i < m; ++i) {
             uint32_t pos = fill[static_cast<size_t>(fromIds[i])]++;
             t.outTo[pos] = static_cast<uint32_t>(toIds[i]);
@@ -151,7 +189,8 @@ void Graph::build(std::vector<int>& fromIds, std::vector<int>& toIds, std::vecto
     }
     // A repeated pair keeps its first place in the row and the later weight.
     {
-        std::vector<uint32_t> rowOf(n, UINT32_MAX), slotOf(n, 0);
+        rowOf.assign(n, UINT32_MAX);
+        slotOf.resize(n);
         size_t out = 0;
         uint32_t rowBegin = 0;
         for (uint32_t u = 0; u < n; ++u) {
@@ -179,6 +218,10 @@ void Graph::build(std::vector<int>& fromIds, std::vector<int>& toIds, std::vecto
 
     // Incoming rows from the outgoing ones: sources come out ascending.
     const size_t e = t.outTo.size();
+    RecycledBuffers<uint32_t>::take(t.inStart, n + 1);
+    RecycledBuffers<uint32_t>::take(t.inFrom, e);
+    RecycledBuffers<uint32_t>::take(t.inEdge, e);
+    RecycledBuffers<double>::take(t.inWeight, e);
     t.inStart.assign(n + 1, 0);
     for (size_t k = 0; k < e; ++k)
         ++t.inStart[t.outTo[k] + 1];
@@ -187,7 +230,7 @@ void Graph::build(std::vector<int>& fromIds, std::vector<int>& toIds, std::vecto
     t.inFrom.resize(e);
     t.inEdge.resize(e);
     t.inWeight.resize(e);
-    std::vector<uint32_t> fill(t.inStart.begin(), t.inStart.end() - 1);
+    fill.assign(t.inStart.begin(), t.inStart.end() - 1);
     for (uint32_t u = 0; u < n; ++u) {
         for (uint32_t k = t.outStart[u]; k < t.outStart[u + 1]; ++k) {
             uint32_t pos = fill[t.outTo[k]]++;
@@ -279,10 +322,14 @@ void Graph::get_precedent_vertices(const BaseVertex* vertex, std::vector<BaseVer
 void Graph::ensureMarks() {
     if (m_anyRemoved)
         return;
-    if (m_vertexMark.size() != static_cast<size_t>(vertexSlots()))
+    if (m_vertexMark.size() != static_cast<size_t>(vertexSlots())) {
+        RecycledBuffers<uint32_t>::take(m_vertexMark, static_cast<size_t>(vertexSlots()));
         m_vertexMark.assign(static_cast<size_t>(vertexSlots()), 0);
-    if (m_edgeMark.size() != m_topo->outTo.size())
+    }
+    if (m_edgeMark.size() != m_topo->outTo.size()) {
+        RecycledBuffers<uint32_t>::take(m_edgeMark, m_topo->outTo.size());
         m_edgeMark.assign(m_topo->outTo.size(), 0);
+    }
     m_anyRemoved = true;
 }
 

@@ -49,6 +49,7 @@ public:
         std::vector<double> inWeight;
         int vertexCount = 0;     // distinct node ids counted while building
 
+        ~Topology();
         int find(int id) const;
         // Outgoing slot of the edge u -> v, or -1.
         int edgeSlot(uint32_t u, uint32_t v) const;
@@ -64,6 +65,7 @@ public:
 
     Graph(const Graph& other);
     Graph& operator=(const Graph& other);
+    ~Graph();
     Graph(Graph&&) noexcept = default;
     Graph& operator=(Graph&&) noexcept = default;
 
@@ -112,7 +114,15 @@ public:
     void recoverEdgeSlot(int slot);
 
 private:
-    void build(std::vector<int>& fromIds, std::vector<int>& toIds, std::vector<double>& weights);
+    // Arcs collected for a build; one buffer per thread, reused between builds
+    // so that a request does not fault in fresh pages for its temporaries.
+    struct ArcBuffer {
+        std::vector<int> from, to;
+        std::vector<double> weight;
+        void reset(size_t capacity);
+    };
+    static ArcBuffer& arcBuffer();
+    void build(ArcBuffer& arcs);
     void ensureMarks();
     int indexOf(int id) const;
 

@@ -46,11 +46,11 @@ private:
 
 Graph::Graph(const std::vector<Velm::Data::Path>& paths, bool reverse) : m_topo(std::make_shared<Topology>()) {
     const bool stepFree = Velm::Routing::isStepFreeRoutingOn();
-    std::vector<int> fromIds, toIds;
-    std::vector<double> weights;
-    fromIds.reserve(paths.size());
-    toIds.reserve(paths.size());
-    weights.reserve(paths.size());
+    ArcBuffer& arcs = arcBuffer();
+    arcs.reset(paths.size());
+    std::vector<int>& fromIds = arcs.from;
+    std::vector<int>& toIds = arcs.to;
+    std::vector<double>& weights = arcs.weight;
     if (stepFree) {
         StepFreeRules rules;
         int lastType = 0;
@@ -74,5 +74,5 @@ Graph::Graph(const std::vector<Velm::Data::Path>& paths, bool reverse) : m_topo(
             weights.push_back(p.getDuration());
         }
     }
-    build(fromIds, toIds, weights);
+    build(arcs);
 }
