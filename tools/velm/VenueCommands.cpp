@@ -4,6 +4,8 @@
 #include "VenueChecker.h"
 
 #include "data/DataManager.h"
+#include "host/HostServices.h"
+#include "host/desktop/DesktopHost.h"
 
 #include <rapidjson/document.h>
 
@@ -129,10 +131,13 @@ private:
             rapidjson::Document doc;
             doc.Parse(text.c_str(), text.size());
         }
+        // The loader remembers image versions in the host's store; give it an in-memory one.
+        auto previous = Velm::Host::setHostServices(std::make_shared<Velm::Host::DesktopHost>());
         auto t1 = Clock::now();
         Velm::DataManager store;
         store.parseJson(text, true);
         auto t2 = Clock::now();
+        Velm::Host::setHostServices(previous);
         char line[256];
         std::snprintf(line, sizeof line, "load: %.1f ms through the venue loader (%zu nodes, %zu paths, %zu POIs), %.1f ms plain DOM parse, ratio %.2f\n",
                       ms(t1, t2), store.nodes.size(), store.paths.size(), store.pois.size(), ms(t0, t1),
