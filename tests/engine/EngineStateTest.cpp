@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <random>
 
 #include "engine/AreaLocator.h"
@@ -107,6 +108,7 @@ TEST_F(EngineStateTest, LanguageIdPersistsAndMapsToItsTag) {
     other.close();
     store.close();
     if (!previousPath.empty()) store.open(previousPath);
+    std::filesystem::remove_all(dir);
 }
 
 TEST_F(EngineStateTest, DeviceFacingFollowsPitchWithHysteresis) {
