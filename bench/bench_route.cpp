@@ -315,6 +315,26 @@ void BM_Igraph(benchmark::State& state) {
     reportTimes(state, ms);
 }
 
+// Peak heap of one request (build + k = 10) before any request has left
+// arrays for reuse on this thread: what a first request costs.
+void BM_RouteColdMemory(benchmark::State& state) {
+    Venue& v = venue(nameFor(static_cast<int>(state.range(0))), nodesFor(static_cast<int>(state.range(0))));
+    long long peak = 0;
+    for (auto _ : state) {
+        auto [a, b] = v.pairs[0];
+        long long base = g_liveBytes.load();
+        g_peakBytes.store(base);
+        {
+            Graph g(v.paths);
+            YenTopKShortestPathsAlg yen(g, g.get_vertex(a), g.get_vertex(b));
+            for (int found = 0; found < 10 && yen.has_next(); ++found)
+                benchmark::DoNotOptimize(yen.next());
+        }
+        peak = std::max(peak, g_peakBytes.load() - base);
+    }
+    state.counters["peak_MB"] = static_cast<double>(peak) / (1024.0 * 1024.0);
+}
+
 // Writes each graph, its pairs and our k = 3 weights for the Python peer.
 void dumpForPeers(const std::string& dir) {
     for (int s = 0; s < 3; ++s) {
@@ -342,6 +362,8 @@ void dumpForPeers(const std::string& dir) {
 } // namespace
 
 // Iterations are fixed so that every request is timed and igraph at 100k stays affordable.
+// The cold-memory run comes first, largest venue first, so no earlier request left arrays behind.
+BENCHMARK(BM_RouteColdMemory)->Arg(2)->Arg(1)->Arg(0)->Iterations(1);
 BENCHMARK(BM_GraphBuild)->Arg(0)->Arg(1)->Arg(2)->Iterations(30)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Dijkstra)->Arg(0)->Arg(1)->Arg(2)->Iterations(60)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Route)->Args({0, 3})->Args({0, 10})->Args({1, 3})->Args({1, 10})->Args({2, 3})->Args({2, 10})

@@ -36,8 +36,8 @@ def main(bench_json, networkx_json=None):
         return b.get(key, float("nan")) if b else float("nan")
 
     print("| venue | k | route median ms | route max ms | Dijkstra median ms | route / Dijkstra | "
-          "igraph median ms | igraph max ms | igraph / route | NetworkX / route | peak MB |")
-    print("|---|---|---|---|---|---|---|---|---|---|---|")
+          "igraph median ms | igraph max ms | igraph / route | NetworkX / route |")
+    print("|---|---|---|---|---|---|---|---|---|---|")
     for s, size in SIZES.items():
         dij = runs.get(("BM_Dijkstra", (s,)))
         for k in ("3", "10"):
@@ -51,14 +51,15 @@ def main(bench_json, networkx_json=None):
             if k == "3" and size in nxt:
                 nx_cell = f"{nxt[size]['seconds'] * 1000 / rm:.0f}x" + ("" if nxt[size]["match"] else " (weights differ!)")
             print(f"| {size} | {k} | {rm:.2f} | {rx:.2f} | {dm:.2f} | {rm / dm:.2f}x | {im:.1f} | {ix:.1f} | "
-                  f"{im / rm:.0f}x | {nx_cell} | {ms(route, 'peak_MB'):.1f} |")
+                  f"{im / rm:.0f}x | {nx_cell} |")
     print()
-    print("| venue | graph build median ms | max ms | peak MB |")
+    print("| venue | graph build median ms | max ms | first request peak MB (build + k = 10) |")
     print("|---|---|---|---|")
     for s, size in SIZES.items():
         b = runs.get(("BM_GraphBuild", (s,)))
+        cold = runs.get(("BM_RouteColdMemory", (s,)))
         if b:
-            print(f"| {size} | {ms(b, 'median_ms'):.2f} | {ms(b, 'max_ms'):.2f} | {ms(b, 'peak_MB'):.1f} |")
+            print(f"| {size} | {ms(b, 'median_ms'):.2f} | {ms(b, 'max_ms'):.2f} | {ms(cold, 'peak_MB'):.1f} |")
     for e in errors:
         print("ERROR", e)
     return 1 if errors else 0

@@ -89,7 +89,7 @@ void Graph::build(ArcBuffer& arcs) {
     std::vector<double>& weights = arcs.weight;
     Topology& t = *m_topo;
     // Scratch reused between builds on this thread.
-    thread_local std::vector<uint32_t> fill, rowOf, slotOf;
+    thread_local std::vector<uint32_t> fill;
     thread_local std::vector<int> firstSeen;
     // A negative or undefined travel time would defeat the shortest-path
     // invariants (and could loop the cost corrections): such edges stay out.
@@ -187,6 +187,20 @@ void Graph::build(ArcBuffer& arcs) {
             t.outWeight[pos] = weights[i];
         }
     }
+    // Incoming rows from the outgoing ones: sources come out ascending, so a
+    // repeated pair shows up as two neighbours in a row; only then is the
+    // (rare) merge of repeated pairs run and the incoming rows built again.
+    bool repeated = buildIncoming();
+    if (repeated) {
+        mergeRepeatedPairs();
+        buildIncoming();
+    }
+}
+
+void Graph::mergeRepeatedPairs() {
+    Topology& t = *m_topo;
+    const size_t n = t.vertices.size();
+    thread_local std::vector<uint32_t> rowOf, slotOf;
     // A repeated pair keeps its first place in the row and the later weight.
     {
         rowOf.assign(n, UINT32_MAX);
@@ -216,7 +230,12 @@ void Graph::build(ArcBuffer& arcs) {
         t.outWeight.resize(out);
     }
 
-    // Incoming rows from the outgoing ones: sources come out ascending.
+}
+
+bool Graph::buildIncoming() {
+    Topology& t = *m_topo;
+    thread_local std::vector<uint32_t> fill;
+    const uint32_t n = static_cast<uint32_t>(t.vertices.size());
     const size_t e = t.outTo.size();
     RecycledBuffers<uint32_t>::take(t.inStart, n + 1);
     RecycledBuffers<uint32_t>::take(t.inFrom, e);
@@ -231,14 +250,19 @@ void Graph::build(ArcBuffer& arcs) {
     t.inEdge.resize(e);
     t.inWeight.resize(e);
     fill.assign(t.inStart.begin(), t.inStart.end() - 1);
+    bool repeated = false;
     for (uint32_t u = 0; u < n; ++u) {
         for (uint32_t k = t.outStart[u]; k < t.outStart[u + 1]; ++k) {
-            uint32_t pos = fill[t.outTo[k]]++;
+            const uint32_t v = t.outTo[k];
+            uint32_t pos = fill[v]++;
+            if (pos > t.inStart[v] && t.inFrom[pos - 1] == u)
+                repeated = true;
             t.inFrom[pos] = u;
             t.inEdge[pos] = k;
             t.inWeight[pos] = t.outWeight[k];
         }
     }
+    return repeated;
 }
 
 int Graph::indexOf(int id) const {

@@ -123,6 +123,9 @@ private:
     };
     static ArcBuffer& arcBuffer();
     void build(ArcBuffer& arcs);
+    // True when some ordered pair occurs twice in the outgoing rows.
+    bool buildIncoming();
+    void mergeRepeatedPairs();
     void ensureMarks();
     int indexOf(int id) const;
 

@@ -139,11 +139,11 @@ void YenTopKShortestPathsAlg::expand(size_t j, bool resolving) {
         result.seqBase = m_seq;
         m_seq += static_cast<uint64_t>(std::max(0, n - 1 - d));
     }
-    // The tree is grown to half again the weight of the result beyond its
+    // The tree is grown a fifth beyond the weight of the result past its
     // deviation vertex; every deviation of at most that weight is exact.
     double radius = kUnbounded;
     if (m_bounded && !resolving)
-        radius = (m_prefixWeight[n - 1] - m_prefixWeight[d]) * 1.5 + 1e-9;
+        radius = (m_prefixWeight[n - 1] - m_prefixWeight[d]) * 1.2 + 1e-9;
 
     m_graph.recover_removed_edges();
     // Edges by which earlier results with the same prefix left the deviation vertex.
