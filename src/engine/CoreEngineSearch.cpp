@@ -1,6 +1,7 @@
 // Route requests: preparing the path list, the k-shortest search, and keeping
 // the outcome as the engine's route.
 #include <algorithm>
+#include <mutex>
 #include <limits>
 #include <set>
 
@@ -92,6 +93,8 @@ std::vector<CoreEngine::PathResult> CoreEngine::searchAlg(const std::vector<Data
 std::vector<CoreEngine::PathResult> CoreEngine::searchPath(int fromId, int toId, int maxResults, bool ignoreSchedules,
                                                            const std::string& immigrationAreaKey) {
     DataManager* store = DataManager::getInstance();
+    // A venue reload must not rebuild the network under a request.
+    std::lock_guard<std::recursive_mutex> storeLock(store->getStoreMutex());
     VertexMap* vm = store->vertexMap;
     if (!vm) {
         Log::debug("JNICoreEngine", "route request without a walking network");
@@ -188,6 +191,8 @@ std::vector<CoreEngine::PathResult> CoreEngine::finishPoiRequest(std::vector<Pat
 std::vector<CoreEngine::PathResult> CoreEngine::searchPathByPOI(int fromId, int poiId, int maxResults,
                                                                 bool keepAsCurrentRoute) {
     DataManager* store = DataManager::getInstance();
+    // A venue reload must not rebuild the network under a request.
+    std::lock_guard<std::recursive_mutex> storeLock(store->getStoreMutex());
     const Data::POI* poi = nullptr;
     for (const Data::POI& p : store->pois) {
         if (p.getId() == poiId) {
@@ -226,6 +231,8 @@ std::vector<CoreEngine::PathResult> CoreEngine::searchPathByPOI(int fromId, int 
 std::vector<CoreEngine::PathResult> CoreEngine::searchPathFromPOIToPOI(int startPoiId, int destinationPoiId,
                                                                        int maxResults) {
     DataManager* store = DataManager::getInstance();
+    // A venue reload must not rebuild the network under a request.
+    std::lock_guard<std::recursive_mutex> storeLock(store->getStoreMutex());
     const Data::POI* start = nullptr;
     bool destinationFound = false;
     for (const Data::POI& p : store->pois) {

@@ -2,6 +2,7 @@
 // changes, arrival and a passed destination, the transit hold, promotions.
 #include <cmath>
 #include <limits>
+#include <mutex>
 
 #include "data/DataManager.h"
 #include "engine/CoreEngine.h"
@@ -28,6 +29,8 @@ float planar(float ax, float ay, float bx, float by) {
 } // namespace
 
 void CoreEngine::onIndoorLocationUpdate(int beaconType, SPLocation fix) {
+    // A venue reload must not rebuild the network in the middle of a fix.
+    std::lock_guard<std::recursive_mutex> storeLock(DataManager::getInstance()->getStoreMutex());
     const int b = beaconType;
     if (mapViewIsPathOverviewEnabled() && !(currentLocation.x == 0.0f && currentLocation.y == 0.0f)) return;
     if (fix.floor == 0 && insideRegion) return;
