@@ -23,6 +23,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "data/DataManager.h"
@@ -67,6 +68,8 @@ void operator delete[](void* p, std::size_t) noexcept { operator delete(p); }
 namespace {
 
 using Velm::Data::Path;
+
+constexpr int kPairs = 6; // source/target pairs per venue
 
 struct Venue {
     std::string name;
@@ -173,7 +176,7 @@ Venue& venue(const std::string& name, int nodes) {
         v->origin = "synthetic grid";
     }
     v->graph = std::make_unique<Graph>(v->paths);
-    v->pairs = choosePairs(*v->graph, 6, 7u);
+    v->pairs = choosePairs(*v->graph, kPairs, 7u);
     buildIgraph(*v);
     std::fprintf(stderr, "%s: %s, %d nodes, %d edges, %zu paths, %zu pairs\n", name.c_str(), v->origin.c_str(),
                  v->graph->get_vertex_num(), v->graph->get_edge_num(), v->paths.size(), v->pairs.size());
@@ -189,7 +192,7 @@ std::vector<double> yenWeights(const Graph& g, int from, int to, int k) {
     return w;
 }
 
-std::vector<double> igraphWeights(Venue& v, int from, int to, int k) {
+std::vector<double> igraphWeightsUncached(Venue& v, int from, int to, int k) {
     igraph_vector_int_list_t edgePaths;
     igraph_vector_int_list_init(&edgePaths, 0);
     igraph_integer_t a = v.graph->find_vertex(from)->index(), b = v.graph->find_vertex(to)->index();
@@ -203,6 +206,22 @@ std::vector<double> igraphWeights(Venue& v, int from, int to, int k) {
         w.push_back(sum);
     }
     igraph_vector_int_list_destroy(&edgePaths);
+    return w;
+}
+
+// igraph's answers, kept so the check before our timed runs does not run igraph again.
+std::map<std::tuple<std::string, int, int, int>, std::vector<double>>& igraphAnswers() {
+    static std::map<std::tuple<std::string, int, int, int>, std::vector<double>> answers;
+    return answers;
+}
+
+std::vector<double> igraphWeights(Venue& v, int from, int to, int k) {
+    auto key = std::make_tuple(v.name, from, to, k);
+    auto it = igraphAnswers().find(key);
+    if (it != igraphAnswers().end())
+        return it->second;
+    std::vector<double> w = igraphWeightsUncached(v, from, to, k);
+    igraphAnswers()[key] = w;
     return w;
 }
 
@@ -309,8 +328,9 @@ void BM_Igraph(benchmark::State& state) {
     for (auto _ : state) {
         auto [a, b] = v.pairs[i++ % v.pairs.size()];
         auto t0 = Clock::now();
-        benchmark::DoNotOptimize(igraphWeights(v, a, b, k));
+        std::vector<double> w = igraphWeightsUncached(v, a, b, k);
         ms.push_back(since(t0));
+        igraphAnswers()[std::make_tuple(v.name, a, b, k)] = w;
     }
     reportTimes(state, ms);
 }
@@ -366,11 +386,12 @@ void dumpForPeers(const std::string& dir) {
 BENCHMARK(BM_RouteColdMemory)->Arg(2)->Arg(1)->Arg(0)->Iterations(1);
 BENCHMARK(BM_GraphBuild)->Arg(0)->Arg(1)->Arg(2)->Iterations(30)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Dijkstra)->Arg(0)->Arg(1)->Arg(2)->Iterations(60)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Route)->Args({0, 3})->Args({0, 10})->Args({1, 3})->Args({1, 10})->Args({2, 3})->Args({2, 10})
-    ->Iterations(60)->Unit(benchmark::kMillisecond);
+// igraph runs before our route requests: each pair once at 100k (the answers are kept for the check).
 BENCHMARK(BM_Igraph)->Args({0, 3})->Args({0, 10})->Iterations(30)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Igraph)->Args({1, 3})->Args({1, 10})->Iterations(12)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Igraph)->Args({2, 3})->Args({2, 10})->Iterations(6)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Igraph)->Args({2, 3})->Args({2, 10})->Iterations(kPairs)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Route)->Args({0, 3})->Args({0, 10})->Args({1, 3})->Args({1, 10})->Args({2, 3})->Args({2, 10})
+    ->Iterations(60)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     Velm::Platform::Log::setEchoToStderr(false);

@@ -60,13 +60,14 @@ void DijkstraShortestPathAlg::setDistanceAt(int v, double d, int next) {
     m_pred[v] = next;
 }
 
+// A 4-ary heap: half the depth of a binary one, and a node's children share a cache line.
 void DijkstraShortestPathAlg::push(uint32_t v, double d) {
     Entry e{d, ++m_seq, v};
     m_queued[v] = e.seq;
     m_heap.push_back(e);
     size_t i = m_heap.size() - 1;
     while (i > 0) {
-        size_t parent = (i - 1) / 2;
+        size_t parent = (i - 1) / 4;
         if (!before(e, m_heap[parent]))
             break;
         m_heap[i] = m_heap[parent];
@@ -79,19 +80,22 @@ DijkstraShortestPathAlg::Entry DijkstraShortestPathAlg::pop() {
     Entry top = m_heap.front();
     Entry last = m_heap.back();
     m_heap.pop_back();
-    size_t n = m_heap.size();
+    const size_t n = m_heap.size();
     if (n) {
         size_t i = 0;
         for (;;) {
-            size_t child = 2 * i + 1;
-            if (child >= n)
+            size_t first = 4 * i + 1;
+            if (first >= n)
                 break;
-            if (child + 1 < n && before(m_heap[child + 1], m_heap[child]))
-                ++child;
-            if (!before(m_heap[child], last))
+            size_t best = first;
+            size_t end = std::min(first + 4, n);
+            for (size_t c = first + 1; c < end; ++c)
+                if (before(m_heap[c], m_heap[best]))
+                    best = c;
+            if (!before(m_heap[best], last))
                 break;
-            m_heap[i] = m_heap[child];
-            i = child;
+            m_heap[i] = m_heap[best];
+            i = best;
         }
         m_heap[i] = last;
     }

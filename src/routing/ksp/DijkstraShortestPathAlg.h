@@ -3,7 +3,7 @@
 // vertices and the settled set live in arrays indexed by vertex position and
 // are reused between runs (only the vertices a run touched are reset).
 //
-// The queue is a binary heap keyed by (distance, insertion sequence): among
+// The queue is a 4-ary heap keyed by (distance, insertion sequence): among
 // equal distances the vertex queued first comes out first, and a vertex whose
 // distance improves is queued anew behind its equals.
 #include <cstdint>
