@@ -37,8 +37,9 @@ std::string readFile(const std::string& path) {
     return s.str();
 }
 
-// The generated venue of a scale: $VELM_BENCH_VENUE_<SCALE> when set, else
-// written by the venue generator of this build into a temporary directory.
+// The generated venue of a scale: $VELM_BENCH_VENUE_<SCALE> when set (for
+// 100k also $VELM_BENCH_VENUE), else written by this build's venue generator
+// into a temporary directory.
 std::string venueText(const std::string& scale) {
     static std::map<std::string, std::string> cache;
     auto it = cache.find(scale);
@@ -46,7 +47,10 @@ std::string venueText(const std::string& scale) {
     std::string upper = scale;
     for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     std::string path;
-    if (const char* given = std::getenv(("VELM_BENCH_VENUE_" + upper).c_str())) {
+    const char* given = std::getenv(("VELM_BENCH_VENUE_" + upper).c_str());
+    // scripts/bench.sh already writes a ~100k venue for the loader benchmark.
+    if (!given && scale == "100k") given = std::getenv("VELM_BENCH_VENUE");
+    if (given) {
         path = given;
     } else {
         static std::string dir = [] {
