@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -29,6 +30,8 @@ using Velm::Engine::WalkSimulator;
 namespace {
 
 const char* const kScales[] = {"1k", "10k", "100k"};
+// Where generated venues go; removed when the program ends.
+std::string generatedDir;
 
 std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -53,12 +56,11 @@ std::string venueText(const std::string& scale) {
     if (given) {
         path = given;
     } else {
-        static std::string dir = [] {
+        if (generatedDir.empty()) {
             char templ[] = "/tmp/velm_bench_location_XXXXXX";
-            const char* made = mkdtemp(templ);
-            return std::string(made ? made : "/tmp");
-        }();
-        path = dir + "/venue_" + scale + ".json";
+            if (const char* made = mkdtemp(templ)) generatedDir = made;
+        }
+        path = generatedDir + "/venue_" + scale + ".json";
         const std::string command = std::string("\"") + VELM_BINARY_DIR + "/tools/venuegen/venuegen\" --scale " +
                                     scale + " --out \"" + path + "\" --quiet";
         if (std::system(command.c_str()) != 0) {
@@ -227,5 +229,6 @@ int main(int argc, char** argv) {
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
+    if (!generatedDir.empty()) std::filesystem::remove_all(generatedDir);
     return 0;
 }
