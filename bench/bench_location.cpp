@@ -183,14 +183,19 @@ class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& r : runs) {
-            if (r.error_occurred || r.iterations == 0) continue;
-            micros[r.benchmark_name()] = r.GetAdjustedRealTime();  // in the run's unit, microseconds
+            if (r.error_occurred || r.iterations == 0 || r.run_type != Run::RT_Iteration) continue;
+            // The fastest repetition: the least disturbed by other work on the machine.
+            std::string name = r.benchmark_name();
+            name = name.substr(0, name.find("/min_time"));
+            const double us = r.GetAdjustedRealTime();  // in the run's unit, microseconds
+            auto it = micros.find(name);
+            if (it == micros.end() || us < it->second) micros[name] = us;
         }
         ConsoleReporter::ReportRuns(runs);
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
-        std::printf("\nper fix in navigation mode (microseconds)\n");
+        std::printf("\nper fix in navigation mode (microseconds, fastest of the repetitions)\n");
         std::printf("%-6s %12s %12s %14s %12s\n", "venue", "indexed", "reference", "ref/indexed", "vs 1k");
         const double base = find("1k", true);
         for (const char* scale : kScales) {
@@ -203,11 +208,8 @@ public:
 
 private:
     double find(const std::string& scale, bool indexed) const {
-        const std::string name = std::string("BM_LocationUpdate/") + (indexed ? "indexed/" : "reference/") + scale;
-        for (const auto& [key, value] : micros) {
-            if (key.rfind(name, 0) == 0) return value;
-        }
-        return 0.0;
+        const auto it = micros.find(std::string("BM_LocationUpdate/") + (indexed ? "indexed/" : "reference/") + scale);
+        return it == micros.end() ? 0.0 : it->second;
     }
     std::map<std::string, double> micros;
 };
@@ -222,7 +224,8 @@ int main(int argc, char** argv) {
                 (std::string("BM_LocationUpdate/") + (indexed ? "indexed/" : "reference/") + scale).c_str(),
                 [scale, indexed](benchmark::State& s) { BM_LocationUpdate(s, scale, indexed); })
                 ->Unit(benchmark::kMicrosecond)
-                ->MinTime(0.5);
+                ->MinTime(0.3)
+                ->Repetitions(3);
         }
     }
     benchmark::Initialize(&argc, argv);

@@ -83,7 +83,9 @@ void CoreEngine::onIndoorLocationUpdate(int beaconType, SPLocation fix) {
             if (onRoute) {
                 here->x = q.x;
                 here->y = q.y;
-                resplice(here);
+                // Trimming a route that starts at the user re-splices the position
+                // itself; splicing here as well would only repeat that work.
+                if (pathResult.from != here) resplice(here);
                 bestRemaining = static_cast<float>(remaining);
                 pathResult.optimizeResult();
             }
