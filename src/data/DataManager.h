@@ -2,6 +2,7 @@
 // The process-wide store of the venue model: every record list and index the
 // loader fills, the parsed document, the routing graph, the refresh listeners,
 // and the host key/value cache in which image and tile versions are remembered.
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <string>
@@ -88,7 +89,8 @@ public:
     rapidjson::Document document;
     VertexMap* vertexMap = nullptr;
     std::string tileUrlPrefix;
-    bool dataReady = false;
+    // Written by the loading thread, polled by the engine thread.
+    std::atomic<bool> dataReady{false};
     double mapScale = 0.0;
     double mapDirection = 0.0;
     int numSearchPaths = 3;
