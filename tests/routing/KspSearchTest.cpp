@@ -233,3 +233,20 @@ TEST_F(KspSearchTest, WithoutTypeOneUnknownTypesStayUsableAndTheGapIsLogged) {
 }
 
 } // namespace
+
+namespace {
+
+// A graph held by a static object is destroyed after this thread's stock of
+// reusable arrays; its arrays must then simply be freed (a use of the dead
+// stock crashed at process exit). The check is that the binary ends cleanly.
+TEST(KspSearchLifetime, GraphOutlivingTheThreadStockIsFreedCleanly) {
+    std::vector<Graph::Arc> arcs;
+    for (int i = 0; i < 40000; ++i)
+        arcs.push_back({i, i + 1, 1.0});
+    { Graph warmUp(arcs); } // fills the stock
+    static std::unique_ptr<Graph> heldUntilExit;
+    heldUntilExit = std::make_unique<Graph>(arcs);
+    EXPECT_EQ(heldUntilExit->get_edge_num(), 40000);
+}
+
+} // namespace

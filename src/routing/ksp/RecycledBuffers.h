@@ -10,9 +10,10 @@ class RecycledBuffers {
 public:
     // Replaces v by a stocked vector (cleared), preferring the smallest one that holds `needed`.
     static void take(std::vector<T>& v, size_t needed) {
-        auto& s = stock();
-        if (s.empty() || v.capacity() >= needed)
+        Stock* stock = current(true);
+        if (!stock || stock->s.empty() || v.capacity() >= needed)
             return;
+        auto& s = stock->s;
         size_t best = 0;
         for (size_t i = 1; i < s.size(); ++i) {
             bool fits = s[i].capacity() >= needed, bestFits = s[best].capacity() >= needed;
@@ -29,7 +30,12 @@ public:
     static void give(std::vector<T>& v) {
         if (v.capacity() < kWorthKeeping)
             return;
-        auto& s = stock();
+        // Owners may die after this thread's stock (static objects at exit):
+        // then the storage is simply freed.
+        Stock* stock = current(false);
+        if (!stock)
+            return;
+        auto& s = stock->s;
         if (s.size() >= kStock)
             return;
         s.emplace_back();
@@ -39,8 +45,21 @@ public:
 private:
     static constexpr size_t kWorthKeeping = 16384;
     static constexpr size_t kStock = 16;
-    static std::vector<std::vector<T>>& stock() {
-        thread_local std::vector<std::vector<T>> s;
-        return s;
+    struct Stock {
+        std::vector<std::vector<T>> s;
+        Stock() { state() = kLive; }
+        ~Stock() { state() = kGone; }
+    };
+    enum : unsigned char { kUnused, kLive, kGone };
+    // Trivially destructible, so it can still be read while the thread (or the process) ends.
+    static unsigned char& state() {
+        thread_local unsigned char value = kUnused;
+        return value;
+    }
+    static Stock* current(bool create) {
+        if (state() == kGone || (state() == kUnused && !create))
+            return nullptr;
+        thread_local Stock stock;
+        return &stock;
     }
 };
