@@ -1,8 +1,8 @@
 // The whole venue load (records, indexes, host caches, routing graph) beside a
 // plain RapidJSON DOM parse of the same text, which is the floor for the loader.
 //
-// The venue is the file named by VELM_BENCH_VENUE (e.g. written by venuegen
-// --scale 100k); without it a synthetic venue of ~100k nodes is built here.
+// The venue is the file named by VELM_BENCH_VENUE or VELM_BENCH_VENUE_100K (e.g.
+// written by venuegen --scale 100k); without one a synthetic ~100k-node venue is built here.
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
@@ -121,7 +121,9 @@ std::string syntheticVenue(int floors, int side) {
 
 const std::string& venueText() {
     static const std::string text = [] {
-        if (const char* path = std::getenv("VELM_BENCH_VENUE")) {
+        const char* path = std::getenv("VELM_BENCH_VENUE");
+        if (!path) path = std::getenv("VELM_BENCH_VENUE_100K");  // set by scripts/bench.sh
+        if (path) {
             std::ifstream in(path, std::ios::binary);
             if (in) {
                 std::ostringstream out;
