@@ -53,13 +53,15 @@ def main(bench_json, networkx_json=None):
             print(f"| {size} | {k} | {rm:.2f} | {rx:.2f} | {dm:.2f} | {rm / dm:.2f}x | {im:.1f} | {ix:.1f} | "
                   f"{im / rm:.0f}x | {nx_cell} |")
     print()
+    # Only the first cold run (the largest venue) starts without reusable arrays left by earlier requests.
     print("| venue | graph build median ms | max ms | first request peak MB (build + k = 10) |")
     print("|---|---|---|---|")
     for s, size in SIZES.items():
         b = runs.get(("BM_GraphBuild", (s,)))
         cold = runs.get(("BM_RouteColdMemory", (s,)))
         if b:
-            print(f"| {size} | {ms(b, 'median_ms'):.2f} | {ms(b, 'max_ms'):.2f} | {ms(cold, 'peak_MB'):.1f} |")
+            peak = f"{ms(cold, 'peak_MB'):.1f}" if size == "100k" else "(arrays reused)"
+            print(f"| {size} | {ms(b, 'median_ms'):.2f} | {ms(b, 'max_ms'):.2f} | {peak} |")
     for e in errors:
         print("ERROR", e)
     return 1 if errors else 0
