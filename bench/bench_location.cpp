@@ -175,6 +175,10 @@ void BM_LocationUpdate(benchmark::State& state, const std::string& scale, bool i
     }
     state.counters["nodes"] = static_cast<double>(DataManager::getInstance()->nodes.size());
     state.counters["fixes_per_walk"] = static_cast<double>(run.fixes.size());
+    // The look-ahead, the figures and the indicators scan the route: its length
+    // is the other thing a fix's cost follows.
+    run.restart();
+    state.counters["route_nodes"] = static_cast<double>(run.engine.getPathResult().nodes.size());
     state.SetItemsProcessed(fixes);
 }
 

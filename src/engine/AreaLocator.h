@@ -1,8 +1,9 @@
 #pragma once
 // Finds the outermost area at a point (the per-fix area lookup of the engine)
 // without walking every area polygon: an R-tree over the areas' bounding boxes
-// picks the candidates, and the exact test runs on them in list order, so the
-// answer is the one a scan of the whole list gives.
+// picks the candidates, and the exact test runs on them in list order with
+// outlines prepared once, so the answer is the one a scan of the whole list
+// gives, without copying any area.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -22,10 +23,12 @@ public:
     AreaLocator(const AreaLocator&) = delete;
     AreaLocator& operator=(const AreaLocator&) = delete;
 
-    // The first top-level area of `areas` containing point (map ignored, the
-    // outermost area answered), or an area with id 0. The index follows the
-    // list: it is rebuilt when the list's address, size or outline signature
-    // changes (a reload that is not announced), or after invalidate().
+    // Index into `areas` of the first area containing point as a top-level
+    // lookup sees it (map ignored, the outermost area answers), or -1. The
+    // index follows the list: it is rebuilt when the list's address, size or
+    // outline signature changes (a reload that is not announced), or after invalidate().
+    int findTopLevelIndex(const std::vector<Data::Area>& areas, const glm::vec2& point);
+    // The same as a copy of the area, or an area with id 0.
     Data::Area findTopLevel(const std::vector<Data::Area>& areas, const glm::vec2& point);
     void invalidate();
 

@@ -112,6 +112,14 @@ Data::Area CoreEngine::areaAt(float x, float y) const {
     return areaLocator.findTopLevel(store->areas, p);
 }
 
+int CoreEngine::areaIdAt(float x, float y) const {
+    if (!useIndexedLookups) return areaAt(x, y).getId();
+    DataManager* store = DataManager::getInstance();
+    std::lock_guard<std::recursive_mutex> lock(store->getStoreMutex());
+    const int i = areaLocator.findTopLevelIndex(store->areas, glm::vec2(x, y));
+    return i < 0 ? 0 : store->areas[static_cast<size_t>(i)].getId();
+}
+
 const Data::POI* CoreEngine::findPoiOnMap(int poiId, int mapId) const {
     DataManager* store = DataManager::getInstance();
     if (useIndexedLookups) {

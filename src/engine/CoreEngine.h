@@ -235,6 +235,8 @@ private:
     double monotonicSeconds() const;
     double mapScale() const;
     Data::Area areaAt(float x, float y) const;
+    // The id alone, without copying the area.
+    int areaIdAt(float x, float y) const;
     void resplice(Vertex* vertex);
     Point snapToNetwork(Point p, int mapId, double* distance) const;
     std::vector<PathResult> finishPoiRequest(std::vector<PathResult> collected, int maxResults, int fromId,

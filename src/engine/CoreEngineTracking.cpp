@@ -73,9 +73,7 @@ void CoreEngine::onIndoorLocationUpdate(int beaconType, SPLocation fix) {
             Point(currentLocation.x, currentLocation.y, 0.0f), currentLocation.floor, Routing::BaseEdge::WALKWAY,
             nullptr, &remaining);
         const bool onRoute = remaining != std::numeric_limits<double>::max();
-        const Data::Area areaOfVertex = areaAt(here->x, here->y);
-        const Data::Area areaOfFix = areaAt(currentLocation.x, currentLocation.y);
-        const bool areaChanged = areaOfVertex.getId() != areaOfFix.getId();
+        const bool areaChanged = areaIdAt(here->x, here->y) != areaIdAt(currentLocation.x, currentLocation.y);
         if (remaining <= bestRemaining || areaChanged) {
             if (areaChanged) unfreezeCurrentLocationVertex();
             // Without a walkable leg there is no point to move to; (0, 0) would
@@ -163,7 +161,7 @@ bool CoreEngine::freezeLocationWhenTransiting() const {
     bool areaOK = true;
     if (transitType == Routing::BaseEdge::PEOPLE_MOVER || transitType == Routing::BaseEdge::SHUTTLE_BUS) {
         const int transitAreaId = transitArea.getId();
-        areaOK = (transitAreaId == areaAt(currentLocation.x, currentLocation.y).getId() || transitAreaId == 0) &&
+        areaOK = (transitAreaId == areaIdAt(currentLocation.x, currentLocation.y) || transitAreaId == 0) &&
                  currentArea.getId() != transitAreaId;
     }
     bool floorOK = transitMapId == currentLocation.floor || transitMapId == 0;
@@ -188,13 +186,12 @@ bool CoreEngine::freezeLocationWhenTransiting() const {
 }
 
 void CoreEngine::unfreezeCurrentLocationVertex() {
-    const Data::Area a = areaAt(currentLocation.x, currentLocation.y);
     currentArea = Data::Area();
-    transitArea = a;
+    transitArea = areaAt(currentLocation.x, currentLocation.y);
     transitMapId = currentLocation.floor;
     transitType = Routing::BaseEdge::WALKWAY;
     typeAfterTransit = Routing::BaseEdge::WALKWAY;
-    followingTransitArea = a;
+    followingTransitArea = transitArea;
     isTransiting = false;
 }
 
