@@ -55,6 +55,10 @@ std::vector<Case> cases() {
         {"venue info on the sample", {"venue", "info", venue()}, 0, "L7", ""},
         {"venue check passes the sample", {"venue", "check", venue()}, 0, "0 errors", ""},
         {"venue check on a file that is not JSON", {"venue", "check", notJson()}, 1, "", ""},
+        {"reachable lists nearby places with times", {"reachable", "--venue", venue(), "--from-poi", "20", "--within", "60"}, 0, "Check-in Row B\t", "places within 1 min"},
+        {"reachable from an unknown POI", {"reachable", "--venue", venue(), "--from-poi", "987654", "--within", "60"}, 1, "", "no point of interest 987654"},
+        {"reachable with a negative time", {"reachable", "--venue", venue(), "--from-poi", "20", "--within", "-5"}, 2, "", "--within"},
+        {"reachable without a start", {"reachable", "--venue", venue(), "--within", "60"}, 2, "", "--from-poi"},
         {"navigate to an unknown POI", {"navigate", "--venue", venue(), "--from-poi", "20", "--to-poi", "987654"}, 1, "", "987654"},
         {"navigate without a destination", {"navigate", "--venue", venue(), "--from-poi", "20"}, 2, "", "--to-poi"},
     };
@@ -90,6 +94,19 @@ TEST(VelmPois, CategoryFilterTakesTheWholeBranch) {
     auto nothing = runVelmCommand({"pois", venue(), "--category", "424242"});
     ASSERT_EQ(nothing.exitCode, 0);
     EXPECT_EQ(nothing.out, "");
+}
+
+TEST(VelmReachable, ALongerTimeReachesEverythingAShorterOneDid) {
+    auto near = runVelmCommand({"reachable", "--venue", venue(), "--from-poi", "20", "--within", "90", "--json"});
+    auto far = runVelmCommand({"reachable", "--venue", venue(), "--from-poi", "20", "--within", "600", "--json"});
+    ASSERT_EQ(near.exitCode, 0) << near.err;
+    ASSERT_EQ(far.exitCode, 0) << far.err;
+    EXPECT_GT(far.out.size(), near.out.size());
+    for (const char* id : {"\"id\":21,", "\"id\":22,"}) {
+        EXPECT_NE(near.out.find(id), std::string::npos) << id;
+        EXPECT_NE(far.out.find(id), std::string::npos) << id;
+    }
+    EXPECT_EQ(near.out.find("\"id\":20,"), std::string::npos) << "the start is not listed";
 }
 
 } // namespace
