@@ -212,12 +212,42 @@ std::vector<SimulatedFix> WalkSimulator::planFixes(const CoreEngine::PathResult&
         return fix;
     };
 
+    // People look where they are going: the device faces a point a few metres
+    // ahead along the route, so it turns as a corner comes near rather than
+    // after it, and position noise never swings the compass.
+    const double lookAhead = 3.0 * scale;
+    const auto withFacing = [&](SimulatedFix fix, size_t legIndex, double when) {
+        const Leg& leg = legs[legIndex];
+        if (leg.floorDuring != leg.floorAfter) return fix;
+        const double span = leg.end - leg.start;
+        const double f = span > 0.0 ? std::min(1.0, std::max(0.0, (when - leg.start) / span)) : 1.0;
+        const double px = leg.x0 + (leg.x1 - leg.x0) * f, py = leg.y0 + (leg.y1 - leg.y0) * f;
+        double left = lookAhead, ax = px, ay = py;
+        for (size_t k = legIndex; k < legs.size() && left > 0.0; ++k) {
+            const Leg& next = legs[k];
+            if (next.floorDuring != leg.floorDuring || next.floorAfter != leg.floorDuring) break;
+            const double sx = k == legIndex ? px : next.x0, sy = k == legIndex ? py : next.y0;
+            const double length = std::hypot(next.x1 - sx, next.y1 - sy);
+            if (length <= 0.0) continue;
+            const double share = std::min(1.0, left / length);
+            ax = sx + (next.x1 - sx) * share;
+            ay = sy + (next.y1 - sy) * share;
+            left -= length * share;
+        }
+        if (std::hypot(ax - px, ay - py) > 1e-3) {
+            fix.hasFacing = true;
+            fix.facingDx = static_cast<float>(ax - px);
+            fix.facingDy = static_cast<float>(ay - py);
+        }
+        return fix;
+    };
+
     size_t current = 0;
     for (double when = interval; when < t; when += interval) {
         while (current + 1 < legs.size() && when > legs[current].end) ++current;
         if (legs[current].silent && when < legs[current].end) continue;
         // A fix at the very end of a ride is already on the ride's destination floor.
-        fixes.push_back(fixAt(when, legs[current], when >= legs[current].end));
+        fixes.push_back(withFacing(fixAt(when, legs[current], when >= legs[current].end), current, when));
     }
     fixes.push_back(fixAt(t, legs.back(), true));
     return fixes;
@@ -252,9 +282,9 @@ bool WalkSimulator::startAtPoi(int fromPoiId, int toPoiId) {
 void WalkSimulator::feed(const SimulatedFix& fix) {
     now_ = fix.time;
     // The compass follows the direction of travel: heading + bearing(ahead -> user) = 360.
-    const double dx = fix.location.x - lastFix_.x;
-    const double dy = fix.location.y - lastFix_.y;
-    if (fix.location.floor == lastFix_.floor && std::hypot(dx, dy) > 1e-3) {
+    const double dx = fix.hasFacing ? fix.facingDx : fix.location.x - lastFix_.x;
+    const double dy = fix.hasFacing ? fix.facingDy : fix.location.y - lastFix_.y;
+    if ((fix.hasFacing || fix.location.floor == lastFix_.floor) && std::hypot(dx, dy) > 1e-3) {
         double back = std::atan2(-dx, -dy) * 57.29578;
         if (back < 0.0) back += 360.0;
         const double heading = std::fmod(360.0 - back, 360.0);

@@ -29,6 +29,11 @@ struct SimulatedFix {
     double time = 0.0;  // seconds since the walk started
     int beaconType = 1;
     CoreEngine::SPLocation location;
+    // Where the walker faces (map units, noise-free); without one the compass
+    // follows the step from the previous fix.
+    bool hasFacing = false;
+    float facingDx = 0.0f;
+    float facingDy = 0.0f;
 };
 
 struct WalkEvent {
