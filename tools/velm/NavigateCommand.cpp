@@ -73,37 +73,67 @@ std::string eventJson(const WalkEvent& e) {
     return buffer.GetString();
 }
 
+const char* transitName(int type) {
+    switch (type) {
+    case 2: return "escalator up";
+    case 3: return "escalator down";
+    case 4: return "stairs up";
+    case 5: return "stairs down";
+    case 6: return "lift up";
+    case 7: return "lift down";
+    case 9: return "departure immigration";
+    case 10: return "people mover";
+    case 11: return "shuttle bus";
+    case 13: return "security check";
+    case 14: return "customs";
+    case 15: return "arrival immigration";
+    default: return "walkway";
+    }
+}
+
+std::string clockText(double seconds) {
+    char text[32];
+    const long whole = static_cast<long>(seconds);
+    std::snprintf(text, sizeof text, "%3ld:%02ld", whole / 60, whole % 60);
+    return text;
+}
+
+// One line as a person reads it: the clock, what the engine said, what is left.
 std::string eventText(const WalkEvent& e) {
-    std::ostringstream line;
-    char clock[32];
-    std::snprintf(clock, sizeof clock, "%7.1fs", e.time);
-    line << clock << "  ";
+    std::ostringstream what;
     if (e.kind == "step") {
-        line << "step " << e.navigationStep << "  " << e.text << "  [" << e.icon << "]";
+        what << e.text;
+        if (!e.icon.empty()) what << "  [" << e.icon << "]";
     } else if (e.kind == "speech") {
-        line << "speak  \"" << e.text << "\"";
+        what << "(spoken) \"" << e.text << "\"";
     } else if (e.kind == "transit") {
         if (e.transit.empty() || e.transit[0] == 1) {
-            line << "transit  none ahead";
+            what << "next transit: none on this stretch";
         } else {
-            line << "transit  type " << e.transit[0] << " to " << floorName(e.transit[2]) << " (map " << e.transit[2]
-                 << "), turn after " << e.transit[1] << ", then type " << e.transit[4];
+            what << "next transit: " << transitName(e.transit[0]) << " to " << floorName(e.transit[2]);
+            if (e.transit.size() > 4 && e.transit[4] != 1) what << ", then " << transitName(e.transit[4]);
         }
     } else if (e.kind == "promotion") {
-        line << "promotion " << e.promotionId << " at POI " << e.referenceId;
+        what << "promotion " << e.promotionId << " nearby (POI " << e.referenceId << ")";
     } else if (e.kind == "map_mode") {
-        line << "map mode " << e.mapMode;
+        what << (e.mapMode == 1 ? "navigation started" : "map mode " + std::to_string(e.mapMode));
     } else if (e.kind == "arrival") {
-        line << "arrived";
+        what << "arrived at the destination";
     } else if (e.kind == "bypass") {
-        line << "passed the destination";
+        what << "passed the destination";
     } else if (e.kind == "bypass_reset") {
-        line << "navigation resumed";
+        what << "back on the way to the destination";
+    } else if (e.kind == "reroute") {
+        what << "re-routed";
+    } else if (e.kind == "lift") {
+        what << "entered the lift";
     } else {
-        line << e.kind;
+        what << e.kind;
     }
-    line << "  | " << formatDuration(e.timeRemaining) << ", " << formatDistance(e.distanceRemaining) << " left";
-    return line.str();
+    std::string text = what.str();
+    if (text.size() < 56) text.resize(56, ' ');
+    return clockText(e.time) + "  " + text + "  " + formatDuration(e.timeRemaining) + ", " +
+           formatDistance(e.distanceRemaining) + " to go";
 }
 
 class NavigateCommand : public Command {
@@ -163,20 +193,23 @@ public:
         }
         engine->setFindPathForDisabled(args.has("step-free"));
         Engine::WalkSimulator walker(*engine, session->languageCode());
-        // Text lines show changes only: a step, speech or transit line repeats
-        // only when what it says changes. JSON lines show every event.
+        // Text lines show changes only: an event repeats only when what it says
+        // changes, and speech that repeats the step on screen is not printed
+        // again. JSON lines show every event.
         std::map<std::string, std::string> lastSaid;
+        std::string lastStepText;
         walker.setSink([&](const WalkEvent& e) {
             if (json) {
                 out << eventJson(e) << "\n";
                 return;
             }
-            if (e.kind == "step" || e.kind == "speech" || e.kind == "transit") {
-                std::string said = e.text + "|" + e.icon + "|" + std::to_string(e.navigationStep);
-                for (int v : e.transit) said += "," + std::to_string(v);
-                if (lastSaid[e.kind] == said) return;
-                lastSaid[e.kind] = said;
-            }
+            if (e.kind == "step") lastStepText = e.text;
+            if (e.kind == "speech" && e.text == lastStepText) return;
+            std::string said = e.text + "|" + e.icon + "|" + std::to_string(e.navigationStep) + "|" +
+                               std::to_string(e.mapMode);
+            for (int v : e.transit) said += "," + std::to_string(v);
+            if (lastSaid[e.kind] == said) return;
+            lastSaid[e.kind] = said;
             out << eventText(e) << "\n";
         });
         if (!walker.startAtPoi(fromPoi, toPoi)) {
