@@ -1,6 +1,7 @@
 // velm navigate: plans a route between two POIs, walks it with simulated fixes
 // and prints what the navigation engine tells the host on the way.
 #include <cstdio>
+#include <mutex>
 #include <map>
 #include <sstream>
 
@@ -10,6 +11,7 @@
 #include "Command.h"
 #include "VenueSession.h"
 #include "data/DataManager.h"
+#include "routing/VertexMap.h"
 #include "engine/CoreEngine.h"
 #include "engine/WalkSimulator.h"
 
@@ -192,6 +194,13 @@ public:
             return kExitFailure;
         }
         engine->setFindPathForDisabled(args.has("step-free"));
+        // Edge weights are fixed when the network is built: rebuild it so the
+        // walking network carries step-free times and distances too.
+        if (args.has("step-free") && DataManager::getInstance()->vertexMap) {
+            DataManager* data = DataManager::getInstance();
+            std::lock_guard<std::recursive_mutex> lock(data->getStoreMutex());
+            data->vertexMap->updateByNodesAndPaths(data->nodes, data->paths);
+        }
         Engine::WalkSimulator walker(*engine, session->languageCode());
         // Text lines show changes only: an event repeats only when what it says
         // changes, and speech that repeats the step on screen is not printed

@@ -1,6 +1,7 @@
 // velm route: the k shortest routes between two network nodes, straight from
 // the search (no engine), so routes can be checked from outside the library.
 #include <cstdio>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,8 @@
 #include "VenueSession.h"
 #include "data/DataManager.h"
 #include "data/ScheduleParser.h"
+#include "data/LocalizationManager.h"
+#include "engine/CoreEngine.h"
 #include "routing/StepFreeSeam.h"
 #include "routing/VertexMap.h"
 #include "routing/ksp/Graph.h"
@@ -64,15 +67,151 @@ struct StepFreeScope {
     bool active;
 };
 
+
+std::string floorName(int mapId) {
+    for (const auto& map : DataManager::getInstance()->maps)
+        if (map.getId() == mapId) return map.getName();
+    return "floor " + std::to_string(mapId);
+}
+
+// Walkway kinds read as one: the user just walks.
+int stepKind(int type) { return Routing::BaseEdge::isWalkable(type) ? 1 : type; }
+
+const char* stepVerb(int kind) {
+    switch (kind) {
+    case 1: return "walk";
+    case 2: return "escalator up";
+    case 3: return "escalator down";
+    case 4: return "stairs up";
+    case 5: return "stairs down";
+    case 6: return "lift up";
+    case 7: return "lift down";
+    case 9: return "departure immigration";
+    case 10: return "people mover";
+    case 11: return "shuttle bus";
+    case 13: return "security check";
+    case 14: return "customs";
+    case 15: return "arrival immigration";
+    default: return "passage";
+    }
+}
+
+// Consecutive legs of one kind, as a person would name the part of the trip.
+struct Step {
+    int kind = 0;
+    double seconds = 0.0;
+    double metres = 0.0;
+    int endMapId = 0;
+    bool changesFloor = false;
+};
+
+struct RouteSummary {
+    double weight = 0.0;
+    double metres = 0.0;
+    std::vector<int> nodes;
+    std::vector<int> types;
+    std::vector<Step> steps;
+};
+
+RouteSummary summarise(const Engine::CoreEngine::PathResult& route) {
+    RouteSummary s;
+    s.weight = route.weight;
+    for (const auto& node : route.nodes) {
+        if (!node.current) continue;
+        s.nodes.push_back(node.current->getId());
+        if (!node.next) continue;
+        s.types.push_back(node.nextPathType);
+        const Routing::Edge* edge = node.getNextEdge();
+        const double seconds = edge ? edge->getWeight() : 0.0;
+        const double metres = edge ? edge->getDistance() : 0.0;
+        s.metres += metres;
+        const int kind = stepKind(node.nextPathType);
+        if (s.steps.empty() || s.steps.back().kind != kind) s.steps.push_back(Step{kind, 0.0, 0.0, 0, false});
+        Step& step = s.steps.back();
+        step.seconds += seconds;
+        step.metres += metres;
+        step.changesFloor = step.changesFloor || node.next->getMapId() != node.current->getMapId();
+        step.endMapId = node.next->getMapId();
+    }
+    return s;
+}
+
+std::string stepText(const Step& step) {
+    std::string text = stepVerb(step.kind);
+    if (step.kind == 1) return text + " " + formatDistance(step.metres) + " (" + formatDuration(step.seconds) + ")";
+    if (step.changesFloor) text += " to " + floorName(step.endMapId);
+    return text + " (" + formatDuration(step.seconds) + ")";
+}
+
+void writeRouteJson(rapidjson::Writer<rapidjson::StringBuffer>& w, const RouteSummary& r) {
+    w.Key("weight");
+    w.Double(r.weight);
+    w.Key("distance");
+    w.Double(r.metres);
+    w.Key("nodes");
+    w.StartArray();
+    for (int id : r.nodes) w.Int(id);
+    w.EndArray();
+    w.Key("types");
+    w.StartArray();
+    for (int t : r.types) w.Int(t);
+    w.EndArray();
+    w.Key("steps");
+    w.StartArray();
+    for (const Step& step : r.steps) {
+        w.StartObject();
+        w.Key("kind");
+        w.String(stepVerb(step.kind));
+        w.Key("type");
+        w.Int(step.kind);
+        w.Key("seconds");
+        w.Double(step.seconds);
+        w.Key("metres");
+        w.Double(step.metres);
+        w.Key("floor");
+        w.String(floorName(step.endMapId).c_str());
+        w.EndObject();
+    }
+    w.EndArray();
+}
+
+bool knownPoi(int id) {
+    for (const auto& poi : DataManager::getInstance()->pois)
+        if (poi.getId() == id) return true;
+    return false;
+}
+
+std::string poiName(int id, const std::string& lang) {
+    for (const auto& poi : DataManager::getInstance()->pois)
+        if (poi.getId() == id) return LocalizationManager::getInstance()->getServerLocalizedString(poi.getName(), lang);
+    return "POI " + std::to_string(id);
+}
+
+// "X,Y,FLOOR" with a numeric floor map id.
+bool parsePosition(const std::string& text, float& x, float& y, int& floor) {
+    char tail = 0;
+    return std::sscanf(text.c_str(), "%f,%f,%d%c", &x, &y, &floor, &tail) == 3;
+}
+
 class RouteCommand : public Command {
 public:
     std::string name() const override { return "route"; }
-    std::string summary() const override { return "List the k shortest routes between two network nodes."; }
-    std::string usage() const override { return "--venue FILE --from-node ID --to-node ID [--k N] [--step-free] [--at TIME] [--json]"; }
+    std::string summary() const override {
+        return "Plan the k best routes: node to node, or to a POI from a POI, a node or a position.";
+    }
+    std::string usage() const override {
+        return "--venue FILE (--from-poi ID | --from-node ID | --from-xy X,Y,FLOOR) (--to-poi ID | --to-node ID) "
+               "[--k N] [--step-free] [--at TIME] [--lang CODE] [--json]";
+    }
     std::vector<OptionSpec> options() const override {
         return {venueOption(),
                 {"from-node", true, "start node id", "ID"},
-                {"to-node", true, "destination node id", "ID"},
+                {"from-poi", true, "start at this point of interest", "ID"},
+                {"from-xy", true, "start at this position (map units) on this floor map id", "X,Y,FLOOR"},
+                {"to-node", true, "destination node id (search only, no engine)", "ID"},
+                {"to-poi", true, "destination point of interest", "ID"},
+                languageOption(),
+                translationsOption(),
                 {"k", true, "how many routes (default: the venue's map_num_search_paths)", "N"},
                 {"step-free", false, "route without passages closed to step-free use, on step-free times", ""},
                 atTimeOption(),
@@ -80,8 +219,11 @@ public:
     }
 
     int run(const Args& args, std::ostream& out, std::ostream& err) override {
-        if (!args.has("from-node") || !args.has("to-node"))
-            throw UsageError("--from-node and --to-node are required");
+        const int starts = args.has("from-node") + args.has("from-poi") + args.has("from-xy");
+        if (starts != 1) throw UsageError("give exactly one of --from-poi, --from-node and --from-xy");
+        if (args.has("to-poi") == args.has("to-node")) throw UsageError("give exactly one of --to-poi and --to-node");
+        if (args.has("to-poi")) return runToPoi(args, out, err);
+        if (!args.has("from-node")) throw UsageError("--to-node routes start at a node (--from-node)");
         const int from = static_cast<int>(args.getInt("from-node", 0));
         const int to = static_cast<int>(args.getInt("to-node", 0));
         const long long kArg = args.getInt("k", -1);
@@ -170,6 +312,123 @@ public:
             for (int t : r.types)
                 out << " " << t;
             out << "\n";
+        }
+        return kExitOk;
+    }
+
+private:
+    // Routes to a POI go through the navigation engine, exactly as an app asks for them.
+    int runToPoi(const Args& args, std::ostream& out, std::ostream& err) {
+        const int toPoi = static_cast<int>(args.getInt("to-poi", 0));
+        const long long kArg = args.getInt("k", -1);
+        if (args.has("k") && kArg < 1) throw UsageError("--k must be at least 1");
+        float x = 0, y = 0;
+        int floor = 0;
+        if (args.has("from-xy") && !parsePosition(args.get("from-xy"), x, y, floor))
+            throw UsageError("--from-xy expects X,Y,FLOOR such as 610.5,802,28");
+        const bool json = args.has("json");
+
+        auto session = VenueSession::open(args, err);
+        if (!session) return kExitFailure;
+        DataManager* store = DataManager::getInstance();
+        const int k = kArg > 0 ? static_cast<int>(kArg) : store->numSearchPaths;
+        for (const char* option : {"from-poi", "to-poi"}) {
+            if (!args.has(option)) continue;
+            const int id = static_cast<int>(args.getInt(option, 0));
+            if (!knownPoi(id)) {
+                err << "velm route: the venue has no POI with id " << id << "\n";
+                return kExitFailure;
+            }
+        }
+        if (args.has("from-node")) {
+            const int id = static_cast<int>(args.getInt("from-node", 0));
+            if (!store->vertexMap || !store->vertexMap->getVertexByID(id)) {
+                err << "velm route: node " << id << " is not in the venue's network\n";
+                return kExitFailure;
+            }
+        }
+
+        Engine::CoreEngine* engine = Engine::CoreEngine::getInstance();
+        engine->setFindPathForDisabled(args.has("step-free"));
+        // Edge weights are fixed when the network is built: rebuild it so the
+        // walking network carries step-free times and distances too.
+        if (args.has("step-free") && DataManager::getInstance()->vertexMap) {
+            DataManager* data = DataManager::getInstance();
+            std::lock_guard<std::recursive_mutex> lock(data->getStoreMutex());
+            data->vertexMap->updateByNodesAndPaths(data->nodes, data->paths);
+        }
+        std::vector<Engine::CoreEngine::PathResult> routes;
+        std::string from;
+        if (args.has("from-poi")) {
+            const int fromPoi = static_cast<int>(args.getInt("from-poi", 0));
+            from = poiName(fromPoi, session->languageCode());
+            routes = engine->searchPathFromPOIToPOI(fromPoi, toPoi, k);
+        } else if (args.has("from-node")) {
+            const int node = static_cast<int>(args.getInt("from-node", 0));
+            from = "node " + std::to_string(node);
+            routes = engine->searchPathByPOI(node, toPoi, k, true);
+        } else {
+            from = "position (" + args.get("from-xy") + ")";
+            engine->onIndoorLocationUpdate(1, Engine::CoreEngine::SPLocation(x, y, 0.0f, floor));
+            routes = engine->searchPathByPOI(-1, toPoi, k, true);
+        }
+        const std::string to = poiName(toPoi, session->languageCode());
+        if (routes.empty()) {
+            err << "velm route: no route from " << from << " to " << to << "\n";
+            return kExitFailure;
+        }
+        const auto indicators = engine->getRouteStepIndictors();
+
+        if (json) {
+            rapidjson::StringBuffer buffer;
+            rapidjson::Writer<rapidjson::StringBuffer> w(buffer);
+            w.StartArray();
+            for (size_t i = 0; i < routes.size(); ++i) {
+                w.StartObject();
+                writeRouteJson(w, summarise(routes[i]));
+                if (i == 0) {
+                    // The engine keeps indicators for its current route, the best one.
+                    w.Key("indicators");
+                    w.StartArray();
+                    for (const auto& ind : indicators) {
+                        w.StartObject();
+                        w.Key("name");
+                        w.String(ind.name.c_str());
+                        w.Key("type");
+                        w.Int(ind.pathType);
+                        w.Key("node");
+                        w.Int(ind.nodeValue);
+                        w.Key("floor");
+                        w.String(floorName(ind.mapId).c_str());
+                        w.Key("next_floor");
+                        w.String(floorName(ind.nextMapId).c_str());
+                        w.EndObject();
+                    }
+                    w.EndArray();
+                }
+                w.EndObject();
+            }
+            w.EndArray();
+            out << buffer.GetString() << "\n";
+            return kExitOk;
+        }
+        out << "from " << from << " to " << to << ": " << routes.size() << (routes.size() == 1 ? " route" : " routes")
+            << (args.has("step-free") ? " (step-free)" : "") << "\n";
+        for (size_t i = 0; i < routes.size(); ++i) {
+            const RouteSummary r = summarise(routes[i]);
+            char exact[48];
+            std::snprintf(exact, sizeof exact, "%.1f s", r.weight);
+            out << "\nroute " << (i + 1) << ": " << formatDuration(r.weight) << ", " << formatDistance(r.metres) << " ("
+                << exact << ")\n";
+            for (const Step& step : r.steps) out << "  - " << stepText(step) << "\n";
+        }
+        if (!indicators.empty()) {
+            out << "\nroute step indicators (route 1):\n";
+            for (const auto& ind : indicators) {
+                out << "  " << ind.name << ": " << stepVerb(stepKind(ind.pathType));
+                if (ind.nextMapId > 0 && ind.nextMapId != ind.mapId) out << " to " << floorName(ind.nextMapId);
+                out << "\n";
+            }
         }
         return kExitOk;
     }
