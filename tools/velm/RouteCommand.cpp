@@ -421,6 +421,18 @@ private:
             out << "\nroute " << (i + 1) << ": " << formatDuration(r.weight) << ", " << formatDistance(r.metres) << " ("
                 << exact << ")\n";
             for (const Step& step : r.steps) out << "  - " << stepText(step) << "\n";
+            if (i > 0) {
+                // Alternatives often share most of the trip: say where this one leaves the best.
+                const RouteSummary best = summarise(routes[0]);
+                size_t head = 0, tail = 0;
+                while (head < r.nodes.size() && head < best.nodes.size() && r.nodes[head] == best.nodes[head]) ++head;
+                while (tail < r.nodes.size() - head && tail < best.nodes.size() - head &&
+                       r.nodes[r.nodes.size() - 1 - tail] == best.nodes[best.nodes.size() - 1 - tail])
+                    ++tail;
+                if (head > 0 && tail > 0 && head + tail <= r.nodes.size())
+                    out << "  (leaves route 1 after node " << r.nodes[head - 1] << " and rejoins it at node "
+                        << r.nodes[r.nodes.size() - tail] << ")\n";
+            }
         }
         if (!indicators.empty()) {
             out << "\nroute step indicators (route 1):\n";

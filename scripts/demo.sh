@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# The main job on the bundled sample airport: plan a trip from a check-in row
+# to a far gate, list the alternatives, walk the best one with mildly noisy
+# position fixes and print the guidance, then the same trip step-free.
+# Usage: scripts/demo.sh BUILD_DIR   (the output is the same on every run)
+set -euo pipefail
+here="$(cd "$(dirname "$0")/.." && pwd)"
+build="${1:-$here/build/release}"
+velm="$build/tools/velm/velm"
+venue="$here/data/sample/venue.json"
+from=20   # Check-in Row A, terminal 1, L7
+to=117    # Gate 31, far concourse, beyond security, immigration and the people mover
+
+if [ ! -x "$velm" ]; then
+  echo "demo: $velm is missing; run 'make build' first" >&2
+  exit 1
+fi
+
+section() { printf '\n== %s\n\n' "$1"; }
+
+section "The sample airport"
+"$velm" venue info "$venue"
+
+section "Routes from Check-in Row A to Gate 31 (three alternatives)"
+"$velm" route --venue "$venue" --from-poi "$from" --to-poi "$to" --k 3
+
+section "Walking the best route, guidance in English (fixes with 0.8 m noise)"
+"$velm" navigate --venue "$venue" --from-poi "$from" --to-poi "$to" --noise 0.8 --seed 7
+
+section "The same walk, guidance in Traditional Chinese (zh-hk)"
+"$velm" navigate --venue "$venue" --from-poi "$from" --to-poi "$to" --noise 0.8 --seed 7 --lang zh-hk
+
+section "The same trip step-free: lifts instead of escalators and stairs"
+"$velm" route --venue "$venue" --from-poi "$from" --to-poi "$to" --k 1 --step-free
+"$velm" navigate --venue "$venue" --from-poi "$from" --to-poi "$to" --noise 0.8 --seed 7 --step-free
