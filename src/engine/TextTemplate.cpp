@@ -9,14 +9,14 @@ std::string fillTemplate(const std::string& format, const std::vector<std::strin
     for (size_t i = 0; i < format.size(); ++i) {
         const char c = format[i];
         if (c == '%' && i + 1 < format.size()) {
-            const char spec = format[i + 1];
-            if (spec == 's') {
+            const char conversion = format[i + 1];
+            if (conversion == 's') {
                 if (next < arguments.size()) out += arguments[next];
                 ++next;
                 ++i;
                 continue;
             }
-            if (spec == '%') {
+            if (conversion == '%') {
                 out += '%';
                 ++i;
                 continue;

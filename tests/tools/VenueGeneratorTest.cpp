@@ -103,7 +103,7 @@ TEST(Translations, TemplatesAreTypeCorrectInEveryLanguage) {
     }
 }
 
-// The spec's interface keys must all be there: grep the list the engine and views use.
+// Every interface key the system looks up must be there: grep the list the engine and views use.
 TEST(Translations, CoverTheKeysTheViewsAsk) {
     std::set<std::string> keys;
     for (const auto& [key, texts] : VenueGen::interfaceTexts())

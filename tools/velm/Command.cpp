@@ -77,10 +77,10 @@ Args Args::parse(const std::vector<std::string>& argv, const std::vector<OptionS
             inlineValue = name.substr(eq + 1);
             name = name.substr(0, eq);
         }
-        auto spec = std::find_if(specs.begin(), specs.end(), [&](const OptionSpec& s) { return s.name == name; });
-        if (spec == specs.end())
+        auto found = std::find_if(specs.begin(), specs.end(), [&](const OptionSpec& s) { return s.name == name; });
+        if (found == specs.end())
             throw UsageError("unknown option '--" + name + "'");
-        if (spec->takesValue) {
+        if (found->takesValue) {
             if (inlineValue) {
                 args.values_[name] = *inlineValue;
             } else {

@@ -22,12 +22,6 @@ using namespace Velm::Tools;
 using Engine::CoreEngine;
 using Engine::WalkEvent;
 
-std::string floorName(int mapId) {
-    for (const auto& map : DataManager::getInstance()->maps)
-        if (map.getId() == mapId) return map.getName();
-    return "?";
-}
-
 std::string eventJson(const WalkEvent& e) {
     rapidjson::StringBuffer buffer;
     rapidjson::Writer<rapidjson::StringBuffer> w(buffer);
@@ -75,24 +69,6 @@ std::string eventJson(const WalkEvent& e) {
     return buffer.GetString();
 }
 
-const char* transitName(int type) {
-    switch (type) {
-    case 2: return "escalator up";
-    case 3: return "escalator down";
-    case 4: return "stairs up";
-    case 5: return "stairs down";
-    case 6: return "lift up";
-    case 7: return "lift down";
-    case 9: return "departure immigration";
-    case 10: return "people mover";
-    case 11: return "shuttle bus";
-    case 13: return "security check";
-    case 14: return "customs";
-    case 15: return "arrival immigration";
-    default: return "walkway";
-    }
-}
-
 std::string clockText(double seconds) {
     char text[32];
     const long whole = static_cast<long>(seconds);
@@ -112,8 +88,8 @@ std::string eventText(const WalkEvent& e) {
         if (e.transit.empty() || e.transit[0] == 1) {
             what << "next transit: none on this stretch";
         } else {
-            what << "next transit: " << transitName(e.transit[0]) << " to " << floorName(e.transit[2]);
-            if (e.transit.size() > 4 && e.transit[4] != 1) what << ", then " << transitName(e.transit[4]);
+            what << "next transit: " << pathTypeName(e.transit[0]) << " to " << floorName(e.transit[2]);
+            if (e.transit.size() > 4 && e.transit[4] != 1) what << ", then " << pathTypeName(e.transit[4]);
         }
     } else if (e.kind == "promotion") {
         what << "promotion " << e.promotionId << " nearby (POI " << e.referenceId << ")";

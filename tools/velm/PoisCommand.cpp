@@ -15,12 +15,6 @@ namespace {
 using namespace Velm;
 using namespace Velm::Tools;
 
-std::string floorName(int mapId) {
-    for (const auto& map : DataManager::getInstance()->maps)
-        if (map.getId() == mapId) return map.getName();
-    return "?";
-}
-
 // True when the POI is filed under category or any of its sub-categories.
 bool inCategory(const Data::POI& poi, int category) {
     const auto& index = DataManager::getInstance()->poiCategoryIndex;

@@ -68,33 +68,8 @@ struct StepFreeScope {
 };
 
 
-std::string floorName(int mapId) {
-    for (const auto& map : DataManager::getInstance()->maps)
-        if (map.getId() == mapId) return map.getName();
-    return "floor " + std::to_string(mapId);
-}
-
 // Walkway kinds read as one: the user just walks.
 int stepKind(int type) { return Routing::BaseEdge::isWalkable(type) ? 1 : type; }
-
-const char* stepVerb(int kind) {
-    switch (kind) {
-    case 1: return "walk";
-    case 2: return "escalator up";
-    case 3: return "escalator down";
-    case 4: return "stairs up";
-    case 5: return "stairs down";
-    case 6: return "lift up";
-    case 7: return "lift down";
-    case 9: return "departure immigration";
-    case 10: return "people mover";
-    case 11: return "shuttle bus";
-    case 13: return "security check";
-    case 14: return "customs";
-    case 15: return "arrival immigration";
-    default: return "passage";
-    }
-}
 
 // Consecutive legs of one kind, as a person would name the part of the trip.
 struct Step {
@@ -137,7 +112,7 @@ RouteSummary summarise(const Engine::CoreEngine::PathResult& route) {
 }
 
 std::string stepText(const Step& step) {
-    std::string text = stepVerb(step.kind);
+    std::string text = pathTypeName(step.kind);
     if (step.kind == 1) return text + " " + formatDistance(step.metres) + " (" + formatDuration(step.seconds) + ")";
     if (step.changesFloor) text += " to " + floorName(step.endMapId);
     return text + " (" + formatDuration(step.seconds) + ")";
@@ -161,7 +136,7 @@ void writeRouteJson(rapidjson::Writer<rapidjson::StringBuffer>& w, const RouteSu
     for (const Step& step : r.steps) {
         w.StartObject();
         w.Key("kind");
-        w.String(stepVerb(step.kind));
+        w.String(pathTypeName(step.kind));
         w.Key("type");
         w.Int(step.kind);
         w.Key("seconds");
@@ -437,7 +412,7 @@ private:
         if (!indicators.empty()) {
             out << "\nroute step indicators (route 1):\n";
             for (const auto& ind : indicators) {
-                out << "  " << ind.name << ": " << stepVerb(stepKind(ind.pathType));
+                out << "  " << ind.name << ": " << pathTypeName(stepKind(ind.pathType));
                 if (ind.nextMapId > 0 && ind.nextMapId != ind.mapId) out << " to " << floorName(ind.nextMapId);
                 out << "\n";
             }

@@ -178,6 +178,33 @@ void applyAtTime(const Args& args) {
     ScheduleParser::setClock([fixed] { return fixed; });
 }
 
+std::string floorName(int mapId) {
+    for (const auto& map : DataManager::getInstance()->maps)
+        if (map.getId() == mapId) return map.getName();
+    return "floor " + std::to_string(mapId);
+}
+
+const char* pathTypeName(int type) {
+    switch (type) {
+    case 1:
+    case 8:
+    case 12: return "walk";
+    case 2: return "escalator up";
+    case 3: return "escalator down";
+    case 4: return "stairs up";
+    case 5: return "stairs down";
+    case 6: return "lift up";
+    case 7: return "lift down";
+    case 9: return "departure immigration";
+    case 10: return "people mover";
+    case 11: return "shuttle bus";
+    case 13: return "security check";
+    case 14: return "customs";
+    case 15: return "arrival immigration";
+    default: return "passage";
+    }
+}
+
 std::string formatDuration(double seconds) {
     if (!(seconds >= 0)) return "?";
     long total = static_cast<long>(seconds + 0.5);

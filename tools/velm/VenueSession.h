@@ -50,6 +50,11 @@ std::optional<std::time_t> parseIsoTime(const std::string& text);
 // Applies --at to the schedule clock (a usage error when malformed).
 void applyAtTime(const Args& args);
 
+// The venue's name of a floor map ("L7"), or "floor N" for an unknown id.
+std::string floorName(int mapId);
+// What a leg of this path type is called in guidance ("security check", "lift up", "walk").
+const char* pathTypeName(int type);
+
 // Seconds as "3 min 20 s"; metres as "120 m".
 std::string formatDuration(double seconds);
 std::string formatDistance(double metres);
