@@ -1,5 +1,6 @@
 #include "engine/CoreEngine.h"
 
+#include <atomic>
 #include <chrono>
 #include <ctime>
 #include <new>
@@ -23,7 +24,8 @@ using Platform::Log;
 
 namespace {
 
-CoreEngine* theInstance = nullptr;
+// Set once, read from any thread (host calls, frames, the calibration timer).
+std::atomic<CoreEngine*> theInstance{nullptr};
 // The engine whose step-free flag the routing graph reads.
 CoreEngine* stepFreeOwner = nullptr;
 
@@ -41,13 +43,13 @@ void installStepFreeReader(CoreEngine* engine) {
 CoreEngine* CoreEngine::getInstance() {
     static CoreEngine* instance = [] {
         CoreEngine* e = new (std::nothrow) CoreEngine();
+        theInstance.store(e, std::memory_order_release);
         return e;
     }();
-    theInstance = instance;
     return instance;
 }
 
-CoreEngine* CoreEngine::peekInstance() { return theInstance; }
+CoreEngine* CoreEngine::peekInstance() { return theInstance.load(std::memory_order_acquire); }
 
 std::recursive_mutex& CoreEngine::engineMutex() {
     static std::recursive_mutex m;

@@ -2,6 +2,7 @@
 // The navigation engine: one process-wide object that holds the user's position,
 // the route being followed and the last search results, the configuration, the
 // map mode and compass state, and that tells the host about navigation events.
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -289,7 +290,8 @@ private:
     TTSManagerBridge* ttsBridge = nullptr;
     int deviceFacing = 0;
     int64_t lastFacingCheckSecond = 0;
-    bool calibrationFinished = false;
+    // Set by the calibration on the engine thread and by host calls.
+    std::atomic<bool> calibrationFinished{false};
 
     Clock clock;
     std::function<float()> bearingReader;
