@@ -174,7 +174,7 @@ std::vector<std::unique_ptr<Data::DynamicFloor>>& floorArena() {
 void DataManager::parseJson(const std::string& text, bool quiet) {
     Log::console("testLog: parseJson start");
     rapidjson::Document parsed;
-    DepthLimitedParse parse{text};
+    DepthLimitedParse parse{text, {}, false};
     parsed.Populate(parse);
     if (parse.tooDeep) {
         Log::write(LogPriority::Warn, kLogTag,
@@ -201,10 +201,13 @@ void DataManager::parseJson(const std::string& text, bool quiet) {
         if (!quiet) dataReady = true;
     }
     if (!quiet) {
-        // A listener may add or remove listeners while being told.
+        // A listener may add or remove listeners while being told: the ones registered
+        // now are told in order, except any that an earlier one removed (it may be gone).
         std::vector<DataRefreshListener*> toTell = listeners;
         for (DataRefreshListener* listener : toTell) {
-            if (listener) listener->onDataUpdated();
+            if (!listener) continue;
+            if (std::find(listeners.begin(), listeners.end(), listener) == listeners.end()) continue;
+            listener->onDataUpdated();
         }
     }
     {
@@ -541,7 +544,8 @@ Data::PoiCategory DataManager::parseCategory(const Value& c, const char* cacheKe
 }
 
 namespace {
-int categoryDepth = 0;  // only touched under the store mutex
+// Nesting level of the category being read; per thread, as separate stores may load at once.
+thread_local int categoryDepth = 0;
 }
 
 void DataManager::parseCategories(const Value& root) {

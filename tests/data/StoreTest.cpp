@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 #include "support/LogCapture.h"
@@ -55,6 +56,36 @@ TEST_F(StoreTest, ListenerMayRemoveItselfWhileBeingTold) {
     EXPECT_EQ(first.calls, 1);
     EXPECT_EQ(second.calls, 1);
     EXPECT_TRUE(store->listeners.empty());
+}
+
+TEST_F(StoreTest, ListenerRemovedByAnEarlierOneIsNotTold) {
+    // The first listener owns the second and drops it on the first load.
+    struct Counting : Velm::DataRefreshListener {
+        int* calls = nullptr;
+        void onDataUpdated() override { ++*calls; }
+    };
+    struct Owner : Velm::DataRefreshListener {
+        Velm::DataManager* store = nullptr;
+        std::unique_ptr<Counting> owned;
+        void onDataUpdated() override {
+            if (!owned) return;
+            store->removeRefreshListener(owned.get());
+            owned.reset();
+        }
+    } owner;
+    int ownedCalls = 0;
+    owner.store = store.get();
+    owner.owned = std::make_unique<Counting>();
+    owner.owned->calls = &ownedCalls;
+    std::vector<char> order;
+    NamedListener last('Z', order);
+    store->addRefreshListener(&owner, 1);
+    store->addRefreshListener(owner.owned.get(), 1);
+    store->addRefreshListener(&last, 1);
+    load("{}");
+    EXPECT_EQ(ownedCalls, 0);
+    EXPECT_EQ(order, std::vector<char>{'Z'});  // the others are still told
+    EXPECT_EQ(store->listeners.size(), 2u);
 }
 
 TEST_F(StoreTest, UpdatePathTimeChangesOnlyMatchingStorePaths) {
