@@ -593,10 +593,10 @@ std::vector<Data::PoiCategory> DataManager::parsePOISubCategories(Data::PoiCateg
 
 namespace {
 
-std::vector<Data::Area> parseAreaLevel(DataManager& store, const Value& value, int depth) {
+std::vector<Data::Area> parseAreaLevel(DataManager& store, const Value& value, int depth, const char* key) {
     std::vector<Data::Area> result;
     if (!value.IsArray()) {
-        Log::write(LogPriority::Warn, kLogTag, "JSON member \"areas\" is not an array; read as empty");
+        Log::write(LogPriority::Warn, kLogTag, "JSON member \"%s\" is not an array; read as empty", key);
         return result;
     }
     if (depth > kMaxTreeDepth) {
@@ -618,7 +618,9 @@ std::vector<Data::Area> parseAreaLevel(DataManager& store, const Value& value, i
             }
         }
         std::vector<Data::Area> subAreas;
-        if (const Value* subs = J::findMember(a, "sub_areas")) subAreas = parseAreaLevel(store, *subs, depth + 1);
+        if (const Value* subs = J::findMember(a, "sub_areas")) {
+            subAreas = parseAreaLevel(store, *subs, depth + 1, "sub_areas");
+        }
         Data::LocalizedText name;
         if (const Value* n = J::findMember(a, "name")) name = store.parseLocalizedMap(*n);
         result.emplace_back(J::GetJSONObjIntField(a, "id", 0), J::GetJSONObjIntField(a, "map_id", 0),
@@ -631,7 +633,7 @@ std::vector<Data::Area> parseAreaLevel(DataManager& store, const Value& value, i
 
 } // namespace
 
-std::vector<Data::Area> DataManager::parseArea(const Value& value) { return parseAreaLevel(*this, value, 0); }
+std::vector<Data::Area> DataManager::parseArea(const Value& value) { return parseAreaLevel(*this, value, 0, "areas"); }
 
 Data::LocalizedText DataManager::parseLocalizedMap(const Value& value) {
     Data::LocalizedText texts;

@@ -83,6 +83,12 @@ TEST_F(BadInputTest, NonArraysWhereArraysAreReadCountAsEmpty) {
     EXPECT_TRUE(store->promotions.at(0).getReferenceIds().empty());
     EXPECT_TRUE(store->customStepMessages.at(0).getPaths().empty());
     EXPECT_TRUE(log.contains("JSON member \"nodes\" is not an array; read as empty"));
+
+    LogCapture nested;
+    load(R"({"areas": [{"id": 1, "sub_areas": 2}]})");
+    ASSERT_EQ(store->areas.size(), 1u);
+    EXPECT_TRUE(store->areas[0].getSubAreas().empty());
+    EXPECT_TRUE(nested.contains("JSON member \"sub_areas\" is not an array; read as empty"));
 }
 
 TEST_F(BadInputTest, IntegerListsByKind) {
