@@ -279,7 +279,9 @@ int CoreEngine::getPathMessage(int beaconType, std::string* text, std::string* s
     } else if (transitType == BaseEdge::PEOPLE_MOVER) {
         left = currentArea.getId() == transitArea.getId() ? dExit < 5.0 : offBothFloors;
     } else {
-        left = dStart >= getConfig().transitLeaveDistance;
+        // The host sets this distance on the map's configuration only; the AR
+        // copy never carries the host's value.
+        left = dStart >= mapConfig.transitLeaveDistance;
     }
 
     if (left && isTransiting) {

@@ -169,6 +169,45 @@ TEST_F(TrackingTest, ACheckpointHoldsThePositionWithinThirtyMetres) {
     EXPECT_EQ(engine->transitType, 1);
 }
 
+TEST_F(TrackingTest, ACheckpointIsLeftAtTheHostsLeaveDistanceAlsoInTheArScene) {
+    // Held at a security check, the user steps back to 27 m before it, still
+    // inside its 30 m hold: left (and re-routed) with the default 25 m, held
+    // with a host value of 29, whichever scene is running.
+    struct Case {
+        bool arScene;
+        float leaveDistance;
+        bool left;
+    };
+    const Case cases[] = {{false, 25.0f, true}, {true, 25.0f, true}, {false, 29.0f, false}, {true, 29.0f, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "AR " << c.arScene << ", leave " << c.leaveDistance);
+        bool ar = false;
+        Engine::setMapViewReaders({[] { return false; }, [&ar] { return ar; }});
+        CoreEngine::Config config;
+        config.transitLeaveDistance = c.leaveDistance;
+        engine->setConfig(config);
+
+        AsciiFloor floor(pad("A-----B--C-----D\n"), 1, kTenMetreCells);
+        floor.setType('B', 'C', 13);
+        VenueDoc doc(floor);
+        doc.pois = {poiJson(1, 1, 1600, 100, {id('D')})};
+        load(doc);
+        engine->clearSearchResult();
+        engine->setMapMode(CoreEngine::MAP_MODE_FREE);
+        navigateTo(150, 100, 1, 1);
+        fix(600, 100);
+        ASSERT_TRUE(engine->isTransiting);
+
+        ar = c.arScene;
+        events.clear();
+        tick(5);
+        fix(430, 100);
+        EXPECT_EQ(events.count("reroute"), c.left ? 1 : 0);
+        EXPECT_EQ(engine->isTransiting, !c.left);
+        Engine::setMapViewReaders({});
+    }
+}
+
 TEST_F(TrackingTest, ALiftRideHoldsTheDotUntilAFixOnTheTargetFloor) {
     AsciiFloor floor(pad("A-----B\n"), 1, kTenMetreCells);
     floor.addFloor(pad("      C-----D\n"), 2);
