@@ -234,9 +234,12 @@ void BearingCalculator::frameLocked(float dt, const FrameInputs& in, Outbox& out
         return;
     }
     const Vec2 p = MeasurementHelper::convertPointToMapCoordinate(Vec2(v.x, v.y), contentHeight);
+    // Compared as points too: without a venue scale the distance in metres is
+    // not a number, and a user standing still would be recorded every frame.
+    const bool unchanged = p == lastPosition;
     const float moved = MeasurementHelper::distanceBetweenPositions(lastPosition, p);
     lastPosition = p;
-    if (moved == 0.0f) {
+    if (unchanged || moved == 0.0f) {
         return;
     }
     handleStepLocked(p, in, out);

@@ -309,11 +309,21 @@ TEST_F(BearingCalculatorTest, UnusablePositionsRecordNoStep) {
         frames(3);
         EXPECT_TRUE(calculator->getSteps().empty());
     }
-    // The same position twice is one step.
-    calculator->startCalibration();
-    engine->location = {100.0f, 900.0f, 1};
-    frames(3);
-    EXPECT_EQ(calculator->getSteps().size(), 1u);
+    // The same position twice is one step, also in a venue without a map scale
+    // (where every distance in metres is undefined).
+    const struct {
+        double scale;
+        float y;
+    } standing[] = {{10.0, 900.0f}, {0.0, 800.0f}};
+    for (const auto& c : standing) {
+        SCOPED_TRACE(c.scale);
+        DataManager::getInstance()->mapScale = c.scale;
+        calculator->startCalibration();
+        engine->location = {100.0f, c.y, 1};
+        frames(3);
+        EXPECT_EQ(calculator->getSteps().size(), 1u);
+        EXPECT_EQ(calculator->getStepCount(), 1);
+    }
 }
 
 TEST_F(BearingCalculatorTest, NoAttemptStartsOutsideNavigationOrTooSoon) {
