@@ -115,6 +115,9 @@ void DijkstraShortestPathAlg::run(uint32_t start, int stop, double radius, bool&
     int32_t* pred = m_pred.data();
     uint32_t* settled = m_settled.data();
     const uint32_t runId = m_runId;
+    const uint32_t* vertexMark = g.vertexMarks();
+    const uint32_t* edgeMark = g.edgeMarks();
+    const uint32_t gen = g.markGeneration();
 
     setDistanceAt(static_cast<int>(start), 0.0, -1);
     push(start, 0.0);
@@ -129,18 +132,19 @@ void DijkstraShortestPathAlg::run(uint32_t start, int stop, double radius, bool&
         if (static_cast<int>(c) == stop)
             return;
         settled[c] = runId;
-        if (c >= structure || (Marks && g.isVertexRemoved(static_cast<int>(c))))
+        if (c >= structure || (Marks && vertexMark[c] == gen))
             continue;
         const double dc = dist[c];
         for (uint32_t k = rowStart[c], end = rowStart[c + 1]; k < end; ++k) {
             uint32_t n = nbr[k];
             if (settled[n] == runId)
                 continue;
-            if (Marks && (g.isEdgeRemoved(Forward ? k : slotOf[k]) || g.isVertexRemoved(static_cast<int>(n))))
-                continue;
             double d = dc + weight[k];
             double dn = dist[n];
             if (dn == kNone || dn > d) {
+                // Marks only matter for an edge that would be taken.
+                if (Marks && (edgeMark[Forward ? k : slotOf[k]] == gen || vertexMark[n] == gen))
+                    continue;
                 if (dn == kNone)
                     m_touched.push_back(n);
                 dist[n] = d;
@@ -235,24 +239,54 @@ bool DijkstraShortestPathAlg::relaxForwardAt(int v) {
 }
 
 void DijkstraShortestPathAlg::correctBackwardAt(int v, double bound) {
+    if (m_graph->anyRemoved())
+        correctBackward<true>(static_cast<uint32_t>(v), bound);
+    else
+        correctBackward<false>(static_cast<uint32_t>(v), bound);
+}
+
+// First in, first out over the incoming rows. The removal marks are read only
+// for an edge that would lower a distance: most edges do not, and the marks
+// sit in arrays of their own.
+template <bool Marks>
+void DijkstraShortestPathAlg::correctBackward(uint32_t v, double bound) {
     const Graph& g = *m_graph;
     const Graph::Topology& t = g.topology();
+    const uint32_t structure = static_cast<uint32_t>(g.structureSize());
+    const uint32_t* rowStart = t.inStart.data();
+    const uint32_t* from = t.inFrom.data();
+    const uint32_t* slotOf = t.inEdge.data();
+    const double* weight = t.inWeight.data();
+    const uint32_t* vertexMark = g.vertexMarks();
+    const uint32_t* edgeMark = g.edgeMarks();
+    const uint32_t gen = g.markGeneration();
+    double* dist = m_dist.data();
+    int32_t* pred = m_pred.data();
+    // A vertex without a distance counts as DISCONNECT here, as in distanceAt.
+    auto known = [](double d) { return d == kNone ? Graph::DISCONNECT : d; };
+
     m_work.clear();
-    m_work.push_back(static_cast<uint32_t>(v));
+    m_work.push_back(v);
     for (size_t head = 0; head < m_work.size(); ++head) {
-        uint32_t c = m_work[head];
-        if (c >= static_cast<uint32_t>(g.structureSize()) || g.isVertexRemoved(static_cast<int>(c)))
+        const uint32_t c = m_work[head];
+        if (c >= structure || (Marks && vertexMark[c] == gen))
             continue;
-        const double dc = distanceAt(static_cast<int>(c));
-        for (uint32_t k = t.inStart[c]; k < t.inStart[c + 1]; ++k) {
-            uint32_t p = t.inFrom[k];
-            if (g.isEdgeRemoved(t.inEdge[k]) || g.isVertexRemoved(static_cast<int>(p)))
+        const double dc = known(dist[c]);
+        for (uint32_t k = rowStart[c], end = rowStart[c + 1]; k < end; ++k) {
+            const double sum = weight[k] + dc;
+            if (!(sum <= bound))
                 continue;
-            double sum = t.inWeight[k] + dc;
-            if (sum <= bound && distanceAt(static_cast<int>(p)) > sum) {
-                setDistanceAt(static_cast<int>(p), sum, static_cast<int>(c));
-                m_work.push_back(p);
-            }
+            const uint32_t p = from[k];
+            const double dp = dist[p];
+            if (!(known(dp) > sum))
+                continue;
+            if (Marks && (edgeMark[slotOf[k]] == gen || vertexMark[p] == gen))
+                continue;
+            if (dp == kNone)
+                m_touched.push_back(p);
+            dist[p] = sum;
+            pred[p] = static_cast<int32_t>(c);
+            m_work.push_back(p);
         }
     }
 }

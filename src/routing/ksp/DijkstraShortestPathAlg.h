@@ -67,6 +67,8 @@ private:
     void push(uint32_t v, double d);
     Entry pop();
     void touch(uint32_t v);
+    template <bool Marks>
+    void correctBackward(uint32_t v, double bound);
     template <bool Forward, bool Marks>
     void run(uint32_t start, int stop, double radius, bool& exhausted);
 

@@ -45,12 +45,15 @@ int Graph::Topology::edgeSlot(uint32_t u, uint32_t v) const {
 Graph::Graph() : m_topo(std::make_shared<Topology>()) { m_topo->outStart.assign(1, 0); m_topo->inStart.assign(1, 0); }
 
 void Graph::ArcBuffer::reset(size_t capacity) {
-    from.clear();
-    to.clear();
-    weight.clear();
-    from.reserve(capacity);
-    to.reserve(capacity);
-    weight.reserve(capacity);
+    // Same size as the last build on this thread: nothing to allocate or fill.
+    if (from.size() < capacity) {
+        from.resize(capacity);
+        to.resize(capacity);
+        weight.resize(capacity);
+    }
+    count = 0;
+    dropped = 0;
+    lo = hi = 0;
 }
 
 Graph::ArcBuffer& Graph::arcBuffer() {
@@ -61,11 +64,8 @@ Graph::ArcBuffer& Graph::arcBuffer() {
 Graph::Graph(const std::vector<Arc>& arcs) : m_topo(std::make_shared<Topology>()) {
     ArcBuffer& buffer = arcBuffer();
     buffer.reset(arcs.size());
-    for (const Arc& a : arcs) {
-        buffer.from.push_back(a.from);
-        buffer.to.push_back(a.to);
-        buffer.weight.push_back(a.weight);
-    }
+    for (const Arc& a : arcs)
+        buffer.add(a.from, a.to, a.weight);
     build(buffer);
 }
 
@@ -84,81 +84,70 @@ Graph& Graph::operator=(const Graph& other) {
 }
 
 void Graph::build(ArcBuffer& arcs) {
-    std::vector<int>& fromIds = arcs.from;
-    std::vector<int>& toIds = arcs.to;
-    std::vector<double>& weights = arcs.weight;
+    int* fromIds = arcs.from.data();
+    int* toIds = arcs.to.data();
+    const double* weights = arcs.weight.data();
+    const size_t m = arcs.count;
     Topology& t = *m_topo;
     // Scratch reused between builds on this thread.
     thread_local std::vector<uint32_t> fill;
-    thread_local std::vector<int> firstSeen;
-    // A negative or undefined travel time would defeat the shortest-path
-    // invariants (and could loop the cost corrections): such edges stay out.
-    size_t kept = 0, dropped = 0;
-    int firstFrom = 0, firstTo = 0;
-    long long lo = std::numeric_limits<int>::max(), hi = std::numeric_limits<int>::min();
-    for (size_t i = 0; i < fromIds.size(); ++i) {
-        if (!(weights[i] >= 0.0)) {
-            if (dropped++ == 0) {
-                firstFrom = fromIds[i];
-                firstTo = toIds[i];
-            }
-            continue;
-        }
-        const int a = fromIds[i], b = toIds[i];
-        lo = std::min<long long>(lo, std::min(a, b));
-        hi = std::max<long long>(hi, std::max(a, b));
-        fromIds[kept] = a;
-        toIds[kept] = b;
-        weights[kept] = weights[i];
-        ++kept;
-    }
-    if (dropped) {
+    if (arcs.dropped)
         Velm::Platform::Log::debug("main", "Search graph: %zu edge(s) with a negative or undefined weight left out (first %d -> %d)",
-                                   dropped, firstFrom, firstTo);
-        fromIds.resize(kept);
-        toIds.resize(kept);
-        weights.resize(kept);
-    }
-    const size_t m = fromIds.size();
+                                   arcs.dropped, arcs.firstDroppedFrom, arcs.firstDroppedTo);
+    const long long lo = arcs.lo, hi = arcs.hi;
 
-    // Distinct ids, in first-seen order (start before end): the vertex count.
+    // Distinct ids, in first-seen order (start before end), become the
+    // vertices; out- and in-degrees are counted in the same pass.
     t.dense = m == 0 || hi - lo <= static_cast<long long>(4 * m + 1024);
-    firstSeen.clear();
-    firstSeen.reserve(m / 2 + 16);
+    const size_t idRange = m ? static_cast<size_t>(hi - lo + 1) : 0;
+    const size_t maxVertices = std::min(idRange, 2 * m);
+    RecycledBuffers<BaseVertex>::take(t.vertices, maxVertices);
+    t.vertices.clear();
+    t.vertices.reserve(maxVertices);
+    RecycledBuffers<uint32_t>::take(t.outStart, maxVertices + 1);
+    RecycledBuffers<uint32_t>::take(t.inStart, maxVertices + 1);
+    t.outStart.assign(maxVertices + 1, 0);
+    t.inStart.assign(maxVertices + 1, 0);
+    uint32_t* outCount = t.outStart.data() + 1;
+    uint32_t* inCount = t.inStart.data() + 1;
+    std::vector<BaseVertex>& vertices = t.vertices;
+    auto newVertex = [&vertices](int id) {
+        const int32_t slot = static_cast<int32_t>(vertices.size());
+        vertices.emplace_back(id, slot);
+        return slot;
+    };
     if (t.dense) {
         t.idBase = static_cast<int>(lo);
-        const size_t range = m ? static_cast<size_t>(hi - lo + 1) : 0;
-        RecycledBuffers<int32_t>::take(t.denseIndex, range);
-        t.denseIndex.assign(range, -1);
+        RecycledBuffers<int32_t>::take(t.denseIndex, idRange);
+        t.denseIndex.assign(idRange, -1);
+        int32_t* index = t.denseIndex.data();
         for (size_t i = 0; i < m; ++i) {
-            for (int* id : {&fromIds[i], &toIds[i]}) {
-                int32_t& slot = t.denseIndex[static_cast<size_t>(static_cast<long long>(*id) - lo)];
-                if (slot < 0) {
-                    slot = static_cast<int32_t>(firstSeen.size());
-                    firstSeen.push_back(*id);
-                }
-                *id = slot;
-            }
+            int32_t& a = index[static_cast<size_t>(fromIds[i] - lo)];
+            if (a < 0)
+                a = newVertex(fromIds[i]);
+            fromIds[i] = a;
+            int32_t& b = index[static_cast<size_t>(toIds[i] - lo)];
+            if (b < 0)
+                b = newVertex(toIds[i]);
+            toIds[i] = b;
+            ++outCount[fromIds[i]];
+            ++inCount[b];
         }
     } else {
         t.sparseIndex.reserve(m);
         for (size_t i = 0; i < m; ++i) {
             for (int* id : {&fromIds[i], &toIds[i]}) {
-                auto ins = t.sparseIndex.emplace(*id, static_cast<int32_t>(firstSeen.size()));
+                auto ins = t.sparseIndex.emplace(*id, static_cast<int32_t>(vertices.size()));
                 if (ins.second)
-                    firstSeen.push_back(*id);
+                    newVertex(*id);
                 *id = ins.first->second;
             }
+            ++outCount[fromIds[i]];
+            ++inCount[toIds[i]];
         }
     }
-    t.vertexCount = static_cast<int>(firstSeen.size());
-
-    // One vertex per distinct id, created in the same order.
-    RecycledBuffers<BaseVertex>::take(t.vertices, firstSeen.size());
-    t.vertices.reserve(firstSeen.size());
-    for (int id : firstSeen)
-        t.vertices.emplace_back(id, static_cast<int>(t.vertices.size()));
-    const size_t n = t.vertices.size();
+    t.vertexCount = static_cast<int>(vertices.size());
+    const size_t n = vertices.size();
     if (static_cast<int>(n) != t.vertexCount) {
         std::cerr << "The number of nodes in the graph is " << n << " instead of " << t.vertexCount << std::endl;
         m_consistent = false;
@@ -167,30 +156,33 @@ void Graph::build(ArcBuffer& arcs) {
         m_topo->inStart.assign(1, 0);
         return;
     }
+    t.outStart.resize(n + 1);
+    t.inStart.resize(n + 1);
+    for (size_t i = 0; i < n; ++i) {
+        t.outStart[i + 1] += t.outStart[i];
+        t.inStart[i + 1] += t.inStart[i];
+    }
 
     // Outgoing rows: the arcs bucketed by start vertex, in list order.
-    RecycledBuffers<uint32_t>::take(t.outStart, n + 1);
     RecycledBuffers<uint32_t>::take(t.outTo, m);
     RecycledBuffers<double>::take(t.outWeight, m);
-    t.outStart.assign(n + 1, 0);
-    for (size_t i = 0; i < m; ++i)
-        ++t.outStart[static_cast<size_t>(fromIds[i]) + 1];
-    for (size_t i = 0; i < n; ++i)
-        t.outStart[i + 1] += t.outStart[i];
     t.outTo.resize(m);
     t.outWeight.resize(m);
+    fill.assign(t.outStart.begin(), t.outStart.end() - 1);
     {
-        fill.assign(t.outStart.begin(), t.outStart.end() - 1);
+        uint32_t* pos = fill.data();
+        uint32_t* outTo = t.outTo.data();
+        double* outWeight = t.outWeight.data();
         for (size_t i = 0; i < m; ++i) {
-            uint32_t pos = fill[static_cast<size_t>(fromIds[i])]++;
-            t.outTo[pos] = static_cast<uint32_t>(toIds[i]);
-            t.outWeight[pos] = weights[i];
+            const uint32_t k = pos[fromIds[i]]++;
+            outTo[k] = static_cast<uint32_t>(toIds[i]);
+            outWeight[k] = weights[i];
         }
     }
     // Incoming rows from the outgoing ones: sources come out ascending, so a
     // repeated pair shows up as two neighbours in a row; only then is the
     // (rare) merge of repeated pairs run and the incoming rows built again.
-    bool repeated = buildIncoming();
+    bool repeated = fillIncoming();
     if (repeated) {
         mergeRepeatedPairs();
         buildIncoming();
@@ -234,32 +226,47 @@ void Graph::mergeRepeatedPairs() {
 
 bool Graph::buildIncoming() {
     Topology& t = *m_topo;
-    thread_local std::vector<uint32_t> fill;
     const uint32_t n = static_cast<uint32_t>(t.vertices.size());
     const size_t e = t.outTo.size();
     RecycledBuffers<uint32_t>::take(t.inStart, n + 1);
-    RecycledBuffers<uint32_t>::take(t.inFrom, e);
-    RecycledBuffers<uint32_t>::take(t.inEdge, e);
-    RecycledBuffers<double>::take(t.inWeight, e);
     t.inStart.assign(n + 1, 0);
     for (size_t k = 0; k < e; ++k)
         ++t.inStart[t.outTo[k] + 1];
     for (size_t i = 0; i < n; ++i)
         t.inStart[i + 1] += t.inStart[i];
+    return fillIncoming();
+}
+
+bool Graph::fillIncoming() {
+    Topology& t = *m_topo;
+    thread_local std::vector<uint32_t> fill;
+    const uint32_t n = static_cast<uint32_t>(t.vertices.size());
+    const size_t e = t.outTo.size();
+    RecycledBuffers<uint32_t>::take(t.inFrom, e);
+    RecycledBuffers<uint32_t>::take(t.inEdge, e);
+    RecycledBuffers<double>::take(t.inWeight, e);
     t.inFrom.resize(e);
     t.inEdge.resize(e);
     t.inWeight.resize(e);
     fill.assign(t.inStart.begin(), t.inStart.end() - 1);
+    uint32_t* pos = fill.data();
+    const uint32_t* inStart = t.inStart.data();
+    const uint32_t* outStart = t.outStart.data();
+    const uint32_t* outTo = t.outTo.data();
+    const double* outWeight = t.outWeight.data();
+    uint32_t* inFrom = t.inFrom.data();
+    uint32_t* inEdge = t.inEdge.data();
+    double* inWeight = t.inWeight.data();
     bool repeated = false;
     for (uint32_t u = 0; u < n; ++u) {
-        for (uint32_t k = t.outStart[u]; k < t.outStart[u + 1]; ++k) {
-            const uint32_t v = t.outTo[k];
-            uint32_t pos = fill[v]++;
-            if (pos > t.inStart[v] && t.inFrom[pos - 1] == u)
+        for (uint32_t k = outStart[u], end = outStart[u + 1]; k < end; ++k) {
+            const uint32_t v = outTo[k];
+            const uint32_t at = pos[v]++;
+            if (at > inStart[v] && inFrom[at - 1] == u)
                 repeated = true;
-            t.inFrom[pos] = u;
-            t.inEdge[pos] = k;
-            t.inWeight[pos] = t.outWeight[k];
+            inFrom[at] = u;
+            inEdge[at] = k;
+            inWeight[at] = outWeight[k];
         }
     }
     return repeated;

@@ -9,6 +9,7 @@
 // are listed (a repeated pair keeps its first place), its predecessors in
 // creation order of the predecessor (vertices are created in path-list order,
 // start before end). It only decides between routes of exactly equal weight.
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <limits>
@@ -108,6 +109,11 @@ public:
         return m_anyRemoved && static_cast<size_t>(index) < m_vertexMark.size() && m_vertexMark[index] == m_markGen;
     }
     bool isEdgeRemoved(uint32_t slot) const { return m_anyRemoved && m_edgeMark[slot] == m_markGen; }
+    // Raw removal marks for the search loops (valid only while anyRemoved()):
+    // an entry equal to markGeneration() is removed.
+    const uint32_t* vertexMarks() const { return m_vertexMark.data(); }
+    const uint32_t* edgeMarks() const { return m_edgeMark.data(); }
+    uint32_t markGeneration() const { return m_markGen; }
     void removeVertexAt(int index);
     void recoverVertexAt(int index);
     void removeEdgeSlot(int slot);
@@ -116,15 +122,43 @@ public:
 private:
     // Arcs collected for a build; one buffer per thread, reused between builds
     // so that a request does not fault in fresh pages for its temporaries.
+    // Arcs with a negative or undefined weight are counted, not kept, and the
+    // id range is tracked while collecting, so the build needs no extra pass.
     struct ArcBuffer {
         std::vector<int> from, to;
         std::vector<double> weight;
+        size_t count = 0;
+        size_t dropped = 0;
+        int firstDroppedFrom = 0, firstDroppedTo = 0;
+        int lo = 0, hi = 0;
+        // Room for up to `capacity` arcs; add() writes no further.
         void reset(size_t capacity);
+        void add(int a, int b, double w) {
+            // A negative or undefined travel time would defeat the shortest-path
+            // invariants (and could loop the cost corrections): such edges stay out.
+            if (!(w >= 0.0)) {
+                if (dropped++ == 0) {
+                    firstDroppedFrom = a;
+                    firstDroppedTo = b;
+                }
+                return;
+            }
+            if (count == 0)
+                lo = hi = a;
+            lo = std::min(lo, std::min(a, b));
+            hi = std::max(hi, std::max(a, b));
+            from[count] = a;
+            to[count] = b;
+            weight[count] = w;
+            ++count;
+        }
     };
     static ArcBuffer& arcBuffer();
     void build(ArcBuffer& arcs);
     // True when some ordered pair occurs twice in the outgoing rows.
     bool buildIncoming();
+    // buildIncoming with the incoming row starts already counted.
+    bool fillIncoming();
     void mergeRepeatedPairs();
     void ensureMarks();
     int indexOf(int id) const;

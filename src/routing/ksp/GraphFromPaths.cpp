@@ -48,9 +48,6 @@ Graph::Graph(const std::vector<Velm::Data::Path>& paths, bool reverse) : m_topo(
     const bool stepFree = Velm::Routing::isStepFreeRoutingOn();
     ArcBuffer& arcs = arcBuffer();
     arcs.reset(paths.size());
-    std::vector<int>& fromIds = arcs.from;
-    std::vector<int>& toIds = arcs.to;
-    std::vector<double>& weights = arcs.weight;
     if (stepFree) {
         StepFreeRules rules;
         int lastType = 0;
@@ -63,16 +60,17 @@ Graph::Graph(const std::vector<Velm::Data::Path>& paths, bool reverse) : m_topo(
             }
             if (lastClosed)
                 continue;
-            fromIds.push_back(reverse ? p.getEndNodeId() : p.getStartNodeId());
-            toIds.push_back(reverse ? p.getStartNodeId() : p.getEndNodeId());
-            weights.push_back(p.getDisabilityDuration());
+            if (reverse)
+                arcs.add(p.getEndNodeId(), p.getStartNodeId(), p.getDisabilityDuration());
+            else
+                arcs.add(p.getStartNodeId(), p.getEndNodeId(), p.getDisabilityDuration());
         }
+    } else if (reverse) {
+        for (const Velm::Data::Path& p : paths)
+            arcs.add(p.getEndNodeId(), p.getStartNodeId(), p.getDuration());
     } else {
-        for (const Velm::Data::Path& p : paths) {
-            fromIds.push_back(reverse ? p.getEndNodeId() : p.getStartNodeId());
-            toIds.push_back(reverse ? p.getStartNodeId() : p.getEndNodeId());
-            weights.push_back(p.getDuration());
-        }
+        for (const Velm::Data::Path& p : paths)
+            arcs.add(p.getStartNodeId(), p.getEndNodeId(), p.getDuration());
     }
     build(arcs);
 }
