@@ -189,7 +189,10 @@ TEST_F(RouteRequestTest, RerouteWaitsForTheToleranceAndTheInterval) {
     // Right after a re-route the interval holds the next one back.
     for (int call = 0; call < 5; ++call) engine->reroute(1, false);
     EXPECT_EQ(events.count("reroute"), 1);
-    tick(4);
+    tick(3);
+    engine->reroute(1, false);
+    EXPECT_EQ(events.count("reroute"), 1) << "exactly the interval is not more than it";
+    tick(1);
     engine->reroute(1, false);
     EXPECT_EQ(events.count("reroute"), 2);
 
