@@ -32,6 +32,14 @@ void CoreEngine::onIndoorLocationUpdate(int beaconType, SPLocation fix) {
     // A venue reload must not rebuild the network in the middle of a fix.
     std::lock_guard<std::recursive_mutex> storeLock(DataManager::getInstance()->getStoreMutex());
     const int b = beaconType;
+    // A fix without a usable position would snap the user onto an arbitrary
+    // walkway and hand the host a position it cannot draw. Type 9 carries no
+    // position of its own: the stored one is used instead.
+    if (b != kNoNewFix && (!std::isfinite(fix.x) || !std::isfinite(fix.y))) {
+        Log::write(Platform::LogPriority::Warn, "JNICoreEngine",
+                   "position fix ignored: coordinates are not finite (beacon type %d)", b);
+        return;
+    }
     if (mapViewIsPathOverviewEnabled() && !(currentLocation.x == 0.0f && currentLocation.y == 0.0f)) return;
     if (fix.floor == 0 && insideRegion) return;
 

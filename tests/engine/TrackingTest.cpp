@@ -3,8 +3,11 @@
 // passed destination, the transit hold, figures and promotions.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "platform/Vibration.h"
 #include "routing/VertexMap.h"
+#include "support/LogCapture.h"
 #include "EngineFixture.h"
 
 namespace Velm::Testing {
@@ -44,6 +47,44 @@ TEST_F(TrackingTest, FixesAreIgnoredInOverviewAndOnFloorZeroInsideTheRegion) {
     fix(400, 100, 0);
     EXPECT_EQ(engine->getCurrentLocation().x, 200.0f) << "floor 0 never becomes the stored location";
     EXPECT_EQ(here()->getMapId(), 0) << "but it still moves the vertex outside navigation";
+}
+
+TEST_F(TrackingTest, AFixWithoutFiniteCoordinatesIsLoggedAndChangesNothing) {
+    loadCorridor();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const struct {
+        float x, y;
+    } fixes[] = {{nan, 100}, {300, nan}, {inf, 100}, {300, -inf}};
+    for (bool navigating : {false, true}) {
+        SCOPED_TRACE(navigating ? "navigating" : "free map");
+        engine->clearSearchResult();
+        engine->setMapMode(CoreEngine::MAP_MODE_FREE);
+        if (navigating) {
+            navigateTo(200, 100, 1, 1);
+        } else {
+            fix(200, 100);
+        }
+        const CoreEngine::SPLocation before = engine->getCurrentLocation();
+        const float vertexX = here()->x;
+        for (const auto& f : fixes) {
+            LogCapture logs;
+            events.clear();
+            fix(f.x, f.y);
+            EXPECT_TRUE(logs.containsFragment("position fix ignored: coordinates are not finite"));
+            EXPECT_TRUE(events.events.empty());
+            EXPECT_EQ(engine->getCurrentLocation().x, before.x);
+            EXPECT_EQ(engine->getCurrentLocation().y, before.y);
+            EXPECT_EQ(here()->x, vertexX);
+        }
+        // "No new fix" carries no coordinates of its own: still processed.
+        LogCapture logs;
+        events.clear();
+        fix(nan, nan, 1, 9);
+        EXPECT_FALSE(logs.containsFragment("position fix ignored"));
+        EXPECT_EQ(engine->getCurrentLocation().x, before.x);
+        if (navigating) EXPECT_EQ(events.count("step("), 1);
+    }
 }
 
 TEST_F(TrackingTest, LiftBeaconsKeepTheKnownFloor) {
