@@ -249,4 +249,47 @@ TEST(KspSearchLifetime, GraphOutlivingTheThreadStockIsFreedCleanly) {
     EXPECT_EQ(heldUntilExit->get_edge_num(), 40000);
 }
 
+// Rows taken over from an earlier, larger graph keep that graph's values until
+// overwritten: every slot must be rewritten, also when repeated pairs are merged.
+TEST(KspSearchReuse, GraphOnReusedRowsHoldsOnlyItsOwnArcs) {
+    {
+        std::vector<Graph::Arc> larger;
+        for (int i = 0; i < 50000; ++i)
+            larger.push_back({i, (i * 7919) % 50000, 100.0});
+        Graph warmUp(larger); // leaves its rows in this thread's stock
+    }
+    const int n = 30000;
+    auto forwardWeight = [](int i) { return i % 1000 == 0 ? 0.5 : 1.0 + i % 7; };
+    std::vector<Graph::Arc> arcs;
+    for (int i = 0; i < n; ++i) {
+        arcs.push_back({i, i + 1, i % 1000 == 0 ? 50.0 : forwardWeight(i)});
+        arcs.push_back({i + 1, i, 3.0});
+        if (i % 1000 == 0)
+            arcs.push_back({i, i + 1, forwardWeight(i)}); // repeated pair: the later weight holds
+    }
+    Graph g(arcs);
+    ASSERT_EQ(g.get_edge_num(), 2 * n);
+    double total = 0;
+    std::vector<BaseVertex*> out;
+    for (int i = 0; i < n; ++i) {
+        BaseVertex* a = g.find_vertex(i);
+        BaseVertex* b = g.find_vertex(i + 1);
+        ASSERT_EQ(g.get_edge_weight(a, b), forwardWeight(i)) << i;
+        ASSERT_EQ(g.get_edge_weight(b, a), 3.0) << i;
+        out.clear();
+        g.get_precedent_vertices(b, out);
+        std::vector<BaseVertex*> expected = i + 2 <= n ? std::vector<BaseVertex*>{a, g.find_vertex(i + 2)}
+                                                       : std::vector<BaseVertex*>{a};
+        ASSERT_EQ(out, expected) << i;
+        total += forwardWeight(i);
+    }
+    DijkstraShortestPathAlg dijkstra(&g);
+    dijkstra.determine_shortest_paths(nullptr, g.find_vertex(n), false);
+    EXPECT_EQ(dijkstra.get_distance(g.find_vertex(0)), total);
+    std::vector<Route> first = allRoutes(g, 0, n, 1);
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_EQ(first[0].weight, total);
+}
+
+
 } // namespace

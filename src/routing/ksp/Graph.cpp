@@ -164,10 +164,9 @@ void Graph::build(ArcBuffer& arcs) {
     }
 
     // Outgoing rows: the arcs bucketed by start vertex, in list order.
-    RecycledBuffers<uint32_t>::take(t.outTo, m);
-    RecycledBuffers<double>::take(t.outWeight, m);
-    t.outTo.resize(m);
-    t.outWeight.resize(m);
+    // Every slot of the rows is written below.
+    RecycledBuffers<uint32_t>::takeForOverwrite(t.outTo, m);
+    RecycledBuffers<double>::takeForOverwrite(t.outWeight, m);
     fill.assign(t.outStart.begin(), t.outStart.end() - 1);
     {
         uint32_t* pos = fill.data();
@@ -242,12 +241,10 @@ bool Graph::fillIncoming() {
     thread_local std::vector<uint32_t> fill;
     const uint32_t n = static_cast<uint32_t>(t.vertices.size());
     const size_t e = t.outTo.size();
-    RecycledBuffers<uint32_t>::take(t.inFrom, e);
-    RecycledBuffers<uint32_t>::take(t.inEdge, e);
-    RecycledBuffers<double>::take(t.inWeight, e);
-    t.inFrom.resize(e);
-    t.inEdge.resize(e);
-    t.inWeight.resize(e);
+    // Every slot of the rows is written below.
+    RecycledBuffers<uint32_t>::takeForOverwrite(t.inFrom, e);
+    RecycledBuffers<uint32_t>::takeForOverwrite(t.inEdge, e);
+    RecycledBuffers<double>::takeForOverwrite(t.inWeight, e);
     fill.assign(t.inStart.begin(), t.inStart.end() - 1);
     uint32_t* pos = fill.data();
     const uint32_t* inStart = t.inStart.data();

@@ -10,21 +10,16 @@ class RecycledBuffers {
 public:
     // Replaces v by a stocked vector (cleared), preferring the smallest one that holds `needed`.
     static void take(std::vector<T>& v, size_t needed) {
-        Stock* stock = current(true);
-        if (!stock || stock->s.empty() || v.capacity() >= needed)
-            return;
-        auto& s = stock->s;
-        size_t best = 0;
-        for (size_t i = 1; i < s.size(); ++i) {
-            bool fits = s[i].capacity() >= needed, bestFits = s[best].capacity() >= needed;
-            if ((fits && (!bestFits || s[i].capacity() < s[best].capacity())) ||
-                (!fits && !bestFits && s[i].capacity() > s[best].capacity()))
-                best = i;
-        }
-        v.swap(s[best]);
-        s[best].swap(s.back());
-        s.pop_back();
-        v.clear();
+        if (takeStocked(v, needed))
+            v.clear();
+    }
+    // Makes v hold `size` elements whose values are unspecified (what an
+    // earlier owner left): for arrays the caller overwrites entirely, so that
+    // reuse costs no fill pass. Only elements beyond the stocked size are
+    // value-initialised.
+    static void takeForOverwrite(std::vector<T>& v, size_t size) {
+        takeStocked(v, size);
+        v.resize(size);
     }
     // Keeps v's storage for a later take; small vectors are not worth keeping.
     static void give(std::vector<T>& v) {
@@ -43,6 +38,24 @@ public:
     }
 
 private:
+    // Swaps a stocked vector into v when v cannot hold `needed`; true when it did.
+    static bool takeStocked(std::vector<T>& v, size_t needed) {
+        Stock* stock = current(true);
+        if (!stock || stock->s.empty() || v.capacity() >= needed)
+            return false;
+        auto& s = stock->s;
+        size_t best = 0;
+        for (size_t i = 1; i < s.size(); ++i) {
+            bool fits = s[i].capacity() >= needed, bestFits = s[best].capacity() >= needed;
+            if ((fits && (!bestFits || s[i].capacity() < s[best].capacity())) ||
+                (!fits && !bestFits && s[i].capacity() > s[best].capacity()))
+                best = i;
+        }
+        v.swap(s[best]);
+        s[best].swap(s.back());
+        s.pop_back();
+        return true;
+    }
     static constexpr size_t kWorthKeeping = 16384;
     static constexpr size_t kStock = 16;
     struct Stock {
