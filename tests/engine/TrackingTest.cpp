@@ -83,7 +83,9 @@ TEST_F(TrackingTest, AFixWithoutFiniteCoordinatesIsLoggedAndChangesNothing) {
         fix(nan, nan, 1, 9);
         EXPECT_FALSE(logs.containsFragment("position fix ignored"));
         EXPECT_EQ(engine->getCurrentLocation().x, before.x);
-        if (navigating) EXPECT_EQ(events.count("step("), 1);
+        if (navigating) {
+            EXPECT_EQ(events.count("step("), 1);
+        }
     }
 }
 

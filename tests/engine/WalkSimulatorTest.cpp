@@ -47,7 +47,9 @@ TEST_F(WalkSimulatorTest, FixesFollowTheRouteAtWalkingPace) {
             EXPECT_EQ(f.location.floor, 1) << f.time;
             EXPECT_NEAR(f.location.x, 700.0f, 0.01f);
         }
-        if (f.time >= 90.0) EXPECT_EQ(f.location.floor, 2) << f.time;
+        if (f.time >= 90.0) {
+            EXPECT_EQ(f.location.floor, 2) << f.time;
+        }
         // No fix while the people mover runs: 90 m at walking pace, from D at 150 s to E at 240 s.
         EXPECT_FALSE(f.time > 150.5 && f.time < 240.0) << f.time;
     }
