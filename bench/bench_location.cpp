@@ -2,6 +2,7 @@
 // generated venues of about 1k, 10k and 100k nodes: the indexed lookups
 // against the reference scans (every walkway, every area polygon, POIs by list),
 // measured in the same run. Prints microseconds per fix and the ratios.
+#include <cmath>
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -73,14 +74,16 @@ std::string venueText(const std::string& scale) {
     return text;
 }
 
-// A long walk across the loaded venue: from the first POI with nodes to the
-// POI on the same floor farthest from it.
+// From the first POI with nodes to a POI on the same floor: the farthest one
+// (a walk across the venue, whose route grows with the venue), or the one
+// whose straight-line distance is nearest to `metres` (the same trip in every
+// venue, so only the venue's size differs).
 struct Walk {
     int fromPoi = 0;
     int toPoi = 0;
 };
 
-Walk chooseWalk() {
+Walk chooseWalk(double metres) {
     const auto& pois = DataManager::getInstance()->pois;
     Walk w;
     const Velm::Data::POI* start = nullptr;
@@ -92,12 +95,17 @@ Walk chooseWalk() {
     }
     if (!start) return w;
     w.fromPoi = start->getId();
-    float best = -1.0f;
+    const double scale = DataManager::getInstance()->mapScale > 0 ? DataManager::getInstance()->mapScale : 1.0;
+    bool found = false;
+    double best = 0.0;
     for (const auto& p : pois) {
-        if (p.getNodeIds().empty() || p.getMapId() != start->getMapId()) continue;
-        const float dx = p.getX() - start->getX(), dy = p.getY() - start->getY();
-        if (dx * dx + dy * dy > best) {
-            best = dx * dx + dy * dy;
+        if (p.getNodeIds().empty() || p.getMapId() != start->getMapId() || p.getId() == start->getId()) continue;
+        const double dx = p.getX() - start->getX(), dy = p.getY() - start->getY();
+        const double d = std::sqrt(dx * dx + dy * dy) / scale;
+        const double score = metres > 0 ? -std::fabs(d - metres) : d;
+        if (!found || score > best) {
+            found = true;
+            best = score;
             w.toPoi = p.getId();
         }
     }
@@ -106,10 +114,10 @@ Walk chooseWalk() {
 
 class NavigationRun {
 public:
-    explicit NavigationRun(bool indexed) : walker(engine, "") {
+    NavigationRun(bool indexed, double metres) : walker(engine, "") {
         engine.setUseIndexedLookups(indexed);
         engine.setBearingReader([this] { return engine.getCompassData(); });
-        walk = chooseWalk();
+        walk = chooseWalk(metres);
         restart();
     }
     bool ok() const { return !fixes.empty(); }
@@ -151,14 +159,14 @@ void loadScale(const std::string& scale) {
     loaded = scale;
 }
 
-void BM_LocationUpdate(benchmark::State& state, const std::string& scale, bool indexed) {
+void BM_LocationUpdate(benchmark::State& state, const std::string& scale, bool indexed, double metres) {
     const std::string text = venueText(scale);
     if (text.empty()) {
         state.SkipWithError("no venue");
         return;
     }
     loadScale(scale);
-    NavigationRun run(indexed);
+    NavigationRun run(indexed, metres);
     if (!run.ok()) {
         state.SkipWithError("no route across the venue");
         return;
@@ -200,19 +208,24 @@ public:
     void Finalize() override {
         ConsoleReporter::Finalize();
         std::printf("\nper fix in navigation mode (microseconds, fastest of the repetitions)\n");
-        std::printf("%-6s %12s %12s %14s %12s\n", "venue", "indexed", "reference", "ref/indexed", "vs 1k");
-        const double base = find("1k", true);
-        for (const char* scale : kScales) {
-            const double fast = find(scale, true), slow = find(scale, false);
-            if (fast <= 0.0) continue;
-            std::printf("%-6s %12.2f %12.2f %14.1f %12.2f\n", scale, fast, slow, slow > 0 ? slow / fast : 0.0,
-                        base > 0 ? fast / base : 0.0);
+        for (const char* walk : {"150m", "across"}) {
+            std::printf("%s\n", std::string(walk) == "150m" ? "the same 150 m trip in every venue:"
+                                                            : "a walk across the venue (the route grows with it):");
+            std::printf("%-6s %12s %12s %14s %12s\n", "venue", "indexed", "reference", "ref/indexed", "vs 1k");
+            const double base = find(walk, "1k", true);
+            for (const char* scale : kScales) {
+                const double fast = find(walk, scale, true), slow = find(walk, scale, false);
+                if (fast <= 0.0) continue;
+                std::printf("%-6s %12.2f %12.2f %14.1f %12.2f\n", scale, fast, slow, slow > 0 ? slow / fast : 0.0,
+                            base > 0 ? fast / base : 0.0);
+            }
         }
     }
 
 private:
-    double find(const std::string& scale, bool indexed) const {
-        const auto it = micros.find(std::string("BM_LocationUpdate/") + (indexed ? "indexed/" : "reference/") + scale);
+    double find(const std::string& walk, const std::string& scale, bool indexed) const {
+        const auto it = micros.find(std::string("BM_LocationUpdate/") + walk + "/" +
+                                    (indexed ? "indexed/" : "reference/") + scale);
         return it == micros.end() ? 0.0 : it->second;
     }
     std::map<std::string, double> micros;
@@ -222,14 +235,22 @@ private:
 
 int main(int argc, char** argv) {
     Velm::Platform::Log::setEchoToStderr(false);
+    // Venue by venue: a reload keeps the vertices of nodes that disappeared, so
+    // going back to a smaller venue would leave the larger one's vertices behind.
     for (const char* scale : kScales) {
-        for (bool indexed : {true, false}) {
-            benchmark::RegisterBenchmark(
-                (std::string("BM_LocationUpdate/") + (indexed ? "indexed/" : "reference/") + scale).c_str(),
-                [scale, indexed](benchmark::State& s) { BM_LocationUpdate(s, scale, indexed); })
-                ->Unit(benchmark::kMicrosecond)
-                ->MinTime(0.3)
-                ->Repetitions(3);
+        for (const char* walk : {"across", "150m"}) {
+            const double metres = std::string(walk) == "150m" ? 150.0 : 0.0;
+            for (bool indexed : {true, false}) {
+                benchmark::RegisterBenchmark((std::string("BM_LocationUpdate/") + walk + "/" +
+                                              (indexed ? "indexed/" : "reference/") + scale)
+                                                 .c_str(),
+                                             [scale, indexed, metres](benchmark::State& s) {
+                                                 BM_LocationUpdate(s, scale, indexed, metres);
+                                             })
+                    ->Unit(benchmark::kMicrosecond)
+                    ->MinTime(0.3)
+                    ->Repetitions(3);
+            }
         }
     }
     benchmark::Initialize(&argc, argv);
