@@ -1,9 +1,8 @@
 #pragma once
 // Finds the outermost area at a point (the per-fix area lookup of the engine)
-// without walking every area polygon: an R-tree over the areas' bounding boxes
-// picks the candidates, and the exact test runs on them in list order with
-// outlines prepared once, so the answer is the one a scan of the whole list
-// gives, without copying any area.
+// without walking every area polygon, through the routing layer's area index,
+// which answers as a scan of the whole list does. This class keeps that index
+// in step with the store's list, which a reload may replace without notice.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -13,6 +12,10 @@
 #include <glm/vec2.hpp>
 
 #include "data/Area.h"
+
+namespace Velm::Routing {
+class AreaIndex;
+}
 
 namespace Velm::Engine {
 
@@ -33,12 +36,11 @@ public:
     void invalidate();
 
 private:
-    struct Index;
     void rebuild(const std::vector<Data::Area>& areas);
     static uint64_t signature(const std::vector<Data::Area>& areas);
 
     std::mutex mutex;
-    std::unique_ptr<Index> index;
+    std::unique_ptr<Routing::AreaIndex> index;
     const Data::Area* builtFor = nullptr;
     std::size_t builtSize = 0;
     uint64_t builtSignature = 0;

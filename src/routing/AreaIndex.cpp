@@ -58,16 +58,21 @@ AreaIndex::AreaIndex(std::vector<Data::Area> list) : areas(std::move(list)), tre
 
 AreaIndex::~AreaIndex() = default;
 
-Data::Area AreaIndex::findAreaByCoordinate(const glm::vec2& point, bool topLevel, int mapId) const {
-    if (!std::isfinite(point.x) || !std::isfinite(point.y)) return Data::Area();
+const Data::Area* AreaIndex::findArea(const glm::vec2& point, bool topLevel, int mapId) const {
+    if (!std::isfinite(point.x) || !std::isfinite(point.y)) return nullptr;
     std::vector<Value> hits;
     tree->rtree.query(bgi::intersects(BoxPoint(point.x, point.y)), std::back_inserter(hits));
     // The first area in list order that answers wins, as in the linear lookup.
     std::sort(hits.begin(), hits.end(), [](const Value& a, const Value& b) { return a.second < b.second; });
     for (const Value& hit : hits) {
-        if (const Data::Area* found = matchArea(areas[hit.second], point, topLevel, mapId)) return *found;
+        if (const Data::Area* found = matchArea(areas[hit.second], point, topLevel, mapId)) return found;
     }
-    return Data::Area();
+    return nullptr;
+}
+
+Data::Area AreaIndex::findAreaByCoordinate(const glm::vec2& point, bool topLevel, int mapId) const {
+    const Data::Area* found = findArea(point, topLevel, mapId);
+    return found ? *found : Data::Area();
 }
 
 } // namespace Velm::Routing

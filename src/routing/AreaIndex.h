@@ -32,6 +32,8 @@ public:
     AreaIndex& operator=(const AreaIndex&) = delete;
 
     Data::Area findAreaByCoordinate(const glm::vec2& point, bool topLevel, int mapId) const;
+    // The same without a copy: the answering area inside getAreas(), or null.
+    const Data::Area* findArea(const glm::vec2& point, bool topLevel, int mapId) const;
     const std::vector<Data::Area>& getAreas() const { return areas; }
 
 private:
