@@ -11,17 +11,7 @@ using namespace Velm::Platform;
 
 namespace {
 
-class Actions : public Velm::Testing::StageFixture {
-protected:
-    void SetUp() override {
-        StageFixture::SetUp();
-        scene = runScene();
-        node = Node::create();
-        scene->addChild(node);
-    }
-    std::shared_ptr<Scene> scene;
-    std::shared_ptr<Node> node;
-};
+class Actions : public Velm::Testing::SceneWithNodeFixture {};
 
 // Records every progress value it receives.
 class ProgressProbe : public ActionInterval {

@@ -11,17 +11,7 @@ using namespace Velm::Platform;
 
 namespace {
 
-class Timers : public Velm::Testing::StageFixture {
-protected:
-    void SetUp() override {
-        StageFixture::SetUp();
-        scene = runScene();
-        node = Node::create();
-        scene->addChild(node);
-    }
-    std::shared_ptr<Scene> scene;
-    std::shared_ptr<Node> node;
-};
+class Timers : public Velm::Testing::SceneWithNodeFixture {};
 
 class CountingNode : public Node {
 public:

@@ -2,6 +2,7 @@
 // A clean stage for each test: fixed window, manual clock, nothing running.
 #include <gtest/gtest.h>
 
+#include "platform/Node.h"
 #include "platform/Scene.h"
 #include "platform/Stage.h"
 #include "platform/TaskQueue.h"
@@ -28,6 +29,19 @@ protected:
         return scene;
     }
     static void step(float dt) { Platform::Stage::getInstance().step(dt); }
+};
+
+// A running scene with one node on it, for tests of what runs on a node.
+class SceneWithNodeFixture : public StageFixture {
+protected:
+    void SetUp() override {
+        StageFixture::SetUp();
+        scene = runScene();
+        node = Platform::Node::create();
+        scene->addChild(node);
+    }
+    std::shared_ptr<Platform::Scene> scene;
+    std::shared_ptr<Platform::Node> node;
 };
 
 } // namespace Velm::Testing
