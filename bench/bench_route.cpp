@@ -45,6 +45,12 @@ void noteAlloc(long long n) {
 }
 } // namespace
 
+// The replacements below pair malloc with free behind operator new/delete;
+// GCC cannot see that through inlining and would warn at every inlined delete.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+
 void* operator new(std::size_t n) {
     void* p = std::malloc(n + 16);
     if (!p)

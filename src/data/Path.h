@@ -1,4 +1,5 @@
 #pragma once
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -8,20 +9,46 @@
 namespace Velm::Data {
 
 // A directed edge of the walkable network.
+//
+// Route requests read every path of the venue, so the record is kept small:
+// the fields a search reads come first and share a cache line, and the rarely
+// set queue key and opening hours sit behind one pointer (copied with the path).
 class Path {
 public:
     Path() = default;
     Path(int id, int pathTypeId, int startNodeId, int endNodeId, bool isDirected, double distance, double duration,
          float durationReverse, bool outDoor, bool notForDisability, double disabilityDistance,
          double disabilityDuration, int blueDotStayTime, std::string queueTimeKey, std::vector<Schedule> schedules)
-        : id(id), pathTypeId(pathTypeId), startNodeId(startNodeId), endNodeId(endNodeId), directed(isDirected),
-          distance(distance), duration(duration), durationReverse(durationReverse), outDoor(outDoor),
-          notForDisability(notForDisability), disabilityDistance(disabilityDistance),
-          disabilityDuration(disabilityDuration), blueDotStayTime(blueDotStayTime),
-          queueTimeKey(std::move(queueTimeKey)), schedules(std::move(schedules)) {}
-
-    // True when the duration came from a live queue time rather than the document.
-    bool apiDuration = false;
+        : id(id), pathTypeId(pathTypeId), startNodeId(startNodeId), endNodeId(endNodeId), duration(duration),
+          disabilityDuration(disabilityDuration), distance(distance), disabilityDistance(disabilityDistance),
+          durationReverse(durationReverse), blueDotStayTime(blueDotStayTime), directed(isDirected), outDoor(outDoor),
+          notForDisability(notForDisability) {
+        if (!queueTimeKey.empty() || !schedules.empty())
+            extras.reset(new Extras{std::move(queueTimeKey), std::move(schedules)});
+    }
+    Path(const Path& other) { *this = other; }
+    Path& operator=(const Path& other) {
+        if (this != &other) {
+            id = other.id;
+            pathTypeId = other.pathTypeId;
+            startNodeId = other.startNodeId;
+            endNodeId = other.endNodeId;
+            duration = other.duration;
+            disabilityDuration = other.disabilityDuration;
+            distance = other.distance;
+            disabilityDistance = other.disabilityDistance;
+            durationReverse = other.durationReverse;
+            blueDotStayTime = other.blueDotStayTime;
+            directed = other.directed;
+            outDoor = other.outDoor;
+            notForDisability = other.notForDisability;
+            apiDuration = other.apiDuration;
+            extras.reset(other.extras ? new Extras(*other.extras) : nullptr);
+        }
+        return *this;
+    }
+    Path(Path&&) noexcept = default;
+    Path& operator=(Path&&) noexcept = default;
 
     int getId() const { return id; }
     int getPathTypeId() const { return pathTypeId; }
@@ -30,14 +57,14 @@ public:
     bool isDirected() const { return directed; }
     double getDistance() const { return distance; }
     double getDuration() const { return duration; }
-    float getDurationReverse() const { return static_cast<float>(durationReverse); }
+    float getDurationReverse() const { return durationReverse; }
     bool isOutDoor() const { return outDoor; }
     bool isNotForDisability() const { return notForDisability; }
     double getDisabilityDistance() const { return disabilityDistance; }
     double getDisabilityDuration() const { return disabilityDuration; }
     int getBlueDotStayTime() const { return blueDotStayTime; }
-    const std::string& getQueueTimeKey() const { return queueTimeKey; }
-    const std::vector<Schedule>& getSchedules() const { return schedules; }
+    const std::string& getQueueTimeKey() const { return extras ? extras->queueTimeKey : noKey(); }
+    const std::vector<Schedule>& getSchedules() const { return extras ? extras->schedules : noSchedules(); }
 
     // A live time replaces both the normal and the step-free duration.
     void setDurationTime(double t) {
@@ -48,21 +75,39 @@ public:
     static const Path NONE;
 
 private:
+    struct Extras {
+        std::string queueTimeKey;
+        std::vector<Schedule> schedules;
+    };
+    static const std::string& noKey() {
+        static const std::string none;
+        return none;
+    }
+    static const std::vector<Schedule>& noSchedules() {
+        static const std::vector<Schedule> none;
+        return none;
+    }
+
     int id = 0;
     int pathTypeId = 0;
     int startNodeId = 0;
     int endNodeId = 0;
-    bool directed = false;
-    double distance = 0.0;
     double duration = 0.0;
-    double durationReverse = 0.0;
+    double disabilityDuration = 0.0;
+    double distance = 0.0;
+    double disabilityDistance = 0.0;
+    float durationReverse = 0.0f; // given as a float and read back as one
+    int blueDotStayTime = 0;
+    bool directed = false;
     bool outDoor = false;
     bool notForDisability = false;
-    double disabilityDistance = 0.0;
-    double disabilityDuration = 0.0;
-    int blueDotStayTime = 0;
-    std::string queueTimeKey;
-    std::vector<Schedule> schedules;
+
+public:
+    // True when the duration came from a live queue time rather than the document.
+    bool apiDuration = false;
+
+private:
+    std::unique_ptr<Extras> extras;
 };
 
 } // namespace Velm::Data

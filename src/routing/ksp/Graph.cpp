@@ -163,29 +163,69 @@ void Graph::build(ArcBuffer& arcs) {
         t.inStart[i + 1] += t.inStart[i];
     }
 
-    // Outgoing rows: the arcs bucketed by start vertex, in list order.
-    // Every slot of the rows is written below.
+    // Both row sets in one pass over the arcs in list order. A repeated pair
+    // is looked for along the short row written so far; rows that grow long
+    // are checked once at the end instead, and only a repeat (rare) runs the
+    // merge and lays out the incoming rows again.
     RecycledBuffers<uint32_t>::takeForOverwrite(t.outTo, m);
     RecycledBuffers<double>::takeForOverwrite(t.outWeight, m);
-    fill.assign(t.outStart.begin(), t.outStart.end() - 1);
+    RecycledBuffers<uint32_t>::takeForOverwrite(t.inFrom, m);
+    RecycledBuffers<uint32_t>::takeForOverwrite(t.inEdge, m);
+    RecycledBuffers<double>::takeForOverwrite(t.inWeight, m);
+    fill.resize(2 * n);
+    bool repeated = false, longRows = false;
     {
-        uint32_t* pos = fill.data();
+        uint32_t* outPos = fill.data();
+        uint32_t* inPos = fill.data() + n;
+        std::copy(t.outStart.begin(), t.outStart.end() - 1, outPos);
+        std::copy(t.inStart.begin(), t.inStart.end() - 1, inPos);
+        const uint32_t* outStart = t.outStart.data();
         uint32_t* outTo = t.outTo.data();
         double* outWeight = t.outWeight.data();
+        uint32_t* inFrom = t.inFrom.data();
+        uint32_t* inEdge = t.inEdge.data();
+        double* inWeight = t.inWeight.data();
+        constexpr uint32_t kShortRow = 8;
         for (size_t i = 0; i < m; ++i) {
-            const uint32_t k = pos[fromIds[i]]++;
-            outTo[k] = static_cast<uint32_t>(toIds[i]);
-            outWeight[k] = weights[i];
+            const uint32_t u = static_cast<uint32_t>(fromIds[i]);
+            const uint32_t v = static_cast<uint32_t>(toIds[i]);
+            const double w = weights[i];
+            const uint32_t k = outPos[u]++;
+            const uint32_t rowBegin = outStart[u];
+            if (k - rowBegin <= kShortRow) {
+                for (uint32_t j = rowBegin; j < k; ++j)
+                    repeated |= outTo[j] == v;
+            } else {
+                longRows = true;
+            }
+            outTo[k] = v;
+            outWeight[k] = w;
+            const uint32_t at = inPos[v]++;
+            inFrom[at] = u;
+            inEdge[at] = k;
+            inWeight[at] = w;
         }
     }
-    // Incoming rows from the outgoing ones: sources come out ascending, so a
-    // repeated pair shows up as two neighbours in a row; only then is the
-    // (rare) merge of repeated pairs run and the incoming rows built again.
-    bool repeated = fillIncoming();
+    if (!repeated && longRows)
+        repeated = hasRepeatedPair();
     if (repeated) {
         mergeRepeatedPairs();
-        buildIncoming();
+        buildIncoming(fromIds, toIds, m);
     }
+}
+
+bool Graph::hasRepeatedPair() const {
+    const Topology& t = *m_topo;
+    const size_t n = t.vertices.size();
+    thread_local std::vector<uint32_t> rowOf;
+    rowOf.assign(n, UINT32_MAX);
+    for (uint32_t u = 0; u < n; ++u)
+        for (uint32_t k = t.outStart[u], end = t.outStart[u + 1]; k < end; ++k) {
+            if (rowOf[t.outTo[k]] == u)
+                return true;
+            rowOf[t.outTo[k]] = u;
+        }
+    return false;
 }
 
 void Graph::mergeRepeatedPairs() {
@@ -223,50 +263,36 @@ void Graph::mergeRepeatedPairs() {
 
 }
 
-bool Graph::buildIncoming() {
+void Graph::buildIncoming(const int* fromIds, const int* toIds, size_t m) {
+    // The arcs again in list order, each pair at its first occurrence, so
+    // predecessors keep the order they have without repeats.
     Topology& t = *m_topo;
     const uint32_t n = static_cast<uint32_t>(t.vertices.size());
     const size_t e = t.outTo.size();
-    RecycledBuffers<uint32_t>::take(t.inStart, n + 1);
+    thread_local std::vector<uint32_t> fill;
+    thread_local std::vector<unsigned char> placed;
     t.inStart.assign(n + 1, 0);
     for (size_t k = 0; k < e; ++k)
         ++t.inStart[t.outTo[k] + 1];
     for (size_t i = 0; i < n; ++i)
         t.inStart[i + 1] += t.inStart[i];
-    return fillIncoming();
-}
-
-bool Graph::fillIncoming() {
-    Topology& t = *m_topo;
-    thread_local std::vector<uint32_t> fill;
-    const uint32_t n = static_cast<uint32_t>(t.vertices.size());
-    const size_t e = t.outTo.size();
-    // Every slot of the rows is written below.
-    RecycledBuffers<uint32_t>::takeForOverwrite(t.inFrom, e);
-    RecycledBuffers<uint32_t>::takeForOverwrite(t.inEdge, e);
-    RecycledBuffers<double>::takeForOverwrite(t.inWeight, e);
+    t.inFrom.resize(e);
+    t.inEdge.resize(e);
+    t.inWeight.resize(e);
     fill.assign(t.inStart.begin(), t.inStart.end() - 1);
-    uint32_t* pos = fill.data();
-    const uint32_t* inStart = t.inStart.data();
-    const uint32_t* outStart = t.outStart.data();
-    const uint32_t* outTo = t.outTo.data();
-    const double* outWeight = t.outWeight.data();
-    uint32_t* inFrom = t.inFrom.data();
-    uint32_t* inEdge = t.inEdge.data();
-    double* inWeight = t.inWeight.data();
-    bool repeated = false;
-    for (uint32_t u = 0; u < n; ++u) {
-        for (uint32_t k = outStart[u], end = outStart[u + 1]; k < end; ++k) {
-            const uint32_t v = outTo[k];
-            const uint32_t at = pos[v]++;
-            if (at > inStart[v] && inFrom[at - 1] == u)
-                repeated = true;
-            inFrom[at] = u;
-            inEdge[at] = k;
-            inWeight[at] = outWeight[k];
-        }
+    placed.assign(e, 0);
+    for (size_t i = 0; i < m; ++i) {
+        const uint32_t u = static_cast<uint32_t>(fromIds[i]);
+        const uint32_t v = static_cast<uint32_t>(toIds[i]);
+        const int slot = t.edgeSlot(u, v);
+        if (slot < 0 || placed[static_cast<size_t>(slot)])
+            continue;
+        placed[static_cast<size_t>(slot)] = 1;
+        const uint32_t at = fill[v]++;
+        t.inFrom[at] = u;
+        t.inEdge[at] = static_cast<uint32_t>(slot);
+        t.inWeight[at] = t.outWeight[static_cast<size_t>(slot)];
     }
-    return repeated;
 }
 
 int Graph::indexOf(int id) const {

@@ -5,10 +5,9 @@
 // own removal marks, so the removals Yen's algorithm makes never reach the
 // graph it was copied from.
 //
-// Neighbour order: a vertex's successors are visited in the order their paths
-// are listed (a repeated pair keeps its first place), its predecessors in
-// creation order of the predecessor (vertices are created in path-list order,
-// start before end). It only decides between routes of exactly equal weight.
+// Neighbour order: a vertex's successors and its predecessors are visited in
+// the order their paths are listed (a repeated pair keeps its first place).
+// It only decides between routes of exactly equal weight.
 #include <algorithm>
 #include <cstdint>
 #include <deque>
@@ -46,7 +45,7 @@ public:
         bool dense = true;
         std::vector<uint32_t> outStart, outTo; // outgoing rows, in path-list order
         std::vector<double> outWeight;
-        std::vector<uint32_t> inStart, inFrom, inEdge; // incoming rows, sources ascending; inEdge = outgoing slot
+        std::vector<uint32_t> inStart, inFrom, inEdge; // incoming rows, in path-list order; inEdge = outgoing slot
         std::vector<double> inWeight;
         int vertexCount = 0;     // distinct node ids counted while building
 
@@ -156,10 +155,10 @@ private:
     static ArcBuffer& arcBuffer();
     void build(ArcBuffer& arcs);
     // True when some ordered pair occurs twice in the outgoing rows.
-    bool buildIncoming();
-    // buildIncoming with the incoming row starts already counted.
-    bool fillIncoming();
+    bool hasRepeatedPair() const;
     void mergeRepeatedPairs();
+    // Incoming rows from the arc list (vertex positions), after a merge.
+    void buildIncoming(const int* fromIds, const int* toIds, size_t m);
     void ensureMarks();
     int indexOf(int id) const;
 
