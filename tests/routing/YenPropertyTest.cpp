@@ -133,6 +133,14 @@ TEST(YenProperty, BoundedSearchReturnsExactlyWhatFullTreesReturn) {
         std::vector<Found> bounded = runYen(g, from, to, 12, true, &retries);
         std::vector<Found> full = runYen(g, from, to, 12, false);
         ASSERT_EQ(bounded, full) << "round " << round;
+        // A graph handed over with a removal of its own yields no lower bounds
+        // from the source; the bounded search then grows discs around the target.
+        Graph marked(g);
+        marked.remove_vertex(id(w / 2, static_cast<int>(rng() % h)));
+        int markedRetries = 0;
+        std::vector<Found> markedBounded = runYen(marked, from, to, 12, true, &markedRetries);
+        ASSERT_EQ(markedBounded, runYen(marked, from, to, 12, false)) << "round " << round << " with a removal";
+        retried += markedRetries;
         for (size_t i = 1; i < full.size(); ++i)
             ASSERT_LE(full[i - 1].weight, full[i].weight);
         for (const Found& f : full)

@@ -102,7 +102,7 @@ DijkstraShortestPathAlg::Entry DijkstraShortestPathAlg::pop() {
     return top;
 }
 
-template <bool Forward, bool Marks>
+template <bool Forward, bool Marks, bool Prune>
 void DijkstraShortestPathAlg::run(uint32_t start, int stop, double radius, bool& exhausted) {
     const Graph::Topology& t = m_graph->topology();
     const Graph& g = *m_graph;
@@ -118,6 +118,8 @@ void DijkstraShortestPathAlg::run(uint32_t start, int stop, double radius, bool&
     const uint32_t* vertexMark = g.vertexMarks();
     const uint32_t* edgeMark = g.edgeMarks();
     const uint32_t gen = g.markGeneration();
+    const double* lowerBound = m_lowerBound;
+    const double limit = m_limit;
 
     setDistanceAt(static_cast<int>(start), 0.0, -1);
     push(start, 0.0);
@@ -142,6 +144,8 @@ void DijkstraShortestPathAlg::run(uint32_t start, int stop, double radius, bool&
             double d = dc + weight[k];
             double dn = dist[n];
             if (dn == kNone || dn > d) {
+                if (Prune && !(lowerBound[n] + d <= limit))
+                    continue;
                 // Marks only matter for an edge that would be taken.
                 if (Marks && (edgeMark[Forward ? k : slotOf[k]] == gen || vertexMark[n] == gen))
                     continue;
@@ -183,11 +187,26 @@ bool DijkstraShortestPathAlg::backwardBounded(int sink, double radius) {
     prepare();
     m_start = sink;
     bool exhausted = false;
-    if (m_graph->anyRemoved())
+    const bool marks = m_graph->anyRemoved();
+    if (m_lowerBound) {
+        // A confined run may run dry without having reached everything.
+        if (marks)
+            run<false, true, true>(static_cast<uint32_t>(sink), -1, std::min(radius, m_limit), exhausted);
+        else
+            run<false, false, true>(static_cast<uint32_t>(sink), -1, std::min(radius, m_limit), exhausted);
+        return false;
+    }
+    if (marks)
         run<false, true>(static_cast<uint32_t>(sink), -1, radius, exhausted);
     else
         run<false, false>(static_cast<uint32_t>(sink), -1, radius, exhausted);
     return exhausted;
+}
+
+void DijkstraShortestPathAlg::copySettledDistances(double* out) const {
+    for (uint32_t v : m_touched)
+        if (m_settled[v] == m_runId)
+            out[v] = m_dist[v];
 }
 
 BasePath* DijkstraShortestPathAlg::get_shortest_path(BaseVertex* source, BaseVertex* sink) {
@@ -239,16 +258,23 @@ bool DijkstraShortestPathAlg::relaxForwardAt(int v) {
 }
 
 void DijkstraShortestPathAlg::correctBackwardAt(int v, double bound) {
-    if (m_graph->anyRemoved())
-        correctBackward<true>(static_cast<uint32_t>(v), bound);
-    else
-        correctBackward<false>(static_cast<uint32_t>(v), bound);
+    const bool marks = m_graph->anyRemoved();
+    if (m_lowerBound) {
+        if (marks)
+            correctBackward<true, true>(static_cast<uint32_t>(v), bound);
+        else
+            correctBackward<false, true>(static_cast<uint32_t>(v), bound);
+    } else if (marks) {
+        correctBackward<true, false>(static_cast<uint32_t>(v), bound);
+    } else {
+        correctBackward<false, false>(static_cast<uint32_t>(v), bound);
+    }
 }
 
 // First in, first out over the incoming rows. The removal marks are read only
 // for an edge that would lower a distance: most edges do not, and the marks
 // sit in arrays of their own.
-template <bool Marks>
+template <bool Marks, bool Prune>
 void DijkstraShortestPathAlg::correctBackward(uint32_t v, double bound) {
     const Graph& g = *m_graph;
     const Graph::Topology& t = g.topology();
@@ -262,6 +288,8 @@ void DijkstraShortestPathAlg::correctBackward(uint32_t v, double bound) {
     const uint32_t gen = g.markGeneration();
     double* dist = m_dist.data();
     int32_t* pred = m_pred.data();
+    const double* lowerBound = m_lowerBound;
+    const double limit = m_limit;
     // A vertex without a distance counts as DISCONNECT here, as in distanceAt.
     auto known = [](double d) { return d == kNone ? Graph::DISCONNECT : d; };
 
@@ -279,6 +307,8 @@ void DijkstraShortestPathAlg::correctBackward(uint32_t v, double bound) {
             const uint32_t p = from[k];
             const double dp = dist[p];
             if (!(known(dp) > sum))
+                continue;
+            if (Prune && !(lowerBound[p] + sum <= limit))
                 continue;
             if (Marks && (edgeMark[slotOf[k]] == gen || vertexMark[p] == gen))
                 continue;

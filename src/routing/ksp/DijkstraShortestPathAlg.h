@@ -7,6 +7,7 @@
 // equal distances the vertex queued first comes out first, and a vertex whose
 // distance improves is queued anew behind its equals.
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "routing/ksp/BasePath.h"
@@ -49,6 +50,16 @@ public:
     bool relaxForwardAt(int v);
     // Distances above bound are not spread (a bounded tree only keeps those up to its radius exact).
     void correctBackwardAt(int v, double bound = std::numeric_limits<double>::infinity());
+    // Confines later backward runs and corrections to vertices x that can still
+    // lie on a path of weight at most limit: x takes a distance d only while
+    // lowerBound[x] + d <= limit, lowerBound being a lower bound on the weight
+    // from the source to x (null: no confinement).
+    void setPruning(const double* lowerBound, double limit) {
+        m_lowerBound = lowerBound;
+        m_limit = limit;
+    }
+    // Writes the distance of every vertex the last run settled into out (indexed by position).
+    void copySettledDistances(double* out) const;
     // Appends v, next(v), ... up to the run's start vertex.
     void appendChain(int v, std::vector<int>& out) const;
     int runStart() const { return m_start; }
@@ -67,9 +78,9 @@ private:
     void push(uint32_t v, double d);
     Entry pop();
     void touch(uint32_t v);
-    template <bool Marks>
+    template <bool Marks, bool Prune>
     void correctBackward(uint32_t v, double bound);
-    template <bool Forward, bool Marks>
+    template <bool Forward, bool Marks, bool Prune = false>
     void run(uint32_t start, int stop, double radius, bool& exhausted);
 
     Graph* m_graph;
@@ -83,4 +94,6 @@ private:
     uint32_t m_seq = 0;
     std::vector<uint32_t> m_work; // correct_cost_backward's list
     int m_start = -1;
+    const double* m_lowerBound = nullptr;
+    double m_limit = std::numeric_limits<double>::infinity();
 };

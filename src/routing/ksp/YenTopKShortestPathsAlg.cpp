@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <limits>
 
+#include "routing/ksp/RecycledBuffers.h"
+
 namespace {
 
 // A vertex without a distance, when its edge along the result is restored,
@@ -19,7 +21,10 @@ YenTopKShortestPathsAlg::YenTopKShortestPathsAlg(const Graph& graph, BaseVertex*
     _init();
 }
 
-YenTopKShortestPathsAlg::~YenTopKShortestPathsAlg() { clear(); }
+YenTopKShortestPathsAlg::~YenTopKShortestPathsAlg() {
+    clear();
+    RecycledBuffers<double>::give(m_fromSource);
+}
 
 void YenTopKShortestPathsAlg::clear() {
     for (BasePath* p : m_results)
@@ -42,6 +47,16 @@ void YenTopKShortestPathsAlg::_init() {
     int sink = m_target->index();
     if (!m_dijkstra.hasDistanceAt(sink) || !(m_dijkstra.distanceAt(sink) < Graph::DISCONNECT))
         return;
+    // What the forward run settled are exact weights from the source in the
+    // whole graph, the rest weigh at least the first route: lower bounds that
+    // stay valid under every removal later expansions make. Only a graph that
+    // came with removals of its own would not be the whole graph.
+    m_haveBounds = !m_graph.anyRemoved();
+    if (m_haveBounds) {
+        RecycledBuffers<double>::take(m_fromSource, static_cast<size_t>(m_graph.vertexSlots()));
+        m_fromSource.assign(static_cast<size_t>(m_graph.vertexSlots()), m_dijkstra.distanceAt(sink));
+        m_dijkstra.copySettledDistances(m_fromSource.data());
+    }
     std::vector<int> path;
     m_dijkstra.appendChain(sink, path);
     std::reverse(path.begin(), path.end());
@@ -139,12 +154,19 @@ void YenTopKShortestPathsAlg::expand(size_t j, bool resolving) {
         result.seqBase = m_seq;
         m_seq += static_cast<uint64_t>(std::max(0, n - 1 - d));
     }
-    // The tree is grown a fifth beyond the weight of the result past its
-    // deviation vertex; every deviation of at most that weight is exact.
+    // Every deviation of weight up to a fifth of the result's remainder past
+    // its deviation vertex above the result is made exact. With lower bounds
+    // from the source the search keeps to the vertices that can lie on such
+    // a path (an ellipse around the route rather than a disc around the
+    // target); without them the tree is grown to that radius around the target.
     double radius = kUnbounded;
-    if (m_bounded && !resolving)
-        radius = (m_prefixWeight[n - 1] - m_prefixWeight[d]) * 1.2 + 1e-9;
-
+    double limit = kUnbounded;
+    const bool confined = m_bounded && !resolving && m_haveBounds;
+    if (m_bounded && !resolving) {
+        const double slack = (m_prefixWeight[n - 1] - m_prefixWeight[d]) * 0.2 + 1e-9;
+        limit = m_prefixWeight[n - 1] + slack;
+        radius = (m_prefixWeight[n - 1] - m_prefixWeight[d]) + slack;
+    }
     m_graph.recover_removed_edges();
     // Edges by which earlier results with the same prefix left the deviation vertex.
     for (size_t r = 0; r < j; ++r) {
@@ -165,6 +187,8 @@ void YenTopKShortestPathsAlg::expand(size_t j, bool resolving) {
             m_graph.removeEdgeSlot(slot);
     }
 
+    if (confined)
+        m_dijkstra.setPruning(m_fromSource.data(), limit);
     const bool exhausted = m_dijkstra.backwardBounded(m_target->index(), radius);
     // Distances beyond the radius are upper bounds that no exact candidate
     // depends on; spreading them would flood the unsearched rest of the graph.
@@ -189,7 +213,9 @@ void YenTopKShortestPathsAlg::expand(size_t j, bool resolving) {
         const bool improved = m_dijkstra.relaxForwardAt(v);
         // Whatever is within the radius is final; without an improvement the
         // answer is only known when no usable successor exists at all.
-        const bool exact = exhausted || (improved ? m_dijkstra.distanceAt(v) <= radius : !hasUsableSuccessor(v));
+        const bool within = confined ? m_prefixWeight[i] + m_dijkstra.distanceAt(v) <= limit
+                                     : m_dijkstra.distanceAt(v) <= radius;
+        const bool exact = exhausted || (improved ? within : !hasUsableSuccessor(v));
         if (improved) {
             if (exact && wanted) {
                 std::vector<int> candidate(path.begin(), path.begin() + i);
@@ -203,10 +229,12 @@ void YenTopKShortestPathsAlg::expand(size_t j, bool resolving) {
             m_dijkstra.correctBackwardAt(v, bound);
         }
         if (!exact && !resolving) {
-            // Beyond the radius: the deviation weighs more than prefix + radius, if it exists.
+            // Out of reach: the deviation, if it exists, weighs more than the limit
+            // (confined) or than prefix + radius.
             result.deferred.push_back(i);
-            m_candidates.push(Candidate{m_prefixWeight[i] + radius, result.seqBase + static_cast<uint64_t>(n - 2 - i), 0,
-                                        i, static_cast<int>(j)});
+            const double lowerBound = confined ? limit : m_prefixWeight[i] + radius;
+            m_candidates.push(Candidate{lowerBound, result.seqBase + static_cast<uint64_t>(n - 2 - i), 0, i,
+                                        static_cast<int>(j)});
         }
         const int after = path[i + 1];
         int slot = slotOf(v, after);
@@ -220,5 +248,6 @@ void YenTopKShortestPathsAlg::expand(size_t j, bool resolving) {
             m_dijkstra.correctBackwardAt(v, bound);
         }
     }
+    m_dijkstra.setPruning(nullptr, kUnbounded);
     m_graph.recover_removed_edges();
 }

@@ -7,11 +7,13 @@
 // Results come out in ascending weight; among candidates of equal weight the
 // one generated first comes first. Two things are deferred without changing
 // what is returned: the deviations of a result are computed when the caller
-// asks for more, and the backward tree is grown only a little beyond the
-// weight of the result's remainder. A deviation that may reach past that
-// radius is kept as a placeholder with a lower bound and its original place
-// in the generation order; only if it ever becomes the least candidate are
-// that result's deviations recomputed with a full tree.
+// asks for more, and each expansion searches only where a deviation at most a
+// fifth of the result's remainder heavier than the result can run — the
+// weights from the source found by the first search bound that region to an
+// ellipse around the route. A deviation that may lie beyond is kept as a
+// placeholder with a lower bound and its original place in the generation
+// order; only if it ever becomes the least candidate are that result's
+// deviations recomputed with a full tree.
 #include <cstdint>
 #include <memory>
 #include <queue>
@@ -89,6 +91,11 @@ private:
     bool m_pending = false;
     bool m_bounded = true;
     int m_retries = 0;
+
+    // Weights from the source (exact where the first search settled them,
+    // else the first route's weight): lower bounds that confine expansions.
+    std::vector<double> m_fromSource;
+    bool m_haveBounds = false;
 
     // Scratch buffers reused between results.
     std::vector<double> m_prefixWeight;
