@@ -24,6 +24,8 @@
 #include "routing/Point.h"
 #include "routing/Vertex.h"
 
+class Graph;
+
 namespace Velm::Platform {
 class EventListenerAcceleration;
 }
@@ -184,7 +186,8 @@ public:
     // --- route requests ---
     std::vector<PathResult> searchPath(int fromId, int toId, int maxResults, bool ignoreSchedules,
                                        const std::string& immigrationAreaKey);
-    std::vector<PathResult> searchAlg(const std::vector<Data::Path>& paths, int fromId, int toId, int maxResults);
+    // k shortest routes over a request's search graph.
+    std::vector<PathResult> searchAlg(Graph& graph, int fromId, int toId, int maxResults);
     std::vector<PathResult> searchPathByPOI(int fromId, int poiId, int maxResults, bool keepAsCurrentRoute);
     std::vector<PathResult> searchPathFromPOIToPOI(int startPoiId, int destinationPoiId, int maxResults);
     void reroute(int beaconType, bool force);

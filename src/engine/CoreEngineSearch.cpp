@@ -33,13 +33,11 @@ bool scheduleClosedNow(const std::vector<Data::Schedule>& schedules) {
 
 } // namespace
 
-std::vector<CoreEngine::PathResult> CoreEngine::searchAlg(const std::vector<Data::Path>& paths, int fromId, int toId,
-                                                          int maxResults) {
+std::vector<CoreEngine::PathResult> CoreEngine::searchAlg(Graph& graph, int fromId, int toId, int maxResults) {
     std::vector<PathResult> results;
     VertexMap* vm = DataManager::getInstance()->vertexMap;
     if (!vm) return results;
 
-    Graph graph(paths, false);
     BaseVertex* source = graph.get_vertex(fromId);
     BaseVertex* target = graph.get_vertex(toId);
     YenTopKShortestPathsAlg yen(graph, source, target);
@@ -108,54 +106,51 @@ std::vector<CoreEngine::PathResult> CoreEngine::searchPath(int fromId, int toId,
     vm->removeCustomVertex(here);
     if (here->x != 0.0f && here->y != 0.0f) vm->addCustomVertex(here, true);
 
-    std::vector<Data::Path> paths = store->paths;
+    // The position's legs join the venue's paths for this request only.
+    std::vector<Data::Path> legs;
     std::vector<int> neighbours;
     for (const Routing::Edge* e : here->outgoingEdges) {
         const double w = e->getWeight();
         const int to = e->getToVertex()->getId();
-        paths.emplace_back(Vertex::kCurrentLocationId, 0, here->getId(), to, true, w, w, 0.0f, false, false, w, w,
-                           e->getBlueDotStayTime(), std::string(), std::vector<Data::Schedule>());
+        legs.emplace_back(Vertex::kCurrentLocationId, 0, here->getId(), to, true, w, w, 0.0f, false, false, w, w,
+                          e->getBlueDotStayTime(), std::string(), std::vector<Data::Schedule>());
         neighbours.push_back(to);
     }
 
-    if (neighbours.size() == 2) {
-        const int a = neighbours[0];
-        const int b = neighbours[1];
-        paths.erase(std::remove_if(paths.begin(), paths.end(),
-                                   [a, b](const Data::Path& p) {
-                                       const bool touchesA = p.getStartNodeId() == a || p.getEndNodeId() == a;
-                                       const bool touchesB = p.getStartNodeId() == b || p.getEndNodeId() == b;
-                                       return touchesA && touchesB;
-                                   }),
-                    paths.end());
-    }
-
-    if (!ignoreSchedules) {
-        paths.erase(std::remove_if(paths.begin(), paths.end(),
-                                   [](const Data::Path& p) {
-                                       return !p.getSchedules().empty() && scheduleClosedNow(p.getSchedules());
-                                   }),
-                    paths.end());
-    }
-
-    if (!immigrationAreaKey.empty()) {
-        paths.erase(std::remove_if(paths.begin(), paths.end(),
-                                   [&immigrationAreaKey](const Data::Path& p) {
-                                       if (p.getQueueTimeKey().empty()) return false;
-                                       const std::string area =
-                                           Routing::Utilities::getAreaNameByIMMAreaKeyname(p.getQueueTimeKey());
-                                       if (area.empty() || area == immigrationAreaKey) return false;
-                                       Log::console("CP_LOG filter pathId = %i, area= %s, queueTimekey - %s",
-                                                    p.getId(), area.c_str(), p.getQueueTimeKey().c_str());
-                                       return true;
-                                   }),
-                    paths.end());
-    }
+    // Paths this request leaves out, tested in turn so that a path one test
+    // removes never reaches a later test (nor its log line): the walkway the
+    // position splits, paths closed now, and queues of another immigration area.
+    const bool splitWalkway = neighbours.size() == 2;
+    const int a = splitWalkway ? neighbours[0] : 0;
+    const int b = splitWalkway ? neighbours[1] : 0;
+    auto leaveOut = [&](const Data::Path& p) {
+        if (splitWalkway) {
+            const bool touchesA = p.getStartNodeId() == a || p.getEndNodeId() == a;
+            const bool touchesB = p.getStartNodeId() == b || p.getEndNodeId() == b;
+            if (touchesA && touchesB) return true;
+        }
+        if (!ignoreSchedules && !p.getSchedules().empty() && scheduleClosedNow(p.getSchedules())) return true;
+        if (!immigrationAreaKey.empty() && !p.getQueueTimeKey().empty()) {
+            const std::string area = Routing::Utilities::getAreaNameByIMMAreaKeyname(p.getQueueTimeKey());
+            if (!area.empty() && area != immigrationAreaKey) {
+                Log::console("CP_LOG filter pathId = %i, area= %s, queueTimekey - %s", p.getId(), area.c_str(),
+                             p.getQueueTimeKey().c_str());
+                return true;
+            }
+        }
+        return false;
+    };
+    // The legs go through the same test, as they did when listed with the
+    // venue's paths. Only the walkway test can reach them (they have no hours
+    // and no queue key, so this logs nothing), and only when both neighbours
+    // are one node (or a neighbour has the position's id).
+    legs.erase(std::remove_if(legs.begin(), legs.end(), leaveOut), legs.end());
 
     if (maxResults == -1) maxResults = store->numSearchPaths;
     if (fromId == -1) fromId = here->getId();
 
-    std::vector<PathResult> results = searchAlg(paths, fromId, toId, maxResults);
+    Graph graph(store->paths, leaveOut, legs, false);
+    std::vector<PathResult> results = searchAlg(graph, fromId, toId, maxResults);
     if (!results.empty()) pathResult = results[0];
 
     lastSourceId = fromId;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -230,6 +231,82 @@ TEST_F(KspSearchTest, WithoutTypeOneUnknownTypesStayUsableAndTheGapIsLogged) {
     EXPECT_EQ(allRoutes(g, A, B), expected);
     EXPECT_EQ(log.count("Path type 99 is unknown and there is no path type 1 to judge it by; it is kept for step-free routing"),
               1u);
+}
+
+// Everything a search can see of a graph: vertices in creation order, each
+// one's successors and predecessors with their weights in neighbour order.
+std::vector<std::string> describe(Graph& g) {
+    std::vector<std::string> rows;
+    rows.push_back("edges " + std::to_string(g.get_edge_num()) + " nodes " + std::to_string(g.get_vertex_count()) +
+                   (g.is_consistent() ? "" : " inconsistent"));
+    std::vector<BaseVertex*> near;
+    for (int i = 0; i < g.structureSize(); ++i) {
+        BaseVertex* v = g.vertexAt(i);
+        std::string row = std::to_string(v->getID()) + " ->";
+        g.get_adjacent_vertices(v, near);
+        for (BaseVertex* n : near)
+            row += " " + std::to_string(n->getID()) + "/" + std::to_string(g.get_edge_weight(v, n));
+        row += " <-";
+        g.get_precedent_vertices(v, near);
+        for (BaseVertex* n : near)
+            row += " " + std::to_string(n->getID()) + "/" + std::to_string(g.get_edge_weight(n, v));
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+TEST_F(KspSearchTest, SkippingAndAppendingBuildsTheGraphOfTheFilteredCopy) {
+    setTypes({PathType(1, {}, "#ffffff", false), PathType(4, {}, "#000000", true)});
+    // E is reached only by path 6; type 4 is stairs; A->B is listed twice and
+    // comes again in the appended part; type 0 (unknown, judged by type 1) is
+    // what the position's legs carry.
+    const std::vector<Path> venue = {makePath(1, A, B, 5),       makePath(2, B, C, 1),       makePath(3, A, C, 4, 4, 9),
+                                     makePath(4, C, D, 2),       makePath(5, A, B, 3),       makePath(6, D, E, 1),
+                                     makePath(7, B, D, 6, 4, 7), makePath(8, D, A, 2, 1, 3), makePath(9, C, F, 1)};
+    const int P = -999;
+    const std::vector<Path> legs = {makePath(-999, P, B, 0.5, 0), makePath(-999, P, C, 1.5, 0), makePath(10, A, B, 1)};
+    struct Case {
+        const char* name;
+        bool stepFree;
+        bool reverse;
+        std::set<int> skipIds;
+        std::vector<Path> extra;
+    } cases[] = {
+        {"nothing skipped or appended", false, false, {}, {}},
+        {"only path to a node skipped, repeated pair appended", false, false, {6, 1}, legs},
+        {"reverse", false, true, {6, 1}, legs},
+        {"step-free, closed and open paths skipped", true, false, {3, 6, 5}, legs},
+        {"step-free reverse, appended stairs", true, true, {2}, {makePath(11, P, D, 1, 4), makePath(12, P, A, 1, 0)}},
+        {"everything skipped", true, false, {1, 2, 3, 4, 5, 6, 7, 8, 9}, legs},
+    };
+    for (const Case& c : cases) {
+        setStepFree(c.stepFree);
+        std::vector<Path> copy;
+        for (const Path& p : venue)
+            if (!c.skipIds.count(p.getId()))
+                copy.push_back(p);
+        copy.insert(copy.end(), c.extra.begin(), c.extra.end());
+        Graph expected(copy, c.reverse);
+
+        // The skip test sees every listed path once, in order (also those closed
+        // to step-free routing), and never the appended ones.
+        std::vector<int> asked;
+        auto skip = [&](const Path& p) {
+            asked.push_back(p.getId());
+            return c.skipIds.count(p.getId()) > 0;
+        };
+        Graph got(venue, skip, c.extra, c.reverse);
+        EXPECT_EQ(asked, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9})) << c.name;
+
+        EXPECT_EQ(describe(got), describe(expected)) << c.name;
+        const std::vector<int> ids = {P, A, B, C, D, E, F};
+        for (int from : ids)
+            for (int to : ids)
+                if (from != to) {
+                    EXPECT_EQ(allRoutes(got, from, to, 10), allRoutes(expected, from, to, 10))
+                        << c.name << ": " << from << " -> " << to;
+                }
+    }
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include <limits>
 #include <memory>
 #include <set>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -59,6 +60,27 @@ public:
     // Builds from venue paths: the paths usable now (step-free rules) in list
     // order, end to start when reverse is set.
     explicit Graph(const std::vector<Velm::Data::Path>& paths, bool reverse = false);
+
+    // A borrowed "leave this path out" test: one plain call per path, nothing
+    // allocated. The callable must outlive the graph's construction.
+    class PathSkip {
+    public:
+        template <class F, class = std::enable_if_t<!std::is_same<std::decay_t<F>, PathSkip>::value>>
+        PathSkip(const F& f) // NOLINT(google-explicit-constructor): taken from a lambda at the call site
+            : m_context(&f), m_call([](const void* c, const Velm::Data::Path& p) {
+                  return static_cast<bool>((*static_cast<const F*>(c))(p));
+              }) {}
+        bool operator()(const Velm::Data::Path& p) const { return m_call(m_context, p); }
+
+    private:
+        const void* m_context;
+        bool (*m_call)(const void*, const Velm::Data::Path&);
+    };
+    // As the constructor above on `paths` without those `skip` picks out, with
+    // `extra` appended: the same graph as built from such a copied list, with
+    // no copy. `skip` is not applied to `extra`.
+    Graph(const std::vector<Velm::Data::Path>& paths, PathSkip skip, const std::vector<Velm::Data::Path>& extra,
+          bool reverse = false);
     // Builds from bare arcs in list order (a repeated pair keeps the last weight).
     // Arcs with a negative or undefined weight are left out, with a log line.
     explicit Graph(const std::vector<Arc>& arcs);

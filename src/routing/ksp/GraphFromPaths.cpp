@@ -42,20 +42,25 @@ private:
     bool warned_ = false;
 };
 
-} // namespace
+// One pass over a path list, shared by both constructors. With SkipNone the
+// check folds away, so the plain build keeps its tight loops.
+struct SkipNone {
+    bool operator()(const Velm::Data::Path&) const { return false; }
+};
 
-Graph::Graph(const std::vector<Velm::Data::Path>& paths, bool reverse) : m_topo(std::make_shared<Topology>()) {
-    const bool stepFree = Velm::Routing::isStepFreeRoutingOn();
-    ArcBuffer& arcs = arcBuffer();
-    arcs.reset(paths.size());
+template <class Buffer, class Skip>
+void addPaths(Buffer& arcs, const std::vector<Velm::Data::Path>& paths, bool reverse, StepFreeRules* stepFree,
+              const Skip& skip) {
     if (stepFree) {
-        StepFreeRules rules;
         int lastType = 0;
         bool lastClosed = false, haveLast = false;
         for (const Velm::Data::Path& p : paths) {
+            // The caller's filter first: it sees every path, closed to step-free or not.
+            if (skip(p))
+                continue;
             if (!haveLast || p.getPathTypeId() != lastType) {
                 lastType = p.getPathTypeId();
-                lastClosed = rules.closed(lastType);
+                lastClosed = stepFree->closed(lastType);
                 haveLast = true;
             }
             if (lastClosed)
@@ -67,10 +72,41 @@ Graph::Graph(const std::vector<Velm::Data::Path>& paths, bool reverse) : m_topo(
         }
     } else if (reverse) {
         for (const Velm::Data::Path& p : paths)
-            arcs.add(p.getEndNodeId(), p.getStartNodeId(), p.getDuration());
+            if (!skip(p))
+                arcs.add(p.getEndNodeId(), p.getStartNodeId(), p.getDuration());
     } else {
         for (const Velm::Data::Path& p : paths)
-            arcs.add(p.getStartNodeId(), p.getEndNodeId(), p.getDuration());
+            if (!skip(p))
+                arcs.add(p.getStartNodeId(), p.getEndNodeId(), p.getDuration());
+    }
+}
+
+} // namespace
+
+Graph::Graph(const std::vector<Velm::Data::Path>& paths, bool reverse) : m_topo(std::make_shared<Topology>()) {
+    ArcBuffer& arcs = arcBuffer();
+    arcs.reset(paths.size());
+    if (Velm::Routing::isStepFreeRoutingOn()) {
+        StepFreeRules rules;
+        addPaths(arcs, paths, reverse, &rules, SkipNone());
+    } else {
+        addPaths(arcs, paths, reverse, nullptr, SkipNone());
+    }
+    build(arcs);
+}
+
+Graph::Graph(const std::vector<Velm::Data::Path>& paths, PathSkip skip, const std::vector<Velm::Data::Path>& extra,
+             bool reverse)
+    : m_topo(std::make_shared<Topology>()) {
+    ArcBuffer& arcs = arcBuffer();
+    arcs.reset(paths.size() + extra.size());
+    if (Velm::Routing::isStepFreeRoutingOn()) {
+        StepFreeRules rules; // one set for both lists, as for one concatenated list
+        addPaths(arcs, paths, reverse, &rules, skip);
+        addPaths(arcs, extra, reverse, &rules, SkipNone());
+    } else {
+        addPaths(arcs, paths, reverse, nullptr, skip);
+        addPaths(arcs, extra, reverse, nullptr, SkipNone());
     }
     build(arcs);
 }
