@@ -33,8 +33,6 @@ std::vector<std::pair<Vertex*, float>> VertexMap::filterVertexByDuration(Vertex*
         return out;
 
     const std::vector<Data::Path>& venuePaths = DataManager::getInstance()->paths;
-    std::vector<Data::Path> paths;
-    paths.reserve(venuePaths.size() + v->getOutgoingEdges().size());
 
     // The user's position reaches the network through its partial legs, which
     // replace the walkway it stands on.
@@ -55,15 +53,12 @@ std::vector<std::pair<Vertex*, float>> VertexMap::filterVertexByDuration(Vertex*
             return false;
         return !closedNow(p);
     };
-    for (const Data::Path& p : venuePaths)
-        if (keep(p))
-            paths.push_back(p);
-    for (const Data::Path& p : legs)
-        if (keep(p))
-            paths.push_back(p);
+    legs.erase(std::remove_if(legs.begin(), legs.end(), [&](const Data::Path& p) { return !keep(p); }), legs.end());
 
-    // Reversed edges, searched backwards from v: distances along the paths' own directions.
-    Graph graph(paths, true);
+    // Reversed edges, searched backwards from v: distances along the paths' own
+    // directions. The venue's paths are read in place, not copied.
+    auto leaveOut = [&](const Data::Path& p) { return !keep(p); };
+    Graph graph(venuePaths, leaveOut, legs, true);
     DijkstraShortestPathAlg dijkstra(&graph);
     BaseVertex* origin = graph.get_vertex(v->id);
     dijkstra.determine_shortest_paths(nullptr, origin, false);
