@@ -24,31 +24,8 @@ public:
           durationReverse(durationReverse), blueDotStayTime(blueDotStayTime), directed(isDirected), outDoor(outDoor),
           notForDisability(notForDisability) {
         if (!queueTimeKey.empty() || !schedules.empty())
-            extras.reset(new Extras{std::move(queueTimeKey), std::move(schedules)});
+            extras.p.reset(new Extras{std::move(queueTimeKey), std::move(schedules)});
     }
-    Path(const Path& other) { *this = other; }
-    Path& operator=(const Path& other) {
-        if (this != &other) {
-            id = other.id;
-            pathTypeId = other.pathTypeId;
-            startNodeId = other.startNodeId;
-            endNodeId = other.endNodeId;
-            duration = other.duration;
-            disabilityDuration = other.disabilityDuration;
-            distance = other.distance;
-            disabilityDistance = other.disabilityDistance;
-            durationReverse = other.durationReverse;
-            blueDotStayTime = other.blueDotStayTime;
-            directed = other.directed;
-            outDoor = other.outDoor;
-            notForDisability = other.notForDisability;
-            apiDuration = other.apiDuration;
-            extras.reset(other.extras ? new Extras(*other.extras) : nullptr);
-        }
-        return *this;
-    }
-    Path(Path&&) noexcept = default;
-    Path& operator=(Path&&) noexcept = default;
 
     int getId() const { return id; }
     int getPathTypeId() const { return pathTypeId; }
@@ -63,8 +40,8 @@ public:
     double getDisabilityDistance() const { return disabilityDistance; }
     double getDisabilityDuration() const { return disabilityDuration; }
     int getBlueDotStayTime() const { return blueDotStayTime; }
-    const std::string& getQueueTimeKey() const { return extras ? extras->queueTimeKey : noKey(); }
-    const std::vector<Schedule>& getSchedules() const { return extras ? extras->schedules : noSchedules(); }
+    const std::string& getQueueTimeKey() const { return extras.p ? extras.p->queueTimeKey : noKey(); }
+    const std::vector<Schedule>& getSchedules() const { return extras.p ? extras.p->schedules : noSchedules(); }
 
     // A live time replaces both the normal and the step-free duration.
     void setDurationTime(double t) {
@@ -78,6 +55,19 @@ private:
     struct Extras {
         std::string queueTimeKey;
         std::vector<Schedule> schedules;
+    };
+    // Owns the extras and copies them with the path.
+    struct ExtrasHolder {
+        std::unique_ptr<Extras> p;
+        ExtrasHolder() = default;
+        ExtrasHolder(const ExtrasHolder& o) : p(o.p ? new Extras(*o.p) : nullptr) {}
+        ExtrasHolder& operator=(const ExtrasHolder& o) {
+            if (this != &o)
+                p.reset(o.p ? new Extras(*o.p) : nullptr);
+            return *this;
+        }
+        ExtrasHolder(ExtrasHolder&&) noexcept = default;
+        ExtrasHolder& operator=(ExtrasHolder&&) noexcept = default;
     };
     static const std::string& noKey() {
         static const std::string none;
@@ -107,7 +97,7 @@ public:
     bool apiDuration = false;
 
 private:
-    std::unique_ptr<Extras> extras;
+    ExtrasHolder extras;
 };
 
 } // namespace Velm::Data

@@ -49,6 +49,45 @@ TEST(RecordsTest, SetDurationTimeLeavesReverseDuration) {
     EXPECT_EQ(path.getDurationReverse(), 12.5f);
 }
 
+// The queue key and opening hours live apart from the rest of a path; copies
+// and assignments must still carry every field and stay independent.
+TEST(RecordsTest, PathCopiesCarryEveryFieldAndTheirOwnExtras) {
+    const Schedule hours("08:00", "20:00", 0, {1, 2});
+    Path original(7, 3, 10, 11, true, 12.5, 9.0, 4.25f, true, true, 13.5, 10.0, 45, "T1DEP@North", {hours});
+    original.apiDuration = true;
+    Path assigned;
+    {
+        Path source = original;
+        assigned = source;
+        source.setDurationTime(99.0);
+    } // the source and its extras are gone
+    Path moved = Path(original);
+    for (const Path* p : {&assigned, &moved}) {
+        EXPECT_EQ(p->getId(), 7);
+        EXPECT_EQ(p->getPathTypeId(), 3);
+        EXPECT_EQ(p->getStartNodeId(), 10);
+        EXPECT_EQ(p->getEndNodeId(), 11);
+        EXPECT_TRUE(p->isDirected());
+        EXPECT_EQ(p->getDistance(), 12.5);
+        EXPECT_EQ(p->getDuration(), 9.0);
+        EXPECT_EQ(p->getDurationReverse(), 4.25f);
+        EXPECT_TRUE(p->isOutDoor());
+        EXPECT_TRUE(p->isNotForDisability());
+        EXPECT_EQ(p->getDisabilityDistance(), 13.5);
+        EXPECT_EQ(p->getDisabilityDuration(), 10.0);
+        EXPECT_EQ(p->getBlueDotStayTime(), 45);
+        EXPECT_TRUE(p->apiDuration);
+        EXPECT_EQ(p->getQueueTimeKey(), "T1DEP@North");
+        ASSERT_EQ(p->getSchedules().size(), 1u);
+        EXPECT_EQ(p->getSchedules()[0].getEndsAt(), "20:00");
+        EXPECT_EQ(p->getSchedules()[0].getDaysOfWeek(), (std::vector<int>{1, 2}));
+    }
+    assigned = Path(); // a path without extras replaces one with them
+    EXPECT_EQ(assigned.getQueueTimeKey(), "");
+    EXPECT_TRUE(assigned.getSchedules().empty());
+    EXPECT_EQ(original.getQueueTimeKey(), "T1DEP@North");
+}
+
 TEST(RecordsTest, SetDefaultFloorMarksExactlyThatId) {
     DynamicFloor a(27, "L8", false), b(28, "L7", true), c(27, "L8b", false);
     DynamicFloorData building(0, {}, {&a, &b, &c}, {});
