@@ -255,6 +255,40 @@ std::vector<std::string> describe(Graph& g) {
     return rows;
 }
 
+// A hub whose row grows past the short-row look-back: a pair repeated far down
+// the row is still merged, and the predecessor rows keep path-list order.
+TEST_F(KspSearchTest, RepeatedPairOnALongRowIsMergedInPlace) {
+    const int hub = 100;
+    for (int repeatAt : {1, 5, 30}) {
+        std::vector<Graph::Arc> arcs;
+        for (int i = 0; i < 40; ++i) {
+            arcs.push_back({hub, i, 10.0 + i});
+            arcs.push_back({i, hub, 1.0});
+            if (i == repeatAt)
+                arcs.push_back({hub, 0, 3.0}); // the later weight holds, the first place stays
+        }
+        Graph g(arcs);
+        ASSERT_EQ(g.get_edge_num(), 80) << repeatAt;
+        BaseVertex* h = g.find_vertex(hub);
+        EXPECT_EQ(g.get_edge_weight(h, g.find_vertex(0)), 3.0) << repeatAt;
+        std::vector<BaseVertex*> out;
+        g.get_adjacent_vertices(h, out);
+        ASSERT_EQ(out.size(), 40u);
+        for (int i = 0; i < 40; ++i)
+            EXPECT_EQ(out[static_cast<size_t>(i)]->getID(), i) << repeatAt;
+        out.clear();
+        g.get_precedent_vertices(g.find_vertex(0), out);
+        EXPECT_EQ(out, std::vector<BaseVertex*>{h}) << repeatAt;
+        out.clear();
+        g.get_precedent_vertices(h, out);
+        ASSERT_EQ(out.size(), 40u);
+        for (int i = 0; i < 40; ++i)
+            EXPECT_EQ(out[static_cast<size_t>(i)]->getID(), i) << repeatAt;
+        std::vector<Route> toZero = {{3, {hub, 0}}};
+        EXPECT_EQ(allRoutes(g, hub, 0), toZero) << repeatAt;
+    }
+}
+
 TEST_F(KspSearchTest, SkippingAndAppendingBuildsTheGraphOfTheFilteredCopy) {
     setTypes({PathType(1, {}, "#ffffff", false), PathType(4, {}, "#000000", true)});
     // E is reached only by path 6; type 4 is stairs; A->B is listed twice and

@@ -209,8 +209,10 @@ void Graph::build(ArcBuffer& arcs) {
     if (!repeated && longRows)
         repeated = hasRepeatedPair();
     if (repeated) {
-        mergeRepeatedPairs();
-        buildIncoming(fromIds, toIds, m);
+        thread_local std::vector<uint32_t> newSlot;
+        fill.assign(t.outStart.begin(), t.outStart.end() - 1);
+        mergeRepeatedPairs(newSlot);
+        buildIncoming(fromIds, toIds, m, fill, newSlot);
     }
 }
 
@@ -228,44 +230,47 @@ bool Graph::hasRepeatedPair() const {
     return false;
 }
 
-void Graph::mergeRepeatedPairs() {
+void Graph::mergeRepeatedPairs(std::vector<uint32_t>& newSlot) {
     Topology& t = *m_topo;
     const size_t n = t.vertices.size();
     thread_local std::vector<uint32_t> rowOf, slotOf;
-    // A repeated pair keeps its first place in the row and the later weight.
-    {
-        rowOf.assign(n, UINT32_MAX);
-        slotOf.resize(n);
-        size_t out = 0;
-        uint32_t rowBegin = 0;
-        for (uint32_t u = 0; u < n; ++u) {
-            uint32_t end = t.outStart[u + 1];
-            uint32_t newBegin = static_cast<uint32_t>(out);
-            for (uint32_t k = rowBegin; k < end; ++k) {
-                uint32_t v = t.outTo[k];
-                if (rowOf[v] == u) {
-                    t.outWeight[slotOf[v]] = t.outWeight[k];
-                    continue;
-                }
-                rowOf[v] = u;
-                slotOf[v] = static_cast<uint32_t>(out);
-                t.outTo[out] = v;
-                t.outWeight[out] = t.outWeight[k];
-                ++out;
+    // A repeated pair keeps its first place in the row and the later weight;
+    // newSlot maps every slot before the merge to the slot of its pair after it.
+    rowOf.assign(n, UINT32_MAX);
+    slotOf.resize(n);
+    newSlot.resize(t.outTo.size());
+    size_t out = 0;
+    uint32_t rowBegin = 0;
+    for (uint32_t u = 0; u < n; ++u) {
+        uint32_t end = t.outStart[u + 1];
+        uint32_t newBegin = static_cast<uint32_t>(out);
+        for (uint32_t k = rowBegin; k < end; ++k) {
+            uint32_t v = t.outTo[k];
+            if (rowOf[v] == u) {
+                t.outWeight[slotOf[v]] = t.outWeight[k];
+                newSlot[k] = slotOf[v];
+                continue;
             }
-            rowBegin = end;
-            t.outStart[u] = newBegin;
+            rowOf[v] = u;
+            slotOf[v] = static_cast<uint32_t>(out);
+            newSlot[k] = static_cast<uint32_t>(out);
+            t.outTo[out] = v;
+            t.outWeight[out] = t.outWeight[k];
+            ++out;
         }
-        t.outStart[n] = static_cast<uint32_t>(out);
-        t.outTo.resize(out);
-        t.outWeight.resize(out);
+        rowBegin = end;
+        t.outStart[u] = newBegin;
     }
-
+    t.outStart[n] = static_cast<uint32_t>(out);
+    t.outTo.resize(out);
+    t.outWeight.resize(out);
 }
 
-void Graph::buildIncoming(const int* fromIds, const int* toIds, size_t m) {
+void Graph::buildIncoming(const int* fromIds, const int* toIds, size_t m, std::vector<uint32_t>& rowFill,
+                          const std::vector<uint32_t>& newSlot) {
     // The arcs again in list order, each pair at its first occurrence, so
-    // predecessors keep the order they have without repeats.
+    // predecessors keep the order they have without repeats. rowFill holds the
+    // row starts from before the merge: replaying them gives each arc's old slot.
     Topology& t = *m_topo;
     const uint32_t n = static_cast<uint32_t>(t.vertices.size());
     const size_t e = t.outTo.size();
@@ -284,14 +289,14 @@ void Graph::buildIncoming(const int* fromIds, const int* toIds, size_t m) {
     for (size_t i = 0; i < m; ++i) {
         const uint32_t u = static_cast<uint32_t>(fromIds[i]);
         const uint32_t v = static_cast<uint32_t>(toIds[i]);
-        const int slot = t.edgeSlot(u, v);
-        if (slot < 0 || placed[static_cast<size_t>(slot)])
+        const uint32_t slot = newSlot[rowFill[u]++];
+        if (placed[slot])
             continue;
-        placed[static_cast<size_t>(slot)] = 1;
+        placed[slot] = 1;
         const uint32_t at = fill[v]++;
         t.inFrom[at] = u;
-        t.inEdge[at] = static_cast<uint32_t>(slot);
-        t.inWeight[at] = t.outWeight[static_cast<size_t>(slot)];
+        t.inEdge[at] = slot;
+        t.inWeight[at] = t.outWeight[slot];
     }
 }
 

@@ -178,9 +178,10 @@ private:
     void build(ArcBuffer& arcs);
     // True when some ordered pair occurs twice in the outgoing rows.
     bool hasRepeatedPair() const;
-    void mergeRepeatedPairs();
+    void mergeRepeatedPairs(std::vector<uint32_t>& newSlot);
     // Incoming rows from the arc list (vertex positions), after a merge.
-    void buildIncoming(const int* fromIds, const int* toIds, size_t m);
+    void buildIncoming(const int* fromIds, const int* toIds, size_t m, std::vector<uint32_t>& rowFill,
+                       const std::vector<uint32_t>& newSlot);
     void ensureMarks();
     int indexOf(int id) const;
 
