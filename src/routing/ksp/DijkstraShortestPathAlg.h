@@ -40,7 +40,8 @@ public:
 
     // --- flat interface used by Yen's algorithm ---
     // Backward run from sink that stops once the least queued distance exceeds
-    // radius; returns true when the queue ran dry (every distance is final).
+    // radius; returns true when the queue ran dry (every distance is final),
+    // which a confined run (setPruning) never claims.
     bool backwardBounded(int sink, double radius);
     bool hasDistanceAt(int v) const { return static_cast<size_t>(v) < m_dist.size() && m_dist[v] != kNone; }
     double distanceAt(int v) const { return hasDistanceAt(v) ? m_dist[v] : Graph::DISCONNECT; }
