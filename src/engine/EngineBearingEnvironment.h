@@ -1,18 +1,27 @@
 #pragma once
-// The positioning layer's calls up into the navigation engine, kept in one place
-// so that the cycle stays visible: the calibration reads the route, position and
-// compass, uses the engine's turn classification and reports its success.
+// What the bearing calibration reads from the navigation engine: the route,
+// position, compass and map mode of the process engine, and whether the AR
+// scene runs. The engine installs it into the process calculator, so the
+// positioning layer never includes the engine.
 #include <memory>
 
 #include "positioning/BearingEnvironment.h"
 
-namespace Velm::Positioning::EngineLink {
+namespace Velm::Engine {
 
-// CoreEngine::getDirection.
-int direction(const Routing::Point& a, const Routing::Point& b, const Routing::Point& c);
-// CoreEngine::setCalibrationFinished.
-void setCalibrationFinished(bool finished);
-// Reads CoreEngine, the data store and the map view.
-std::shared_ptr<BearingEnvironment> makeEngineBearingEnvironment();
+class EngineBearingEnvironment : public Positioning::BearingEnvironment {
+public:
+    float compassHeading() override;
+    int mapMode() override;
+    int previousBeaconType() override;
+    std::vector<Positioning::RouteAheadNode> routeAhead() override;
+    Positioning::LocationVertexReading currentLocationVertex() override;
+    bool arSceneExists() override;
+    int64_t nowSeconds() override;
 
-} // namespace Velm::Positioning::EngineLink
+    // Makes the process calculator (when it is created) read the process engine,
+    // and a finished calibration reach the process engine.
+    static void install();
+};
+
+} // namespace Velm::Engine
