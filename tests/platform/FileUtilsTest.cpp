@@ -121,6 +121,51 @@ TEST_F(FileUtilsTest, RelativeNamesResolveThroughSearchPathsInOrder) {
     EXPECT_TRUE(files().isFileExist(dir + "assets/icon.png"));
 }
 
+TEST(FileUtilsPathPart, OnlyPlainPartsAreSafe) {
+    struct Case {
+        std::string part;
+        bool safe;
+    };
+    const std::vector<Case> cases = {
+        {"12", true},
+        {"v1.2.3", true},
+        {"map_image-7", true},
+        {"...", true},  // not a parent reference
+        {std::string(255, 'a'), true},
+        {"", false},
+        {".", false},
+        {"..", false},
+        {"../../../../etc", false},
+        {"a/b", false},
+        {"a\\b", false},
+        {"/etc", false},
+        {std::string("a\0b", 3), false},
+        {"a b", false},
+        {"caf\xc3\xa9", false},
+        {"x%2e", false},
+        {"~", false},
+        {std::string(256, 'a'), false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(FileUtils::isSafePathPart(c.part), c.safe) << '"' << c.part << '"';
+}
+
+TEST_F(FileUtilsTest, RelativeNamesCannotClimbOutOfTheSearchPaths) {
+    ASSERT_TRUE(files().createDirectory(dir + "assets/img"));
+    ASSERT_TRUE(files().writeStringToFile("secret", dir + "secret.txt"));
+    ASSERT_TRUE(files().writeStringToFile("icon", dir + "assets/img/icon.png"));
+    files().setSearchPaths({dir + "assets"});
+
+    EXPECT_EQ(files().fullPathForFilename("img/icon.png"), dir + "assets/img/icon.png");
+    EXPECT_EQ(files().fullPathForFilename("img/..x.png"), "");  // absent, but not refused
+    for (const std::string name : {"../secret.txt", "img/../../secret.txt", "img/../icon.png", ".."}) {
+        LogCapture log;
+        EXPECT_EQ(files().fullPathForFilename(name), "") << name;
+        EXPECT_FALSE(files().getDataFromFile(name).has_value()) << name;
+        EXPECT_FALSE(files().isFileExist(name)) << name;
+        EXPECT_TRUE(log.containsFragment("refusing file name that leaves its directory")) << name;
+    }
+}
+
 TEST_F(FileUtilsTest, RemoveDirectoryTakesEverythingUnderIt) {
     ASSERT_TRUE(files().createDirectory(dir + "maps/1/0"));
     ASSERT_TRUE(files().writeStringToFile("t", dir + "maps/1/0/0_0.png"));
