@@ -795,6 +795,13 @@ void DataManager::updatePathTime(const std::string& queueKey, float time, bool r
     if (rebuildGraph) buildGraph();
 }
 
+const Data::POI* DataManager::findPoiById(int id) const {
+    for (const Data::POI& poi : pois) {
+        if (poi.getId() == id) return &poi;
+    }
+    return nullptr;
+}
+
 Data::Promotion* DataManager::findPromotionByPromotionID(int id) {
     for (auto it = promotions.rbegin(); it != promotions.rend(); ++it) {
         if (it->getId() == id) return &*it;

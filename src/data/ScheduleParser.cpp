@@ -134,13 +134,7 @@ void ScheduleParser::parseScheduleByPOIID(int poiId, bool& isOpen, std::string& 
     {
         DataManager* store = DataManager::getInstance();
         std::lock_guard<std::recursive_mutex> lock(store->getStoreMutex());
-        const Data::POI* found = nullptr;
-        for (const Data::POI& poi : store->pois) {
-            if (poi.getId() == poiId) {
-                found = &poi;
-                break;
-            }
-        }
+        const Data::POI* found = store->findPoiById(poiId);
         if (!found) return;
         schedules = found->getSchedules();
     }
@@ -167,6 +161,14 @@ void ScheduleParser::parseScheduleByPromotionID(int promotionId, bool& isOpen, s
 
 void ScheduleParser::parseDailyScheduleByPromotionID(int promotionId, bool& isOpen, std::string& text) {
     parseScheduleByPromotionID(promotionId, isOpen, text);
+}
+
+bool ScheduleParser::isClosedNow(const std::vector<Data::Schedule>& schedules) {
+    if (schedules.empty()) return false;
+    bool open = true;
+    std::string text;
+    parseSchedule(schedules, open, text);
+    return !open;
 }
 
 void ScheduleParser::setClock(std::function<std::time_t()> clock) {

@@ -9,6 +9,7 @@
 #include "data/LocalizationManager.h"
 #include "engine/EngineBearingEnvironment.h"
 #include "engine/IndexedVenueLookups.h"
+#include "engine/RoutePlanner.h"
 #include "engine/MapViewSeam.h"
 #include "host/AnalyticsLogger.h"
 #include "platform/EventDispatcher.h"
@@ -57,7 +58,9 @@ std::recursive_mutex& CoreEngine::engineMutex() {
     return m;
 }
 
-CoreEngine::CoreEngine() : lookups(std::make_shared<IndexedVenueLookups>()) {
+CoreEngine::CoreEngine()
+    : lookups(std::make_shared<IndexedVenueLookups>()),
+      planner(std::make_unique<RoutePlanner>(*DataManager::getInstance())) {
     mapConfig = Config();
     arConfig = Config();
     mapMode = MAP_MODE_INITIAL;
@@ -230,18 +233,10 @@ int CoreEngine::getBlueDotStayTimeout() const {
 }
 
 float CoreEngine::getDistanceForMasking() const {
-    switch (transitType) {
-    case 9:
-    case 11:
-    case 13:
-    case 14:
-    case 15:
-        return 18.0f;
-    case 10:
-        return std::numeric_limits<float>::max();
-    default:
-        return 8.0f;
-    }
+    using Routing::BaseEdge;
+    if (BaseEdge::isCheckpoint(transitType) || transitType == BaseEdge::SHUTTLE_BUS) return 18.0f;
+    if (transitType == BaseEdge::PEOPLE_MOVER) return std::numeric_limits<float>::max();
+    return 8.0f;
 }
 
 std::vector<CoreEngine::RouteStepIndicator> CoreEngine::getRouteStepIndictors() const {

@@ -31,6 +31,7 @@ class EventListenerAcceleration;
 
 namespace Velm::Engine {
 
+class RoutePlanner;
 class VenueLookups;
 
 class CoreEngine : public DataRefreshListener {
@@ -300,6 +301,7 @@ private:
     Clock clock;
     std::function<float()> bearingReader;
     std::shared_ptr<VenueLookups> lookups;
+    std::unique_ptr<RoutePlanner> planner;
     std::shared_ptr<Platform::EventListenerAcceleration> accelerometerListener;
 };
 

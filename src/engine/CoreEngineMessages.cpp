@@ -25,8 +25,8 @@ constexpr float kSimplifyEpsilon = 9.8f;
 constexpr double kChainWalkLimit = 40.0;
 
 bool isWalking(int t) { return BaseEdge::isWalkable(t); }
-bool isLift(int t) { return t == BaseEdge::LIFT_UP || t == BaseEdge::LIFT_DOWN; }
-bool isRide(int t) { return t == BaseEdge::PEOPLE_MOVER || t == BaseEdge::SHUTTLE_BUS; }
+bool isLift(int t) { return BaseEdge::isLift(t); }
+bool isRide(int t) { return BaseEdge::isRide(t); }
 
 glm::vec2 xy(const Routing::Vertex* v) { return glm::vec2(v->x, v->y); }
 CoreEngine::Point flat(const Routing::Vertex* v) { return CoreEngine::Point(v->x, v->y, 0.0f); }
@@ -449,7 +449,7 @@ void CoreEngine::updateRouteStepIndictors() {
             step.nextMapId = -1;
         } else {
             // The arrival of an escalator, staircase or lift gets no step of its own.
-            add = !(prevType >= BaseEdge::ESCALATOR_UP && prevType <= BaseEdge::LIFT_DOWN);
+            add = !BaseEdge::isFloorChange(prevType);
         }
         if (add) routeStepIndicators.push_back(step);
         prevType = t;

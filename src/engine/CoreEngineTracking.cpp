@@ -167,7 +167,7 @@ bool CoreEngine::freezeLocationWhenTransiting() const {
     const double d = planar(transitStartPoint.x, transitStartPoint.y, currentLocation.x, currentLocation.y) / s;
 
     bool areaOK = true;
-    if (transitType == Routing::BaseEdge::PEOPLE_MOVER || transitType == Routing::BaseEdge::SHUTTLE_BUS) {
+    if (Routing::BaseEdge::isRide(transitType)) {
         const int transitAreaId = transitArea.getId();
         areaOK = (transitAreaId == areaIdAt(currentLocation.x, currentLocation.y) || transitAreaId == 0) &&
                  currentArea.getId() != transitAreaId;
@@ -175,19 +175,11 @@ bool CoreEngine::freezeLocationWhenTransiting() const {
     bool floorOK = transitMapId == currentLocation.floor || transitMapId == 0;
 
     double limit = 30.0;
-    switch (transitType) {
-    case 9:
-    case 13:
-    case 14:
-    case 15:
+    if (Routing::BaseEdge::isCheckpoint(transitType)) {
         areaOK = false;
         floorOK = false;
-        break;
-    case 10:
+    } else if (transitType == Routing::BaseEdge::PEOPLE_MOVER) {
         limit = 50.0;
-        break;
-    default:
-        break;
     }
     if (d > limit) return false;
     return !(areaOK && floorOK);
