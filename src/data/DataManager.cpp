@@ -714,7 +714,7 @@ void DataManager::removeAllRefreshListener() { listeners.clear(); }
 // Host key/value cache
 
 std::string DataManager::getUserDefaultString(const std::string& key, const std::string& defaultValue) {
-    std::optional<std::string> answer = Host::hostServices().getUserDefaultString(key, defaultValue);
+    std::optional<std::string> answer = Host::hostServices()->getUserDefaultString(key, defaultValue);
     if (!answer) {
         Log::debug(kLogTag, "getUserDefaultString: the host has no key/value store");
         return std::string();
@@ -724,7 +724,7 @@ std::string DataManager::getUserDefaultString(const std::string& key, const std:
 }
 
 std::string DataManager::setUserDefaultString(const std::string& key, const std::string& value) {
-    std::optional<std::string> answer = Host::hostServices().setUserDefaultString(key, value);
+    std::optional<std::string> answer = Host::hostServices()->setUserDefaultString(key, value);
     if (!answer) {
         Log::debug(kLogTag, "setUserDefaultString: the host has no key/value store");
         return std::string();
