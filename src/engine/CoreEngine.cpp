@@ -7,6 +7,7 @@
 
 #include "data/DataManager.h"
 #include "data/LocalizationManager.h"
+#include "engine/CallbackOutbox.h"
 #include "engine/EngineBearingEnvironment.h"
 #include "engine/IndexedVenueLookups.h"
 #include "engine/RoutePlanner.h"
@@ -167,7 +168,7 @@ void CoreEngine::setMapMode(MapMode mode) {
     } else if (mode == MAP_MODE_FREE) {
         setEnableCompass(false, false);
     }
-    if (callback) callback->onMapModeChanged(mode);
+    if (Callback* cb = callback) CallbackOutbox::post([cb, mode] { cb->onMapModeChanged(mode); });
 }
 
 void CoreEngine::setEnableCompass(bool enable, bool log) {
@@ -182,7 +183,7 @@ void CoreEngine::setEnableCompass(bool enable, bool log) {
 
 void CoreEngine::setRecenterModeEnabled(bool enabled) {
     recenterModeEnabled = enabled;
-    if (callback) callback->onMapModeChanged(mapMode);
+    if (Callback* cb = callback) CallbackOutbox::post([cb, m = mapMode] { cb->onMapModeChanged(m); });
 }
 
 void CoreEngine::onCompassUpdate(float heading) {
@@ -192,7 +193,7 @@ void CoreEngine::onCompassUpdate(float heading) {
 void CoreEngine::onDataUpdated() {
     lookups->invalidate();
     if (engineReadyReported) return;
-    if (callback) callback->onEngineInitialDone();
+    if (Callback* cb = callback) CallbackOutbox::post([cb] { cb->onEngineInitialDone(); });
     engineReadyReported = true;
 }
 
@@ -245,7 +246,7 @@ std::vector<CoreEngine::RouteStepIndicator> CoreEngine::getRouteStepIndictors() 
 }
 
 void CoreEngine::calibratingStatusIndexChange(int index) {
-    if (callback) callback->onCalibratingStatusIndexChange(index);
+    if (Callback* cb = callback) CallbackOutbox::post([cb, index] { cb->onCalibratingStatusIndexChange(index); });
 }
 
 void CoreEngine::onExitIndoor() {
@@ -275,10 +276,11 @@ void CoreEngine::updateDeviceFacing() {
         deviceFacing = 2;
     }
     if (previousBeaconType != 1 || navigationStep == 2) deviceFacing = 2;
+    Callback* cb = callback;
     if (deviceFacing == 1) {
-        callback->onCameraFacedFront();
+        CallbackOutbox::post([cb] { cb->onCameraFacedFront(); });
     } else if (deviceFacing == 2) {
-        callback->onCameraFacedDown();
+        CallbackOutbox::post([cb] { cb->onCameraFacedDown(); });
     }
 }
 

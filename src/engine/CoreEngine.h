@@ -2,6 +2,26 @@
 // The navigation engine: one process-wide object that holds the user's position,
 // the route being followed and the last search results, the configuration, the
 // map mode and compass state, and that tells the host about navigation events.
+// It owns its collaborators: the route planner (search and its filters), the
+// venue lookups (snapping, areas, POIs) and the step builder's working state.
+//
+// Threads and locks:
+// - Host threads call every operation (fixes, route requests, modes, getters);
+//   the engine thread (whoever steps the Stage) runs the accelerometer hook,
+//   the bearing calibration's frame and the map view's reads.
+// - Each entry that reads the walking network takes the store mutex
+//   (DataManager::getStoreMutex) for its whole run, so a venue reload or a
+//   live queue time never rebuilds the network under it: onIndoorLocationUpdate,
+//   searchPath, searchPathByPOI, searchPathFromPOIToPOI, reroute.
+// - The engine mutex (engineMutex) guards the route step indicator list:
+//   updateRouteStepIndictors, getRouteStepIndictors, clearSearchResult. When
+//   both are taken, the store mutex comes first.
+// - Other members are plain fields: the host serialises its own calls to them.
+//   calibrationFinished is atomic (the calibration sets it on the engine thread).
+// - No host callback is made while a lock is held: callbacks raised inside an
+//   entry are collected (CallbackOutbox) and delivered on the calling thread, in
+//   the order raised, after the entry has released its locks. A callback may
+//   call back into the engine. The TTS bridge's language is read as a query.
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -113,8 +133,8 @@ public:
     static CoreEngine* getInstance();
     // The engine if it has been created, without creating it.
     static CoreEngine* peekInstance();
-    // The one engine mutex; it guards the route step indicator list.
-    // Recursive so that a host callback sent under it may read the indicators.
+    // The one engine mutex; it guards the route step indicator list. Recursive,
+    // so that an entry holding it may call another that takes it.
     static std::recursive_mutex& engineMutex();
 
     // The process uses getInstance(); tests and tools may build engines of their own.

@@ -7,6 +7,7 @@
 
 #include "data/DataManager.h"
 #include "data/LocalizationManager.h"
+#include "engine/CallbackOutbox.h"
 #include "engine/CoreEngine.h"
 #include "engine/TextTemplate.h"
 #include "positioning/BearingCalculator.h"
@@ -205,8 +206,8 @@ void CoreEngine::updatePathMessage(std::string* text, std::string* subText, std:
 }
 
 void CoreEngine::reportNoTransit() {
-    if (callback) {
-        callback->onPathTypeChecked(BaseEdge::WALKWAY, 0, -1, -1, BaseEdge::WALKWAY, -1, -1);
+    if (Callback* cb = callback) {
+        CallbackOutbox::post([cb] { cb->onPathTypeChecked(BaseEdge::WALKWAY, 0, -1, -1, BaseEdge::WALKWAY, -1, -1); });
     }
 }
 
@@ -286,9 +287,12 @@ int CoreEngine::getPathMessage(int beaconType, std::string* text, std::string* s
     const Vertex* here = currentLocationVertex.get();
     if (metres(transitStartPoint, here->x, here->y) <= masking) {
         isTransiting = true;
-        if (callback) {
-            callback->onPathTypeChecked(transitType, turnAfterTransit, transitMapId, transitArea.getId(),
-                                        typeAfterTransit, followingTransitMapId, followingTransitArea.getId());
+        if (Callback* cb = callback) {
+            CallbackOutbox::post([cb, type = transitType, turn = turnAfterTransit, mapId = transitMapId, areaId = transitArea.getId(),
+                                   after = typeAfterTransit, followingMapId = followingTransitMapId,
+                                   followingAreaId = followingTransitArea.getId()] {
+                cb->onPathTypeChecked(type, turn, mapId, areaId, after, followingMapId, followingAreaId);
+            });
         }
     } else {
         reportNoTransit();

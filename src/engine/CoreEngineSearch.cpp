@@ -6,6 +6,7 @@
 #include <set>
 
 #include "data/DataManager.h"
+#include "engine/CallbackOutbox.h"
 #include "engine/CoreEngine.h"
 #include "engine/RoutePlanner.h"
 #include "platform/Log.h"
@@ -21,6 +22,7 @@ std::vector<CoreEngine::PathResult> CoreEngine::searchAlg(Graph& graph, int from
 
 std::vector<CoreEngine::PathResult> CoreEngine::searchPath(int fromId, int toId, int maxResults, bool ignoreSchedules,
                                                            const std::string& immigrationAreaKey) {
+    CallbackOutbox::Scope deliverAfterUnlocking;
     DataManager* store = DataManager::getInstance();
     // A venue reload must not rebuild the network under a request.
     std::lock_guard<std::recursive_mutex> storeLock(store->getStoreMutex());
@@ -73,6 +75,7 @@ std::vector<CoreEngine::PathResult> CoreEngine::finishPoiRequest(std::vector<Pat
 
 std::vector<CoreEngine::PathResult> CoreEngine::searchPathByPOI(int fromId, int poiId, int maxResults,
                                                                 bool keepAsCurrentRoute) {
+    CallbackOutbox::Scope deliverAfterUnlocking;
     DataManager* store = DataManager::getInstance();
     // A venue reload must not rebuild the network under a request.
     std::lock_guard<std::recursive_mutex> storeLock(store->getStoreMutex());
@@ -107,6 +110,7 @@ std::vector<CoreEngine::PathResult> CoreEngine::searchPathByPOI(int fromId, int 
 
 std::vector<CoreEngine::PathResult> CoreEngine::searchPathFromPOIToPOI(int startPoiId, int destinationPoiId,
                                                                        int maxResults) {
+    CallbackOutbox::Scope deliverAfterUnlocking;
     DataManager* store = DataManager::getInstance();
     // A venue reload must not rebuild the network under a request.
     std::lock_guard<std::recursive_mutex> storeLock(store->getStoreMutex());
@@ -141,6 +145,7 @@ std::vector<CoreEngine::PathResult> CoreEngine::searchPathFromPOIToPOI(int start
 }
 
 void CoreEngine::reroute(int beaconType, bool force) {
+    CallbackOutbox::Scope deliverAfterUnlocking;
     (void)beaconType;
     if (!force) {
         if (!pathResult.from || !pathResult.to) return;
@@ -177,7 +182,7 @@ void CoreEngine::reroute(int beaconType, bool force) {
 
     if (!pathResult.nodes.empty()) {
         updateRouteStepIndictors();
-        if (callback) callback->onReroute();
+        if (Callback* cb = callback) CallbackOutbox::post([cb] { cb->onReroute(); });
     }
 }
 
@@ -188,6 +193,7 @@ void CoreEngine::setCurrentPathResult(int index) {
 }
 
 void CoreEngine::clearSearchResult() {
+    CallbackOutbox::Scope deliverAfterUnlocking;
     std::lock_guard<std::recursive_mutex> lock(engineMutex());
     lastDestinationId = -1;
     lastSourceId = -1;
@@ -196,7 +202,7 @@ void CoreEngine::clearSearchResult() {
     pathResult = PathResult();
     overViewMode = false;
     routeStepIndicators.clear();
-    if (callback) callback->onClearSearchResult();
+    if (Callback* cb = callback) CallbackOutbox::post([cb] { cb->onClearSearchResult(); });
 }
 
 void CoreEngine::resetEngine() {
