@@ -6,6 +6,7 @@
 #include <set>
 
 #include "data/DataManager.h"
+#include "platform/Clock.h"
 #include "platform/Log.h"
 
 namespace Velm {
@@ -182,7 +183,7 @@ std::time_t ScheduleParser::now() {
         std::lock_guard<std::mutex> lock(clockMutex());
         source = clockSource();
     }
-    return source ? source() : std::time(nullptr);
+    return source ? source() : static_cast<std::time_t>(Platform::Clock::wallSeconds());
 }
 
 } // namespace Velm

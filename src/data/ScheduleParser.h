@@ -33,7 +33,7 @@ public:
     static void parseDailyScheduleByPromotionID(int promotionId, bool& isOpen, std::string& text);
 
     // The clock "now" is read from (seconds since the epoch); an empty
-    // function restores the system clock. Tests set any instant here.
+    // function falls back to the core's clock seam (Platform::Clock).
     static void setClock(std::function<std::time_t()> clock);
     static std::time_t now();
 };

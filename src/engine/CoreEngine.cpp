@@ -1,8 +1,6 @@
 #include "engine/CoreEngine.h"
 
 #include <atomic>
-#include <chrono>
-#include <ctime>
 #include <new>
 
 #include "data/DataManager.h"
@@ -13,6 +11,7 @@
 #include "engine/RoutePlanner.h"
 #include "engine/MapViewSeam.h"
 #include "host/AnalyticsLogger.h"
+#include "platform/Clock.h"
 #include "platform/EventDispatcher.h"
 #include "platform/KeyValueStore.h"
 #include "platform/Log.h"
@@ -95,15 +94,9 @@ CoreEngine::~CoreEngine() {
 
 void CoreEngine::setClock(Clock c) { clock = std::move(c); }
 
-int64_t CoreEngine::wallSeconds() const {
-    if (clock.wallSeconds) return clock.wallSeconds();
-    return static_cast<int64_t>(std::time(nullptr));
-}
+int64_t CoreEngine::wallSeconds() const { return Platform::Clock::wallSeconds(clock); }
 
-double CoreEngine::monotonicSeconds() const {
-    if (clock.monotonicSeconds) return clock.monotonicSeconds();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
+double CoreEngine::monotonicSeconds() const { return Platform::Clock::monotonicSeconds(clock); }
 
 double CoreEngine::mapScale() const {
     // A venue without a usable scale would turn every threshold into a division

@@ -36,6 +36,7 @@
 #include "data/POI.h"
 #include "data/Path.h"
 #include "engine/TTSManagerBridge.h"
+#include "platform/Clock.h"
 #include "positioning/SPBeacon.h"
 #include "positioning/SPLocation.h"
 #include "routing/BaseEdge.h"
@@ -123,11 +124,9 @@ public:
 
     // Time as the engine reads it: whole wall-clock seconds for the re-route and
     // facing rate limits, a monotonic clock for the passed-destination timer.
-    // Tests install a hand clock; an empty function falls back to the system clock.
-    struct Clock {
-        std::function<int64_t()> wallSeconds;
-        std::function<double()> monotonicSeconds;
-    };
+    // An engine may be given a hand clock of its own; an empty reading falls
+    // back to the core's clock seam (Platform::Clock).
+    using Clock = Platform::ClockSource;
 
     // The process-wide engine, created on first use and never destroyed.
     static CoreEngine* getInstance();
