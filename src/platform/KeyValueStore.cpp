@@ -152,7 +152,12 @@ bool KeyValueStore::ensureOpenLocked() {
     if (db_) return true;
     if (lazyDefault_) {
         lazyDefault_ = false;  // one attempt; a failure is logged once, not on every call
-        if (open(FileUtils::getInstance().getWritablePath() + kFileName)) return true;
+        const std::string dir = FileUtils::getInstance().getWritablePath();
+        if (dir.empty()) {
+            Log::write(LogPriority::Warn, kTag, "no writable directory; values are not stored");
+            return false;
+        }
+        if (open(dir + kFileName)) return true;
     }
     return false;
 }
