@@ -13,6 +13,7 @@
 #include "host/HostServices.h"
 #include "platform/Log.h"
 #include "routing/VertexMap.h"
+#include "util/MapScaleSeam.h"
 
 namespace Velm {
 
@@ -84,7 +85,12 @@ float floatField(const Value& object, const char* key, double defaultValue) {
 } // namespace
 
 DataManager* DataManager::getInstance() {
-    static DataManager* instance = new (std::nothrow) DataManager();
+    static DataManager* instance = [] {
+        DataManager* store = new (std::nothrow) DataManager();
+        // The measurement helpers read the process store's map scale.
+        if (store) Util::setMapScaleReader([] { return getInstance()->mapScale; });
+        return store;
+    }();
     return instance;
 }
 

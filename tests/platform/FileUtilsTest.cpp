@@ -14,6 +14,7 @@
 
 #include "platform/FileUtils.h"
 #include "support/LogCapture.h"
+#include "support/TemporaryDirectory.h"
 
 using Velm::Platform::FileUtils;
 using Velm::Testing::LogCapture;
@@ -23,16 +24,14 @@ namespace {
 class FileUtilsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/velm-files-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = std::string(tmpl) + "/";
+        ASSERT_TRUE(scratch.ok());
+        dir = scratch.path() + "/";
         savedWritable = files().getWritablePath();
         savedSearch = files().getSearchPaths();
     }
     void TearDown() override {
         files().setSearchPaths(savedSearch);
         files().setWritablePath(savedWritable);
-        std::filesystem::remove_all(dir);
     }
     static FileUtils& files() { return FileUtils::getInstance(); }
     std::vector<std::string> entries(const std::string& d) const {
@@ -41,6 +40,7 @@ protected:
         return names;
     }
 
+    Velm::Testing::TemporaryDirectory scratch{"velm-files"};
     std::string dir;
     std::string savedWritable;
     std::vector<std::string> savedSearch;
