@@ -105,6 +105,16 @@ void FileUtils::addSearchPath(const std::string& path, bool front) {
 
 bool FileUtils::isAbsolutePath(const std::string& path) { return !path.empty() && path[0] == '/'; }
 
+bool FileUtils::isSafePathPart(std::string_view part) {
+    if (part.empty() || part.size() > 255 || part == "." || part == "..") return false;
+    for (const char c : part) {
+        const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' ||
+                        c == '_' || c == '-';
+        if (!ok) return false;
+    }
+    return true;
+}
+
 std::string FileUtils::fullPathForFilename(const std::string& filename) const {
     if (filename.empty()) return {};
     if (isAbsolutePath(filename)) return isRegularFile(filename) ? filename : std::string();

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Velm::Platform {
@@ -31,6 +32,9 @@ public:
     std::string fullPathForFilename(const std::string& filename) const;
 
     static bool isAbsolutePath(const std::string& path);
+    // Whether a piece of outside data may be used as one component of a file
+    // name: non-empty, at most 255 bytes of [A-Za-z0-9._-], and not "." or "..".
+    static bool isSafePathPart(std::string_view part);
     bool isFileExist(const std::string& path) const;  // regular files; relative names through search paths
     bool isDirectoryExist(const std::string& path) const;  // as given
     // Creates the directory and every missing parent; true when it exists afterwards.
