@@ -1,5 +1,6 @@
 #include "mapview/tiles/MultiLevelTileMap.h"
 
+#include "data/Map.h"
 #include "platform/Log.h"
 
 namespace Velm {
@@ -29,6 +30,21 @@ std::shared_ptr<MultiLevelTileMap> MultiLevelTileMap::createWithPrefix(const std
     map->addChild(map->spareLayer_);
     map->addChild(map->levelLayer_);
     return map;
+}
+
+std::shared_ptr<MultiLevelTileMap> MultiLevelTileMap::createForMap(const Data::Map& map, const std::string& tileUrlPrefix,
+                                                                   float contentScale, bool trustCache) {
+    const float s = contentScale > 0.0f ? contentScale : 1.0f;
+    auto node = createWithPrefix(tileUrlPrefix + std::to_string(map.getId()), "maps/" + std::to_string(map.getId()),
+                                 static_cast<int>(map.getTileSize() / s), static_cast<int>(map.getWidth() / s),
+                                 static_cast<int>(map.getHeight() / s));
+    if (!node) return nullptr;
+    for (const auto& image : map.getMapImages()) {
+        node->addMap(image.getZoomLevel(), image.getThreshold(), static_cast<int>(image.getWidth() / s),
+                     static_cast<int>(image.getHeight() / s), image.getVersion(),
+                     trustCache ? image.getCacheVersion() : std::string());
+    }
+    return node;
 }
 
 void MultiLevelTileMap::addMap(int zoomLevel, float threshold, int levelWidth, int levelHeight,

@@ -10,6 +10,9 @@
 #include "platform/Sprite.h"
 
 namespace Velm {
+namespace Data {
+class Map;
+}
 
 class MultiLevelTileMap : public Platform::Sprite {
 public:
@@ -19,6 +22,13 @@ public:
     static std::shared_ptr<MultiLevelTileMap> createWithPrefix(const std::string& remotePrefix,
                                                                const std::string& localPrefix, int tileSize,
                                                                int width, int height);
+
+    // The floor node of a venue map: tile URLs under tileUrlPrefix + map id, the
+    // cache under "maps/<map id>", sizes in points at `contentScale` pixels per
+    // point, one level per map image in the map's order. Without `trustCache`
+    // (a floor switched to with an animation) no level trusts unrecorded cached tiles.
+    static std::shared_ptr<MultiLevelTileMap> createForMap(const Data::Map& map, const std::string& tileUrlPrefix,
+                                                           float contentScale, bool trustCache = true);
 
     // Appends a level; one without a positive size is left out with a log line.
     void addMap(int zoomLevel, float threshold, int width, int height, const std::string& version,
