@@ -63,9 +63,11 @@ TEST_F(MultiLevelTileMapTest, EachLevelChangeBuildsItsGridAndDropsThePreviousOne
     // The same level again keeps its node; a smaller scale builds the next level.
     map->setMapScale(0.9f);
     EXPECT_EQ(map->getCurrentLevelNode(), level0);
+    std::weak_ptr<Velm::Platform::Node> oldLevel = map->getChildren()[1]->getChildren()[0];
     map->setMapScale(0.3f);
     TileMap* level1 = map->getCurrentLevelNode();
-    ASSERT_NE(level1, level0);
+    ASSERT_NE(level1, nullptr);
+    EXPECT_TRUE(oldLevel.expired());
     EXPECT_EQ(map->getChildren()[1]->getChildrenCount(), 1u);
     EXPECT_EQ(level1->getRemoteDir(), server.url("tiles/7/1/v3/1/"));
     EXPECT_FLOAT_EQ(level1->getScale(), 2.0f);
@@ -114,7 +116,7 @@ TEST_F(MultiLevelTileMapTest, TheTilesOnScreenAreTheOnesTheGridPredicts) {
         ASSERT_NE(level, nullptr);
         EXPECT_EQ(level->getScale(), view.levelScale);
         std::vector<TileGrid::TileRef> inside;
-        for (int i = level->getRows() - 1; i >= 0; --i) {
+        for (int i = 0; i < level->getRows(); ++i) {
             for (int j = 0; j < level->getColumns(); ++j) {
                 const int r = level->getRows() - 1 - i;
                 if (level->getTile(r, j)->isInsideBounds()) inside.push_back({r, j});
