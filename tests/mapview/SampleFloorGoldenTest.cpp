@@ -2,6 +2,7 @@
 // fetched from the loopback server as an app would, at two zoom levels.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -11,7 +12,7 @@
 #include "data/DataManager.h"
 #include "mapview/TileLoadingFixture.h"
 #include "mapview/tiles/MultiLevelTileMap.h"
-#include "platform/GoldenImage.h"
+#include "support/GoldenImage.h"
 
 using Velm::MultiLevelTileMap;
 using Velm::Platform::Stage;
@@ -27,6 +28,8 @@ std::string envOr(const char* name, const char* fallback) {
 class SampleFloorGoldenTest : public Velm::Testing::TileLoadingFixture {
 protected:
     void SetUp() override {
+        windowSize = Velm::Platform::Size(270, 480);
+        contentScale = 2.0f;
         TileLoadingFixture::SetUp();
         const std::string served = envOr("VELM_BINARY_DIR", VELM_BINARY_DIR) + "/data/sample";
         ASSERT_TRUE(std::filesystem::is_directory(served + "/tiles")) << "the build draws the sample tiles into " << served;
@@ -36,10 +39,7 @@ protected:
         const std::string document((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         ASSERT_FALSE(document.empty());
         Velm::DataManager::getInstance()->parseJson(sampleServer->rewriteSampleAddresses(document), true);
-        auto& stage = Stage::getInstance();
-        stage.setWindowSize(Velm::Platform::Size(270, 480));
-        stage.setContentScaleFactor(2.0f);
-        stage.setClearColor(Velm::Platform::Color4F(0xEE / 255.0f, 0xF1 / 255.0f, 0xF4 / 255.0f, 1.0f));
+        Stage::getInstance().setClearColor(Velm::Platform::Color4F(0xEE / 255.0f, 0xF1 / 255.0f, 0xF4 / 255.0f, 1.0f));
     }
     void TearDown() override {
         TileLoadingFixture::TearDown();
@@ -74,7 +74,7 @@ TEST_F(SampleFloorGoldenTest, TerminalOneDeparturesAtTwoZoomLevels) {
         const char* golden;
         float scale;
         int zoomLevel;
-    } shots[] = {{"sample_floor_t1_l7_zoom0", 1.0f, 0}, {"sample_floor_t1_l7_zoom1", 0.3f, 1}};
+    } shots[] = {{"sample_floor_t1_l7_zoom0", 1.0f, 0}, {"sample_floor_t1_l7_zoom1", 0.25f, 1}};
     // The check-in hall: the floor's default location, venue pixels with y down.
     const Vec2 focus(t1l7->getDefaultLocationX() / 2.0f, (t1l7->getHeight() - t1l7->getDefautlLocationY()) / 2.0f);
     const Vec2 centre(floor->getContentSize().width / 2, floor->getContentSize().height / 2);
@@ -82,12 +82,14 @@ TEST_F(SampleFloorGoldenTest, TerminalOneDeparturesAtTwoZoomLevels) {
         SCOPED_TRACE(shot.golden);
         floor->setMapScale(shot.scale);
         floor->setScale(shot.scale);
-        floor->setPosition(Vec2(135, 240) - (focus - centre) * shot.scale);
+        // On whole pixels, so that the frame does not depend on how edges between tiles are smoothed.
+        const Vec2 at = Vec2(135, 240) - (focus - centre) * shot.scale;
+        floor->setPosition(Vec2(std::round(at.x * 2) / 2, std::round(at.y * 2) / 2));
         ASSERT_EQ(floor->getCurrentZoomLevel(), shot.zoomLevel);
         step();
         ASSERT_TRUE(pumpUntil([&] { return floorComplete(*floor); }, 20.0));
         step(0.5f);
-        EXPECT_TRUE(Velm::Testing::matchesGolden(Stage::getInstance().renderToImage(), shot.golden));
+        EXPECT_TRUE(Velm::Testing::matchesGoldenIn("tests/mapview/golden", Stage::getInstance().renderToImage(), shot.golden));
     }
     EXPECT_GT(sampleServer->requestCount(), 0);
 }

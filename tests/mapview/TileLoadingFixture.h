@@ -5,8 +5,6 @@
 // frames until a condition holds.
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
-
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -25,6 +23,7 @@
 #include "platform/TaskQueue.h"
 #include "platform/TextureCache.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/TemporaryDirectory.h"
 
 namespace Velm::Testing {
 
@@ -33,14 +32,15 @@ protected:
     void SetUp() override {
         auto& stage = Platform::Stage::getInstance();
         stage.end();
-        stage.setWindowSize(Platform::Size(512, 512));
-        stage.setContentScaleFactor(1.0f);
+        // Before the scene: its camera looks at the window's centre.
+        stage.setWindowSize(windowSize);
+        stage.setContentScaleFactor(contentScale);
         stage.setClearColor(Platform::Color4F(0, 0, 0, 1));
         stage.setManualClock(true);
         Platform::TaskQueue::engine().setEngineThread(std::this_thread::get_id());
-        char pattern[] = "/tmp/velm-tiles-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        dir = std::string(pattern) + "/";
+        temporary = std::make_unique<TemporaryDirectory>("velm-tiles");
+        ASSERT_TRUE(temporary->ok());
+        dir = temporary->path() + "/";
         Platform::FileUtils::getInstance().setWritablePath(dir);
         ASSERT_TRUE(Platform::KeyValueStore::getInstance().open(dir + "velm_store.sqlite"));
         TileLoader::getInstance().clear();
@@ -60,8 +60,7 @@ protected:
         TileLoader::getInstance().clear();
         Platform::KeyValueStore::getInstance().close();
         Platform::FileUtils::getInstance().setWritablePath("");
-        std::error_code ignored;
-        std::filesystem::remove_all(dir, ignored);
+        temporary.reset();
     }
 
     static void step(float dt = 1.0f / 60.0f) { Platform::Stage::getInstance().step(dt); }
@@ -95,8 +94,12 @@ protected:
         return Platform::KeyValueStore::getInstance().getString(key);
     }
 
+    Platform::Size windowSize{512, 512};
+    float contentScale = 1.0f;
     LoopbackHttpServer server;
-    std::string dir;
+    std::unique_ptr<TemporaryDirectory> temporary;
+    std::string dir;  // the writable directory, with a trailing '/'
+
     std::shared_ptr<Platform::Scene> scene;
 };
 
