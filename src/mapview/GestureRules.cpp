@@ -49,14 +49,14 @@ float clampScale(float scale, float minScale, float maxScale) {
 }
 
 MapCoord applyBoundary(const MapCoord& target, const MapCoord& shown, const Size& containerSize, const Size& screen) {
-    const float w = containerSize.width * 0.5f;
-    const float h = containerSize.height * 0.5f;
-    const Vec2 corners[4] = {{-w, -h}, {w, -h}, {w, h}, {-w, h}};
+    // The floor sits centred on the container's origin: its corners are (+-W/2, +-H/2) there.
+    const float w = containerSize.width;
+    const float h = containerSize.height;
+    const Vec2 corners[4] = {{0, 0}, {w, 0}, {w, h}, {0, h}};
     float minX = std::numeric_limits<float>::max(), minY = minX;
     float maxX = std::numeric_limits<float>::lowest(), maxY = maxX;
     for (const Vec2& corner : corners) {
-        const Vec2 p = shown.pivotScreen + shown.scale * CameraMath::rotateClockwise(shown.pivotLocation + corner,
-                                                                                     shown.rotation);
+        const Vec2 p = CameraMath::floorToScreen(shown, corner, containerSize);
         minX = std::min(minX, p.x);
         maxX = std::max(maxX, p.x);
         minY = std::min(minY, p.y);
@@ -68,7 +68,7 @@ MapCoord applyBoundary(const MapCoord& target, const MapCoord& shown, const Size
     const bool low = (maxY + my) - (minY - my) < screen.height;
 
     MapCoord c = target;
-    const Vec2 centre = CameraMath::containerCentreOnScreen(c);
+    const Vec2 centre = CameraMath::mapCentreOnScreen(c, containerSize);
     if (narrow) {
         c.pivotScreen.x += screen.width * 0.5f - centre.x;
     } else if (minX - mx > 0.0f) {

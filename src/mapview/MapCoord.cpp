@@ -117,8 +117,8 @@ Vec2 screenToFloor(const MapCoord& c, const Vec2& q, const Size& containerSize) 
     return rotateCounterClockwise(q - c.pivotScreen, c.rotation) / c.scale - c.pivotLocation + size;
 }
 
-Vec2 containerCentreOnScreen(const MapCoord& c) {
-    return c.pivotScreen + c.scale * rotateClockwise(c.pivotLocation, c.rotation);
+Vec2 mapCentreOnScreen(const MapCoord& c, const Size& containerSize) {
+    return floorToScreen(c, Vec2(containerSize.width * 0.5f, containerSize.height * 0.5f), containerSize);
 }
 
 } // namespace CameraMath

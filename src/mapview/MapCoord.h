@@ -60,8 +60,8 @@ Vec2 rotateClockwise(const Vec2& v, float degrees);
 Vec2 floorToScreen(const MapCoord& c, const Vec2& p, const Size& containerSize);
 // The floor-node point drawn at screen point q (the inverse of floorToScreen).
 Vec2 screenToFloor(const MapCoord& c, const Vec2& q, const Size& containerSize);
-// Where the centre of the container (the map's centre) is drawn.
-Vec2 containerCentreOnScreen(const MapCoord& c);
+// Where the centre of the floor is drawn.
+Vec2 mapCentreOnScreen(const MapCoord& c, const Size& containerSize);
 
 } // namespace CameraMath
 
