@@ -346,6 +346,45 @@ TEST_F(GestureNodeTest, ASecondFingerDuringAPanStartsOver) {
     EXPECT_EQ(gesture->getActiveTouchCount(), 0u);
 }
 
+struct RecordingObserver : MapCameraObserver {
+    int calls = 0;
+    float scale = 0.0f, rotation = 0.0f;
+    Platform::Vec2 floorOrigin;
+    void updateMapScaleAndRotation(const Platform::Mat4& floorToWorld, float s, float r) override {
+        ++calls;
+        scale = s;
+        rotation = r;
+        const Platform::Vec4 o = floorToWorld * Platform::Vec4(0, 0, 0, 1);
+        floorOrigin = Platform::Vec2(o.x, o.y);
+    }
+};
+
+TEST_F(GestureNodeTest, TheMarkerLayerHearsOfEveryCameraChange) {
+    auto layer = std::make_shared<RecordingObserver>();
+    auto floorNode = Platform::Node::create();
+    floorNode->setAnchorPoint(Vec2(0.5f, 0.5f));
+    floorNode->setContentSize(floor);
+    gesture->getContainerNode()->addChild(floorNode);
+    gesture->setClusteringLayer(layer);
+    gesture->setCurrentFloorNode(floorNode);
+
+    GestureNode::Coord c = gesture->getCoord();
+    c.scale = 2.0f;
+    c.rotation = 15.0f;
+    gesture->setCoord(c, false, true);
+    EXPECT_EQ(layer->calls, 1);
+    EXPECT_EQ(layer->scale, 2.0f);
+    EXPECT_EQ(layer->rotation, 15.0f);
+    expectNear(layer->floorOrigin, CameraMath::floorToScreen(gesture->getCoord(), Vec2(0, 0), floor), 0.05f);
+    step(1.0f / 60);
+    EXPECT_EQ(layer->calls, 2);
+
+    std::weak_ptr<RecordingObserver> watch = layer;
+    layer.reset();
+    EXPECT_TRUE(watch.expired()) << "the gesture node does not keep the layer alive";
+    step(1.0f / 60);
+}
+
 // The gesture reaches analytics through the host: what the desktop host records.
 TEST_F(GestureNodeTest, EveryTouchSequenceIsReportedAsMainGesture) {
     auto host = std::make_shared<Host::DesktopHost>();
