@@ -19,14 +19,14 @@
 
 #include "data/DataManager.h"
 #include "engine/CoreEngine.h"
-#include "engine/WalkSimulator.h"
+#include "sim/WalkSimulator.h"
 #include "platform/Log.h"
 
 using Velm::DataManager;
 using Velm::Engine::CoreEngine;
-using Velm::Engine::SimulatedFix;
-using Velm::Engine::WalkOptions;
-using Velm::Engine::WalkSimulator;
+using Velm::Sim::SimulatedFix;
+using Velm::Sim::WalkOptions;
+using Velm::Sim::WalkSimulator;
 
 namespace {
 

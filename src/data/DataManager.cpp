@@ -6,16 +6,14 @@
 #include <new>
 #include <unordered_map>
 
-#include <rapidjson/encodedstream.h>
-#include <rapidjson/memorystream.h>
-#include <rapidjson/reader.h>
-
 #include "data/BuiltInFloorTable.h"
 #include "data/JSONMemberTable.h"
 #include "data/JSONValueHelper.h"
+#include "data/JsonText.h"
 #include "host/HostServices.h"
 #include "platform/Log.h"
 #include "routing/VertexMap.h"
+#include "util/MapScaleSeam.h"
 
 namespace Velm {
 
@@ -84,66 +82,15 @@ float floatField(const Value& object, const char* key, double defaultValue) {
     return static_cast<float>(J::GetJSONObjDoubleField(object, key, defaultValue));
 }
 
-// The reader recurses once per nesting level; deeper text is refused so that it
-// cannot exhaust the stack. Venues nest a few levels; 512 leaves ample room.
-constexpr unsigned kMaxJsonDepth = 512;
-
-// Forwards the reader's events to the document being built, counting the depth.
-class DepthLimitedBuilder {
-public:
-    using Ch = char;
-    DepthLimitedBuilder(rapidjson::Document& doc, bool& tooDeep) : doc(doc), tooDeep(tooDeep) {}
-    bool Null() { return doc.Null(); }
-    bool Bool(bool b) { return doc.Bool(b); }
-    bool Int(int i) { return doc.Int(i); }
-    bool Uint(unsigned i) { return doc.Uint(i); }
-    bool Int64(int64_t i) { return doc.Int64(i); }
-    bool Uint64(uint64_t i) { return doc.Uint64(i); }
-    bool Double(double d) { return doc.Double(d); }
-    bool RawNumber(const Ch* str, rapidjson::SizeType length, bool copy) { return doc.RawNumber(str, length, copy); }
-    bool String(const Ch* str, rapidjson::SizeType length, bool copy) { return doc.String(str, length, copy); }
-    bool Key(const Ch* str, rapidjson::SizeType length, bool copy) { return doc.Key(str, length, copy); }
-    bool StartObject() { return enter() && doc.StartObject(); }
-    bool EndObject(rapidjson::SizeType count) {
-        --depth;
-        return doc.EndObject(count);
-    }
-    bool StartArray() { return enter() && doc.StartArray(); }
-    bool EndArray(rapidjson::SizeType count) {
-        --depth;
-        return doc.EndArray(count);
-    }
-
-private:
-    bool enter() {
-        if (++depth <= kMaxJsonDepth) return true;
-        tooDeep = true;
-        return false;
-    }
-    rapidjson::Document& doc;
-    bool& tooDeep;
-    unsigned depth = 0;
-};
-
-// Parses text into a document with the default flags and the depth limit.
-struct DepthLimitedParse {
-    const std::string& text;
-    rapidjson::ParseResult result;
-    bool tooDeep = false;
-    bool operator()(rapidjson::Document& doc) {
-        DepthLimitedBuilder builder(doc, tooDeep);
-        rapidjson::MemoryStream stream(text.data(), text.size());
-        rapidjson::EncodedInputStream<rapidjson::UTF8<>, rapidjson::MemoryStream> input(stream);
-        rapidjson::Reader reader;
-        result = reader.Parse<rapidjson::kParseDefaultFlags>(input, builder);
-        return !result.IsError();
-    }
-};
-
 } // namespace
 
 DataManager* DataManager::getInstance() {
-    static DataManager* instance = new (std::nothrow) DataManager();
+    static DataManager* instance = [] {
+        DataManager* store = new (std::nothrow) DataManager();
+        // The measurement helpers read the process store's map scale.
+        if (store) Util::setMapScaleReader([] { return getInstance()->mapScale; });
+        return store;
+    }();
     return instance;
 }
 
@@ -174,17 +121,16 @@ std::vector<std::unique_ptr<Data::DynamicFloor>>& floorArena() {
 void DataManager::parseJson(const std::string& text, bool quiet) {
     Log::console("testLog: parseJson start");
     rapidjson::Document parsed;
-    DepthLimitedParse parse{text, {}, false};
-    parsed.Populate(parse);
+    const auto parse = Data::parseJsonText(text, parsed);
     if (parse.tooDeep) {
         Log::write(LogPriority::Warn, kLogTag,
-                   "parseJson: the venue text nests deeper than %u levels; the loaded venue is kept", kMaxJsonDepth);
+                   "parseJson: the venue text nests deeper than %u levels; the loaded venue is kept", Data::kMaxJsonDepth);
         return;
     }
-    if (parse.result.IsError()) {
+    if (!parse.ok) {
         Log::write(LogPriority::Warn, kLogTag,
                    "parseJson: the venue text is not valid JSON (error %d at offset %zu); the loaded venue is kept",
-                   static_cast<int>(parse.result.Code()), parse.result.Offset());
+                   static_cast<int>(parse.code), parse.offset);
         return;
     }
     if (!parsed.IsObject()) {

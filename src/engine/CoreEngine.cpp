@@ -7,6 +7,7 @@
 
 #include "data/DataManager.h"
 #include "data/LocalizationManager.h"
+#include "engine/EngineBearingEnvironment.h"
 #include "engine/MapViewSeam.h"
 #include "host/AnalyticsLogger.h"
 #include "platform/EventDispatcher.h"
@@ -70,6 +71,7 @@ CoreEngine::CoreEngine() {
         [this](const Platform::Acceleration&, Platform::Event*) { onAcceleration(); });
     Platform::Stage::getInstance().getEventDispatcher().addEventListenerWithFixedPriority(accelerometerListener, 1);
     installStepFreeReader(this);
+    EngineBearingEnvironment::install();
 }
 
 CoreEngine::~CoreEngine() {

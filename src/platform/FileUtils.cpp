@@ -105,9 +105,36 @@ void FileUtils::addSearchPath(const std::string& path, bool front) {
 
 bool FileUtils::isAbsolutePath(const std::string& path) { return !path.empty() && path[0] == '/'; }
 
+bool FileUtils::isSafePathPart(std::string_view part) {
+    if (part.empty() || part.size() > 255 || part == "." || part == "..") return false;
+    for (const char c : part) {
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+                        c == '_' || c == '-';
+        if (!ok) return false;
+    }
+    return true;
+}
+
+bool FileUtils::climbsOut(std::string_view relative) {
+    if (!relative.empty() && relative.front() == '/') return true;
+    std::size_t start = 0;
+    while (start <= relative.size()) {
+        const std::size_t slash = relative.find('/', start);
+        const std::size_t end = slash == std::string_view::npos ? relative.size() : slash;
+        if (relative.substr(start, end - start) == "..") return true;
+        if (slash == std::string_view::npos) break;
+        start = slash + 1;
+    }
+    return false;
+}
+
 std::string FileUtils::fullPathForFilename(const std::string& filename) const {
     if (filename.empty()) return {};
     if (isAbsolutePath(filename)) return isRegularFile(filename) ? filename : std::string();
+    if (filename.find('\0') != std::string::npos || climbsOut(filename)) {
+        Log::write(LogPriority::Warn, kTag, "refusing file name that leaves its directory: %s", filename.c_str());
+        return {};
+    }
     const auto paths = getSearchPaths();
     for (const auto& dir : paths) {
         const std::string candidate = dir + filename;
@@ -119,6 +146,7 @@ std::string FileUtils::fullPathForFilename(const std::string& filename) const {
 
 std::string FileUtils::resolve(const std::string& path) const {
     if (isAbsolutePath(path)) return path;
+    if (path.find('\0') != std::string::npos || climbsOut(path)) return fullPathForFilename(path);  // refused, logged
     std::string full = fullPathForFilename(path);
     return full.empty() ? path : full;
 }

@@ -10,6 +10,7 @@
 
 #include "platform/FileUtils.h"
 #include "support/LogCapture.h"
+#include "support/TemporaryDirectory.h"
 
 using Velm::Platform::FileUtils;
 using Velm::Testing::LogCapture;
@@ -19,16 +20,14 @@ namespace {
 class FileUtilsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/velm-files-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = std::string(tmpl) + "/";
+        ASSERT_TRUE(scratch.ok());
+        dir = scratch.path() + "/";
         savedWritable = files().getWritablePath();
         savedSearch = files().getSearchPaths();
     }
     void TearDown() override {
         files().setSearchPaths(savedSearch);
         files().setWritablePath(savedWritable);
-        std::filesystem::remove_all(dir);
     }
     static FileUtils& files() { return FileUtils::getInstance(); }
     std::vector<std::string> entries(const std::string& d) const {
@@ -37,6 +36,7 @@ protected:
         return names;
     }
 
+    Velm::Testing::TemporaryDirectory scratch{"velm-files"};
     std::string dir;
     std::string savedWritable;
     std::vector<std::string> savedSearch;
@@ -119,6 +119,51 @@ TEST_F(FileUtilsTest, RelativeNamesResolveThroughSearchPathsInOrder) {
     // Directories are not files, and absolute paths bypass the search.
     EXPECT_FALSE(files().isFileExist(dir + "assets"));
     EXPECT_TRUE(files().isFileExist(dir + "assets/icon.png"));
+}
+
+TEST(FileUtilsPathPart, OnlyPlainPartsAreSafe) {
+    struct Case {
+        std::string part;
+        bool safe;
+    };
+    const std::vector<Case> cases = {
+        {"12", true},
+        {"v1.2.3", true},
+        {"map_image-7", true},
+        {"...", true},  // not a parent reference
+        {std::string(255, 'a'), true},
+        {"", false},
+        {".", false},
+        {"..", false},
+        {"../../../../etc", false},
+        {"a/b", false},
+        {"a\\b", false},
+        {"/etc", false},
+        {std::string("a\0b", 3), false},
+        {"a b", false},
+        {"caf\xc3\xa9", false},
+        {"x%2e", false},
+        {"~", false},
+        {std::string(256, 'a'), false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(FileUtils::isSafePathPart(c.part), c.safe) << '"' << c.part << '"';
+}
+
+TEST_F(FileUtilsTest, RelativeNamesCannotClimbOutOfTheSearchPaths) {
+    ASSERT_TRUE(files().createDirectory(dir + "assets/img"));
+    ASSERT_TRUE(files().writeStringToFile("secret", dir + "secret.txt"));
+    ASSERT_TRUE(files().writeStringToFile("icon", dir + "assets/img/icon.png"));
+    files().setSearchPaths({dir + "assets"});
+
+    EXPECT_EQ(files().fullPathForFilename("img/icon.png"), dir + "assets/img/icon.png");
+    EXPECT_EQ(files().fullPathForFilename("img/..x.png"), "");  // absent, but not refused
+    for (const std::string name : {"../secret.txt", "img/../../secret.txt", "img/../icon.png", ".."}) {
+        LogCapture log;
+        EXPECT_EQ(files().fullPathForFilename(name), "") << name;
+        EXPECT_FALSE(files().getDataFromFile(name).has_value()) << name;
+        EXPECT_FALSE(files().isFileExist(name)) << name;
+        EXPECT_TRUE(log.containsFragment("refusing file name that leaves its directory")) << name;
+    }
 }
 
 TEST_F(FileUtilsTest, RemoveDirectoryTakesEverythingUnderIt) {

@@ -11,6 +11,7 @@
 #include "platform/FileUtils.h"
 #include "platform/KeyValueStore.h"
 #include "support/LogCapture.h"
+#include "support/TemporaryDirectory.h"
 
 using Velm::Platform::FileUtils;
 using Velm::Platform::KeyValueStore;
@@ -21,12 +22,11 @@ namespace {
 class KeyValueStoreTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/velm-kv-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
+        ASSERT_TRUE(scratch.ok());
+        dir = scratch.path();
         path = dir + "/sub/store.sqlite";
     }
-    void TearDown() override { std::filesystem::remove_all(dir); }
+    Velm::Testing::TemporaryDirectory scratch{"velm-kv"};
     std::string dir;
     std::string path;
 };

@@ -141,7 +141,9 @@ TEST(VenueChecker, DeepNestingIsReportedNotRecursedInto) {
     deep += std::string(200000, ']');
     auto r = checkVenueText(deep);
     ASSERT_EQ(r.errors(), 1u);
-    EXPECT_NE(r.issues[0].message.find("must be an object"), std::string::npos);
+    // Refused by the reader, as the loader refuses it.
+    EXPECT_NE(r.issues[0].message.find("nests deeper than 512 levels"), std::string::npos) << r.issues[0].message;
+    EXPECT_FALSE(r.summary.parsed);
 
     std::string cats = "{\"poi_categories\":";
     for (int i = 0; i < 100; ++i)

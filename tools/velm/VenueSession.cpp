@@ -10,6 +10,7 @@
 #include <rapidjson/error/en.h>
 
 #include "data/DataManager.h"
+#include "data/JsonText.h"
 #include "data/LocalizationManager.h"
 #include "data/ScheduleParser.h"
 #include "host/HostServices.h"
@@ -92,11 +93,9 @@ std::unique_ptr<VenueSession> VenueSession::open(const Args& args, std::ostream&
     if (!readFile(session->path_, text, err)) return nullptr;
 
     rapidjson::Document probe;
-    probe.Parse<rapidjson::kParseIterativeFlag>(text.c_str(), text.size());
-    if (probe.HasParseError()) {
-        err << "velm: " << session->path_ << " is not valid JSON: "
-            << rapidjson::GetParseError_En(probe.GetParseError()) << " at "
-            << position(text, probe.GetErrorOffset()) << "\n";
+    if (const auto parse = Data::parseJsonText(text, probe); !parse) {
+        err << "velm: " << session->path_ << " is not valid JSON: " << parse.message() << " at "
+            << position(text, parse.offset) << "\n";
         return nullptr;
     }
     if (!probe.IsObject()) {

@@ -3,6 +3,8 @@
 #include <rapidjson/document.h>
 #include <rapidjson/error/en.h>
 
+#include "data/JsonText.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <deque>
@@ -723,10 +725,9 @@ private:
 VenueCheckResult checkVenueText(const std::string& text, const VenueCheckOptions& options) {
     VenueCheckResult result;
     rapidjson::Document doc;
-    // Iterative parsing: nesting depth costs heap, not stack.
-    doc.Parse<rapidjson::kParseIterativeFlag>(text.c_str(), text.size());
-    if (doc.HasParseError()) {
-        std::size_t offset = doc.GetErrorOffset(), line = 1, column = 1;
+    const auto parse = Data::parseJsonText(text, doc);
+    if (!parse) {
+        std::size_t offset = parse.offset, line = 1, column = 1;
         for (std::size_t i = 0; i < offset && i < text.size(); ++i) {
             if (text[i] == '\n') {
                 ++line;
@@ -737,8 +738,7 @@ VenueCheckResult checkVenueText(const std::string& text, const VenueCheckOptions
         }
         result.issues.push_back({VenueIssue::Severity::Error, "",
                                  "not valid JSON at line " + std::to_string(line) + ", column " + std::to_string(column) +
-                                     " (offset " + std::to_string(offset) + "): " +
-                                     rapidjson::GetParseError_En(doc.GetParseError())});
+                                     " (offset " + std::to_string(offset) + "): " + parse.message()});
         return result;
     }
     result.summary.parsed = true;

@@ -4,15 +4,15 @@
 
 #include <cmath>
 
-#include "engine/WalkSimulator.h"
-#include "EngineFixture.h"
+#include "sim/WalkSimulator.h"
+#include "engine/EngineFixture.h"
 
 namespace Velm::Testing {
 namespace {
 
-using Engine::SimulatedFix;
-using Engine::WalkOptions;
-using Engine::WalkSimulator;
+using Sim::SimulatedFix;
+using Sim::WalkOptions;
+using Sim::WalkSimulator;
 
 class WalkSimulatorTest : public EngineFixture {
 protected:

@@ -1,4 +1,4 @@
-#include "engine/WalkSimulator.h"
+#include "sim/WalkSimulator.h"
 
 #include <cmath>
 #include <random>
@@ -7,7 +7,7 @@
 #include "platform/Log.h"
 #include "routing/BaseEdge.h"
 
-namespace Velm::Engine {
+namespace Velm::Sim {
 
 using Platform::Log;
 
@@ -302,4 +302,4 @@ void WalkSimulator::walk(const std::vector<SimulatedFix>& fixes) {
     }
 }
 
-} // namespace Velm::Engine
+} // namespace Velm::Sim

@@ -11,7 +11,10 @@
 
 #include "engine/CoreEngine.h"
 
-namespace Velm::Engine {
+namespace Velm::Sim {
+
+using Engine::CoreEngine;
+using Engine::TTSManagerBridge;
 
 struct WalkOptions {
     double walkingSpeed = 1.3;  // metres per second on walkways
@@ -99,4 +102,4 @@ private:
     CoreEngine::SPLocation lastFix_;
 };
 
-} // namespace Velm::Engine
+} // namespace Velm::Sim
