@@ -167,7 +167,7 @@ void CoreEngine::setMapMode(MapMode mode) {
 void CoreEngine::setEnableCompass(bool enable, bool log) {
     enableCompass = enable;
     if (!log) return;
-    const bool navigating = mapViewIsPathOverviewEnabled() || mapMode == MAP_MODE_NAVIGATION;
+    const bool navigating = mapViewIsOverviewing() || mapMode == MAP_MODE_NAVIGATION;
     Host::AnalyticsParameters params;
     params["state"] = std::string(enable ? "1" : "0");
     Host::AnalyticsLogger::getInstance()->logEvent(navigating ? "Navigate_Toggle_Compass" : "Main_Toggle_Compass",

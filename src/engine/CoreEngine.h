@@ -145,6 +145,9 @@ public:
     // --- configuration, modes, small operations ---
     Config getConfig() const;
     void setConfig(const Config& config);
+    // The configuration the host set for the map, also while the AR scene runs
+    // (when getConfig answers the AR configuration).
+    Config getHostConfig() const { return mapConfig; }
     MapMode getMapMode() const { return mapMode; }
     void setMapMode(MapMode mode);
     bool isEnableCompass() const { return enableCompass; }
@@ -187,6 +190,8 @@ public:
     int getRerouteCount() const { return rerouteCount; }
     int getLastDestinationId() const { return lastDestinationId; }
     int getLastSourceId() const { return lastSourceId; }
+    // onEngineInitialDone has been sent (or would have been, without a callback).
+    bool isInitialized() const { return engineReadyReported; }
 
     void onDataUpdated() override;
     static int getLangId();
