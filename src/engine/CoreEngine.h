@@ -36,6 +36,7 @@
 #include "data/POI.h"
 #include "data/Path.h"
 #include "engine/TTSManagerBridge.h"
+#include "engine/TransitLookAhead.h"
 #include "platform/Clock.h"
 #include "positioning/SPBeacon.h"
 #include "positioning/SPLocation.h"
@@ -55,7 +56,9 @@ namespace Velm::Engine {
 class RoutePlanner;
 class VenueLookups;
 
-class CoreEngine : public DataRefreshListener {
+// The transit look-ahead members (transitArea, turnAfterTransit, ...) come from
+// TransitLookAhead: the step builder's working state, recomputed by every message update.
+class CoreEngine : public DataRefreshListener, public TransitLookAhead {
 public:
     using PathType = Routing::BaseEdge::PathType;
     using Point = Routing::Point;
@@ -244,21 +247,6 @@ public:
     // the default; tests and benchmarks put the reference scans beside it, which
     // answer alike. Null restores the default.
     void setVenueLookups(std::shared_ptr<VenueLookups> lookups);
-
-    // Transit look-ahead state, recomputed by every message update.
-    Data::Area currentArea;
-    Data::Area transitArea;
-    int transitMapId = 0;
-    Point transitStartPoint;
-    PathType transitType = Routing::BaseEdge::WALKWAY;
-    int turnAfterTransit = 0;
-    PathType typeAfterTransit = Routing::BaseEdge::WALKWAY;
-    Point transitExitPoint;
-    int followingTransitMapId = 0;
-    Data::Area followingTransitArea;
-    bool isTransiting = false;
-    // Floor the next transit boards on (0 when the route has none).
-    int transitStartMapId = 0;
 
 private:
     int64_t wallSeconds() const;
