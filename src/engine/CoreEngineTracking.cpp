@@ -7,6 +7,7 @@
 #include "data/DataManager.h"
 #include "engine/CallbackOutbox.h"
 #include "engine/CoreEngine.h"
+#include "engine/FixTracker.h"
 #include "engine/MapViewSeam.h"
 #include "platform/Log.h"
 #include "platform/Vibration.h"
@@ -117,7 +118,7 @@ void CoreEngine::onIndoorLocationUpdate(int beaconType, SPLocation fix) {
     }
 
     const Config config = getConfig();
-    if (deviation > config.rerouteThreshold * s && !isTransiting) {
+    if (FixTracker::isOffRoute(deviation, config.rerouteThreshold * s, isTransiting)) {
         reroute(b, false);
     } else {
         rerouteCount = 0;
@@ -128,30 +129,29 @@ void CoreEngine::onIndoorLocationUpdate(int beaconType, SPLocation fix) {
     const bool onDestinationFloor = !pathResult.nodes.empty() && pathResult.nodes.back().current &&
                                     pathResult.nodes.back().current->mapId == currentLocation.floor;
 
-    const float r = distanceRemaining;
-    if (r <= config.destinationThreshold && onDestinationFloor) {
-        bypassTime = 0.0;
-        bypassTimerSet = false;
-        navigationStep = 2;
-        if (Callback* cb = callback) CallbackOutbox::post([cb] { cb->onArrivalDestination(); });
-        nearDestination = true;
-    } else if (nearDestination) {
-        if (!bypassTimerSet) {
-            bypassTime = monotonicSeconds();
-            bypassTimerSet = true;
-        }
-        if (navigationStep != 3 && r >= config.passDestinationAlertThreshold) {
-            navigationStep = 3;
-            if (Callback* cb = callback) CallbackOutbox::post([cb] { cb->onBypassDestination(); });
-            Platform::Vibration::vibrate(1.0f);
-            nearDestination = false;
-        }
-    } else if (bypassTimerSet && monotonicSeconds() - bypassTime > 10.0 && navigationStep == 3) {
-        bypassTime = 0.0;
-        bypassTimerSet = false;
-        nearDestination = false;
-        navigationStep = 1;
-        if (Callback* cb = callback) CallbackOutbox::post([cb] { cb->onResetBypassDest(); });
+    FixTracker::DestinationProgress progress{navigationStep, nearDestination, bypassTimerSet, bypassTime};
+    const FixTracker::DestinationEvent event =
+        FixTracker::advance(progress, distanceRemaining, onDestinationFloor,
+                            {config.destinationThreshold, config.passDestinationAlertThreshold},
+                            [this] { return monotonicSeconds(); });
+    navigationStep = progress.navigationStep;
+    nearDestination = progress.nearDestination;
+    bypassTimerSet = progress.bypassTimerSet;
+    bypassTime = progress.bypassTime;
+    Callback* cb = callback;
+    switch (event) {
+    case FixTracker::DestinationEvent::Arrived:
+        if (cb) CallbackOutbox::post([cb] { cb->onArrivalDestination(); });
+        break;
+    case FixTracker::DestinationEvent::Passed:
+        if (cb) CallbackOutbox::post([cb] { cb->onBypassDestination(); });
+        Platform::Vibration::vibrate(1.0f);
+        break;
+    case FixTracker::DestinationEvent::PassedReset:
+        if (cb) CallbackOutbox::post([cb] { cb->onResetBypassDest(); });
+        break;
+    case FixTracker::DestinationEvent::None:
+        break;
     }
 
     std::string text, subText, icon, ttsText;
