@@ -262,6 +262,11 @@ private:
     void reportNoTransit();
     // Moves the current-location vertex onto the route's nearest walkable leg.
     void snapOntoRoute();
+    // The parts of a fix in navigation: following the route (the deviation from
+    // its first point, in map units), the destination progress, the step message.
+    float followRoute(int beaconType, const Point& shown, const SPLocation& fix);
+    void advanceDestinationProgress(const Config& config, bool onDestinationFloor);
+    void sendStepMessage(int beaconType);
     std::string localized(const std::string& key) const;
     std::string spoken(const std::string& key) const;
     std::string mapName(int mapId) const;

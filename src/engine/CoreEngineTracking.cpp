@@ -76,6 +76,29 @@ void CoreEngine::onIndoorLocationUpdate(int beaconType, SPLocation fix) {
         return;
     }
 
+    const float deviation = followRoute(b, shown, fix);
+
+    const Config config = getConfig();
+    if (FixTracker::isOffRoute(deviation, config.rerouteThreshold * s, isTransiting)) {
+        reroute(b, false);
+    } else {
+        rerouteCount = 0;
+    }
+
+    updateRouteStepIndictors();
+    calculateNavigationTimeAndDistance(false);
+    const bool onDestinationFloor = !pathResult.nodes.empty() && pathResult.nodes.back().current &&
+                                    pathResult.nodes.back().current->mapId == currentLocation.floor;
+
+    advanceDestinationProgress(config, onDestinationFloor);
+    sendStepMessage(b);
+
+    checkIfNeedToShowPromo(here);
+    previousBeaconType = b;
+}
+
+float CoreEngine::followRoute(int b, const Point& shown, const SPLocation& fix) {
+    Vertex* here = currentLocationVertex.get();
     float deviation = 0.0f;
     if (b == kLiftBeacon) {
         here->x = currentLocation.x;
@@ -117,18 +140,10 @@ void CoreEngine::onIndoorLocationUpdate(int beaconType, SPLocation fix) {
         deviation = 0.0f;
     }
 
-    const Config config = getConfig();
-    if (FixTracker::isOffRoute(deviation, config.rerouteThreshold * s, isTransiting)) {
-        reroute(b, false);
-    } else {
-        rerouteCount = 0;
-    }
+    return deviation;
+}
 
-    updateRouteStepIndictors();
-    calculateNavigationTimeAndDistance(false);
-    const bool onDestinationFloor = !pathResult.nodes.empty() && pathResult.nodes.back().current &&
-                                    pathResult.nodes.back().current->mapId == currentLocation.floor;
-
+void CoreEngine::advanceDestinationProgress(const Config& config, bool onDestinationFloor) {
     FixTracker::DestinationProgress progress{navigationStep, nearDestination, bypassTimerSet, bypassTime};
     const FixTracker::DestinationEvent event =
         FixTracker::advance(progress, distanceRemaining, onDestinationFloor,
@@ -153,7 +168,9 @@ void CoreEngine::onIndoorLocationUpdate(int beaconType, SPLocation fix) {
     case FixTracker::DestinationEvent::None:
         break;
     }
+}
 
+void CoreEngine::sendStepMessage(int b) {
     std::string text, subText, icon, ttsText;
     float distanceA = 0.0f;
     float distanceB = 0.0f;
@@ -167,9 +184,6 @@ void CoreEngine::onIndoorLocationUpdate(int beaconType, SPLocation fix) {
             CallbackOutbox::post([tts, ttsText] { tts->onTTSMessageReceived(ttsText, true, true); });
         }
     }
-
-    checkIfNeedToShowPromo(here);
-    previousBeaconType = b;
 }
 
 bool CoreEngine::freezeLocationWhenTransiting() const {
