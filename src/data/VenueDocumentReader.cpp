@@ -1,6 +1,7 @@
 #include "data/VenueDocumentReader.h"
 
 #include <algorithm>
+#include <iterator>
 #include <cstdio>
 #include <memory>
 #include <unordered_map>
@@ -9,6 +10,7 @@
 #include "data/JSONMemberTable.h"
 #include "data/JSONValueHelper.h"
 #include "data/VenueFigures.h"
+#include "data/VenueKeys.h"
 #include "platform/Log.h"
 
 namespace Velm {
@@ -89,14 +91,31 @@ float floatField(const Value& object, const char* key, double defaultValue, cons
     return static_cast<float>(Data::venueCoordinate(J::GetJSONObjDoubleField(object, key, defaultValue), record, id, key));
 }
 
+// A bound member read by its key table entry, with the entry's default.
+template <std::size_t N>
+int intAt(const Value* const* m, const Data::VenueKey (&keys)[N], int k) {
+    return J::IntMember(m[k], keys[k].name, static_cast<int>(keys[k].fallback));
+}
+template <std::size_t N>
+double numberAt(const Value* const* m, const Data::VenueKey (&keys)[N], int k) {
+    return J::DoubleMember(m[k], keys[k].name, keys[k].fallback);
+}
+template <std::size_t N>
+bool flagAt(const Value* const* m, const Data::VenueKey (&keys)[N], int k) {
+    return J::BoolMember(m[k], keys[k].name, keys[k].fallback != 0.0);
+}
+
 } // namespace
 
 void VenueDocumentReader::loadRecords(const Value& root) {
-    store.mapScale = J::GetJSONObjDoubleField(root, "map_scale", 0.0);
-    store.mapDirection = J::GetJSONObjDoubleField(root, "map_direction", 0.0);
-    store.tileUrlPrefix = J::GetJSONObjStringField(root, "tile_url_prefix", "");
-    store.numSearchPaths = J::GetJSONObjIntField(root, "map_num_search_paths", 3);
-    store.defaultZoom = J::GetJSONObjDoubleField(root, "map_default_zoom", 0.0);
+    namespace K = Data::VenueKeys;
+    const auto& top = K::root;
+    store.mapScale = J::GetJSONObjDoubleField(root, top[K::MapScale].name, top[K::MapScale].fallback);
+    store.mapDirection = J::GetJSONObjDoubleField(root, top[K::MapDirection].name, top[K::MapDirection].fallback);
+    store.tileUrlPrefix = J::GetJSONObjStringField(root, top[K::TileUrlPrefix].name, "");
+    store.numSearchPaths =
+        J::GetJSONObjIntField(root, top[K::NumSearchPaths].name, static_cast<int>(top[K::NumSearchPaths].fallback));
+    store.defaultZoom = J::GetJSONObjDoubleField(root, top[K::DefaultZoom].name, top[K::DefaultZoom].fallback);
 
     parseMaps(root);
 
@@ -104,20 +123,19 @@ void VenueDocumentReader::loadRecords(const Value& root) {
     store.nodes.clear();
     store.nodes.reserve(nodeList.Size());
     {
-        enum { Id, MapId, X, Y, Z, Status, PoiIds, Count };
-        static const JSONMemberTable table{"id", "map_id", "x", "y", "z", "status", "poi_ids"};
-        const Value* m[Count];
+        const auto& keys = K::node;
+        static const JSONMemberTable table(keys);
+        const Value* m[std::size(keys)];
         for (const Value& n : nodeList.GetArray()) {
             table.bind(n, m);
             std::vector<int> poiIds;
-            if (m[PoiIds] && m[PoiIds]->IsArray()) poiIds = typedIntList(*m[PoiIds]);
-            const int id = J::IntMember(m[Id], "id", 0);
-            const auto coordinate = [&](int k, const char* key) {
-                return static_cast<float>(Data::venueCoordinate(J::DoubleMember(m[k], key, 0), "node", id, key));
+            if (m[K::NodePoiIds] && m[K::NodePoiIds]->IsArray()) poiIds = typedIntList(*m[K::NodePoiIds]);
+            const int id = intAt(m, keys, K::NodeId);
+            const auto coordinate = [&](int k) {
+                return static_cast<float>(Data::venueCoordinate(numberAt(m, keys, k), "node", id, keys[k].name));
             };
-            store.nodes.emplace_back(id, J::IntMember(m[MapId], "map_id", 0), coordinate(X, "x"), coordinate(Y, "y"),
-                               coordinate(Z, "z"),
-                               J::IntMember(m[Status], "status", 0), std::move(poiIds));
+            store.nodes.emplace_back(id, intAt(m, keys, K::NodeMapId), coordinate(K::NodeX), coordinate(K::NodeY),
+                                     coordinate(K::NodeZ), intAt(m, keys, K::NodeStatus), std::move(poiIds));
         }
     }
 
@@ -125,21 +143,20 @@ void VenueDocumentReader::loadRecords(const Value& root) {
     store.devices.clear();
     store.devices.reserve(deviceList.Size());
     {
-        enum { Id, MapId, GroupId, X, Y, Z, TypeId, Major, Name, Status, Count };
-        static const JSONMemberTable table{"id",    "map_id",       "device_group_id", "x",         "y",
-                                           "z",     "map_device_type_id", "major_no",  "device_name", "status"};
-        const Value* m[Count];
+        const auto& keys = K::device;
+        static const JSONMemberTable table(keys);
+        const Value* m[std::size(keys)];
         for (const Value& d : deviceList.GetArray()) {
             table.bind(d, m);
-            const int id = J::IntMember(m[Id], "id", 0);
-            const auto coordinate = [&](int k, const char* key) {
-                return static_cast<float>(Data::venueCoordinate(J::DoubleMember(m[k], key, 0), "device", id, key));
+            const int id = intAt(m, keys, K::DeviceId);
+            const auto coordinate = [&](int k) {
+                return static_cast<float>(Data::venueCoordinate(numberAt(m, keys, k), "device", id, keys[k].name));
             };
-            store.devices.emplace_back(id, J::IntMember(m[MapId], "map_id", 0), J::IntMember(m[GroupId], "device_group_id", 0),
-                                 coordinate(X, "x"), coordinate(Y, "y"), coordinate(Z, "z"),
-                                 J::IntMember(m[TypeId], "map_device_type_id", 0),
-                                 J::IntMember(m[Major], "major_no", 0), 0,
-                                 J::StringMember(m[Name], "device_name", ""), J::IntMember(m[Status], "status", 1));
+            store.devices.emplace_back(id, intAt(m, keys, K::DeviceMapId), intAt(m, keys, K::DeviceGroupId),
+                                       coordinate(K::DeviceX), coordinate(K::DeviceY), coordinate(K::DeviceZ),
+                                       intAt(m, keys, K::DeviceTypeId), intAt(m, keys, K::DeviceMajor), 0,
+                                       J::StringMember(m[K::DeviceName], keys[K::DeviceName].name, ""),
+                                       intAt(m, keys, K::DeviceStatus));
         }
     }
 
@@ -193,48 +210,30 @@ void VenueDocumentReader::loadRecords(const Value& root) {
     store.paths.clear();
     store.paths.reserve(pathList.Size());
     {
-        enum {
-            Id, TypeId, Start, End, Distance, Duration, Reverse, OutDoor, NotForDisability, DisabilityDistance,
-            DisabilityDuration, BlueDot, QueueKey, Schedules, Count
-        };
-        static const JSONMemberTable table{"id",
-                                           "path_type_id",
-                                           "start_node_id",
-                                           "end_node_id",
-                                           "computed_distance",
-                                           "computed_duration",
-                                           "duration_reverse",
-                                           "out_door",
-                                           "not_for_disability",
-                                           "computed_disability_distance",
-                                           "computed_disability_duration",
-                                           "bluedot_timeout",
-                                           "queue_key",
-                                           "schedules"};
-        const Value* m[Count];
+        const auto& keys = K::path;
+        static const JSONMemberTable table(keys);
+        const Value* m[std::size(keys)];
         for (const Value& p : pathList.GetArray()) {
             table.bind(p, m);
             std::vector<Data::Schedule> schedules;
-            if (m[Schedules]) schedules = parseSchedule(*m[Schedules]);
-            const int id = J::IntMember(m[Id], "id", 0);
-            const auto length = [&](int k, const char* key, double fallback) {
-                return Data::venueLength(J::DoubleMember(m[k], key, fallback), fallback, "path", id, key);
+            if (m[K::PathSchedules]) schedules = parseSchedule(*m[K::PathSchedules]);
+            const int id = intAt(m, keys, K::PathId);
+            const auto length = [&](int k) {
+                return Data::venueLength(numberAt(m, keys, k), keys[k].fallback, "path", id, keys[k].name);
             };
-            const auto seconds = [&](int k, const char* key, double fallback) {
-                return Data::venueDuration(J::DoubleMember(m[k], key, fallback), fallback, "path", id, key);
+            const auto seconds = [&](int k) {
+                return Data::venueDuration(numberAt(m, keys, k), keys[k].fallback, "path", id, keys[k].name);
             };
             // Distance and duration travel through float on the way in.
-            double distance = static_cast<float>(length(Distance, "computed_distance", 1.0));
-            double duration = static_cast<float>(seconds(Duration, "computed_duration", 1.0));
-            store.paths.emplace_back(id, J::IntMember(m[TypeId], "path_type_id", 0),
-                               J::IntMember(m[Start], "start_node_id", 0), J::IntMember(m[End], "end_node_id", 0), true,
-                               distance, duration, static_cast<float>(seconds(Reverse, "duration_reverse", 0)),
-                               J::BoolMember(m[OutDoor], "out_door", false),
-                               J::BoolMember(m[NotForDisability], "not_for_disability", false),
-                               length(DisabilityDistance, "computed_disability_distance", 1.0),
-                               seconds(DisabilityDuration, "computed_disability_duration", 1.0),
-                               J::IntMember(m[BlueDot], "bluedot_timeout", 30),
-                               J::StringMember(m[QueueKey], "queue_key", ""), std::move(schedules));
+            double distance = static_cast<float>(length(K::PathDistance));
+            double duration = static_cast<float>(seconds(K::PathDuration));
+            store.paths.emplace_back(id, intAt(m, keys, K::PathTypeId), intAt(m, keys, K::PathStart),
+                                     intAt(m, keys, K::PathEnd), true, distance, duration,
+                                     static_cast<float>(seconds(K::PathReverse)), flagAt(m, keys, K::PathOutDoor),
+                                     flagAt(m, keys, K::PathNotForDisability), length(K::PathDisabilityDistance),
+                                     seconds(K::PathDisabilityDuration), intAt(m, keys, K::PathBlueDot),
+                                     J::StringMember(m[K::PathQueueKey], keys[K::PathQueueKey].name, ""),
+                                     std::move(schedules));
         }
     }
 
