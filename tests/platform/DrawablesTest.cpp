@@ -9,6 +9,7 @@
 #include "StageFixture.h"
 #include "platform/ColorLayer.h"
 #include "platform/DrawNode.h"
+#include "platform/FontRegistry.h"
 #include "platform/Label.h"
 #include "platform/RenderContext.h"
 #include "platform/Sprite.h"
@@ -208,6 +209,23 @@ TEST_F(FontFiles, AFontFileIsUsedByItsFamilyAndAnUnreadableOneFallsBack) {
     auto fallback = Label::createWithTTF("Departures Hall", "/nonexistent/font.ttf", 20);
     EXPECT_TRUE(capture.containsFragment("font.ttf\" unreadable"));
     EXPECT_FLOAT_EQ(fallback->getContentSize().width, sans->getContentSize().width);
+}
+
+// Venue names in every language of the sample are drawn with real glyphs, not boxes.
+TEST_F(FontFiles, ChineseJapaneseAndKoreanNamesHaveGlyphs) {
+    const char* const names[] = {"Terminal 1 Public Area", "一號客運大樓公眾地方", "一号航站楼公共区域",
+                                 "第1ターミナル 一般エリア", "제1터미널 일반 구역"};
+    for (const char* fontName : {"Arial", "Helvetica-Bold"}) {
+        for (const char* name : names) {
+            PangoLayout* layout = pango_layout_new(FontRegistry::getInstance().getContext());
+            PangoFontDescription* font = FontRegistry::getInstance().describe(fontName, 14);
+            pango_layout_set_font_description(layout, font);
+            pango_layout_set_text(layout, name, -1);
+            EXPECT_EQ(pango_layout_get_unknown_glyphs_count(layout), 0) << fontName << ": " << name;
+            pango_font_description_free(font);
+            g_object_unref(layout);
+        }
+    }
 }
 
 } // namespace
