@@ -208,7 +208,9 @@ TEST_F(URLSpriteLoadingTest, ABrokenResponseIsNeverCachedNorShown) {
         EXPECT_FALSE(cachedFileExists(key));
         EXPECT_EQ(storedVersion(key), "");
         EXPECT_EQ(sprite->getImageNode(), nullptr);
-        if (c.log) EXPECT_TRUE(log.contains(c.log));
+        if (c.log) {
+            EXPECT_TRUE(log.contains(c.log));
+        }
         EXPECT_EQ(TileLoader::getInstance().size(), 0u);
         sprite->removeFromParent();
     }
