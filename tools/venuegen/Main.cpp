@@ -6,6 +6,7 @@
 #include "FloorTable.h"
 #include "Translations.h"
 #include "VenueJsonWriter.h"
+#include "platform/FileUtils.h"
 
 #include <chrono>
 #include <cstdio>
@@ -42,17 +43,7 @@ bool parseCount(const std::string& s, std::size_t& out) {
 }
 
 bool writeText(const std::string& path, const std::string& text) {
-    std::string tmp = path + ".tmp";
-    std::FILE* f = std::fopen(tmp.c_str(), "wb");
-    if (!f)
-        return false;
-    bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    ok = std::fclose(f) == 0 && ok;
-    if (!ok || std::rename(tmp.c_str(), path.c_str()) != 0) {
-        std::remove(tmp.c_str());
-        return false;
-    }
-    return true;
+    return Velm::Platform::FileUtils::getInstance().writeStringToFile(text, path);
 }
 
 } // namespace

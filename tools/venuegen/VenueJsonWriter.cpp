@@ -1,6 +1,7 @@
 #include "VenueJsonWriter.h"
 
-#include <rapidjson/filewritestream.h>
+#include "platform/FileUtils.h"
+
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
@@ -417,23 +418,9 @@ std::string venueJsonString(const Venue& venue) {
 }
 
 bool writeVenueJson(const Venue& venue, const std::string& path, std::string& error) {
-    std::string tmp = path + ".tmp";
-    std::FILE* f = std::fopen(tmp.c_str(), "wb");
-    if (!f) {
-        error = "cannot open " + tmp + ": " + std::strerror(errno);
-        return false;
-    }
-    std::vector<char> buffer(1 << 16);
-    rapidjson::FileWriteStream os(f, buffer.data(), buffer.size());
-    rapidjson::Writer<rapidjson::FileWriteStream> w(os);
-    DocWriter<rapidjson::Writer<rapidjson::FileWriteStream>>(w).venue(venue);
-    os.Put('\n');
-    os.Flush();
-    bool ok = std::ferror(f) == 0;
-    ok = (std::fclose(f) == 0) && ok;
-    if (!ok || std::rename(tmp.c_str(), path.c_str()) != 0) {
-        error = "cannot write " + path + ": " + std::strerror(errno);
-        std::remove(tmp.c_str());
+    // A private temporary file beside the target, renamed over it when complete.
+    if (!Velm::Platform::FileUtils::getInstance().writeStringToFile(venueJsonString(venue) + "\n", path)) {
+        error = "cannot write " + path;
         return false;
     }
     return true;
