@@ -13,8 +13,8 @@
 #include "platform/FileUtils.h"
 #include "support/LogCapture.h"
 
-using Velm::TileLoader;
-using Velm::URLSprite;
+using Velm::MapView::TileLoader;
+using Velm::MapView::URLSprite;
 using Velm::Platform::Image;
 using Velm::Platform::Stage;
 using Velm::Testing::LogCapture;
