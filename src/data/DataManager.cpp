@@ -14,6 +14,7 @@
 #include "host/HostServices.h"
 #include "platform/Log.h"
 #include "routing/VertexMap.h"
+#include "util/FloatPrecision.h"
 #include "util/MapScaleSeam.h"
 
 namespace Velm {
@@ -309,8 +310,8 @@ void DataManager::loadRecords(const Value& root) {
                 return Data::venueDuration(J::DoubleMember(m[k], key, fallback), fallback, "path", id, key);
             };
             // Distance and duration travel through float on the way in.
-            double distance = static_cast<float>(length(Distance, "computed_distance", 1.0));
-            double duration = static_cast<float>(seconds(Duration, "computed_duration", 1.0));
+            double distance = Util::roundToFloatPrecision(length(Distance, "computed_distance", 1.0));
+            double duration = Util::roundToFloatPrecision(seconds(Duration, "computed_duration", 1.0));
             paths.emplace_back(id, J::IntMember(m[TypeId], "path_type_id", 0),
                                J::IntMember(m[Start], "start_node_id", 0), J::IntMember(m[End], "end_node_id", 0), true,
                                distance, duration, static_cast<float>(seconds(Reverse, "duration_reverse", 0)),

@@ -346,7 +346,7 @@ int CoreEngine::getPathMessage(int beaconType, std::string* text, std::string* s
         break;
     case BaseEdge::PEOPLE_MOVER:
         *text = localized("KESTRAMAP_NAV_TAKING_APM");
-        if (!transitArea.getName().empty()) *ttsText = *text;
+        if (ttsBridge && !transitArea.getName().empty()) *ttsText = *text;
         *icon = "nav_icon_apm@2x";
         break;
     case BaseEdge::SHUTTLE_BUS:
