@@ -17,7 +17,7 @@
 #include "data/DataManager.h"
 #include "data/LocalizationManager.h"
 #include "engine/CoreEngine.h"
-#include "engine/WalkSimulator.h"
+#include "sim/WalkSimulator.h"
 #include "positioning/BearingCalculator.h"
 #include "routing/VertexMap.h"
 
@@ -26,9 +26,9 @@ namespace {
 using namespace Velm;
 using namespace Velm::Tools;
 using Engine::CoreEngine;
-using Engine::WalkEvent;
-using Engine::WalkOptions;
-using Engine::WalkSimulator;
+using Sim::WalkEvent;
+using Sim::WalkOptions;
+using Sim::WalkSimulator;
 
 // Walkers who turn back go this far first, then this far back.
 constexpr double kTurnBackAfter = 20.0;
@@ -122,7 +122,7 @@ WalkOutcome walkPair(int from, int to, const WalkOptions& options, bool stepFree
     double backStart = 0.0;
     // Distances are measured on the walker's true positions, fix by fix.
     walker.setSink([&](const WalkEvent& e) {
-        const Engine::SimulatedFix& fix = walker.lastFix();
+        const Sim::SimulatedFix& fix = walker.lastFix();
         if (!haveLast || fix.location.floor != lastFloor || fix.trueX != lastX || fix.trueY != lastY) {
             if (haveLast && fix.location.floor == lastFloor)
                 outcome.metres += std::hypot(fix.trueX - lastX, fix.trueY - lastY) / scale;

@@ -11,7 +11,10 @@
 
 #include "engine/CoreEngine.h"
 
-namespace Velm::Engine {
+namespace Velm::Sim {
+
+using Engine::CoreEngine;
+using Engine::TTSManagerBridge;
 
 struct WalkOptions {
     double walkingSpeed = 1.3;  // metres per second on walkways
@@ -76,6 +79,7 @@ struct WalkEvent {
 class WalkSimulator {
 public:
     using Sink = std::function<void(const WalkEvent&)>;
+    static constexpr size_t kMaxFixes = 10000;
 
     // ttsLanguage: the language the simulated speech service reports ("" for no speech service).
     WalkSimulator(CoreEngine& engine, std::string ttsLanguage);
@@ -87,7 +91,9 @@ public:
     // their edge duration (the fix keeps the boarding floor until the ride ends).
     // With a start point the walker first goes from there to the route's first
     // vertex (a person who was told to take another route walks on from where
-    // they stand).
+    // they stand). Whatever the venue or the options say, a walk has at most
+    // kMaxFixes fixes: a longer one gets them further apart (with a log line).
+    // A walk whose length is not a finite time gets none.
     static std::vector<SimulatedFix> planFixes(const CoreEngine::PathResult& route, double mapScale,
                                                const WalkOptions& options, const Routing::Point* start = nullptr);
 
@@ -128,4 +134,4 @@ private:
     size_t reroutesSeen_ = 0;
 };
 
-} // namespace Velm::Engine
+} // namespace Velm::Sim

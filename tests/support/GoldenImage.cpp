@@ -15,9 +15,9 @@ std::string envOr(const char* name, const char* fallback) {
 }
 } // namespace
 
-::testing::AssertionResult matchesGolden(const Platform::Image& actual, const std::string& name, int tolerance,
-                                         double maxFraction) {
-    const std::string expectedPath = envOr("VELM_SOURCE_DIR", VELM_SOURCE_DIR) + "/tests/platform/golden/" + name + ".png";
+::testing::AssertionResult matchesGoldenIn(const std::string& goldenDir, const Platform::Image& actual,
+                                           const std::string& name, int tolerance, double maxFraction) {
+    const std::string expectedPath = envOr("VELM_SOURCE_DIR", VELM_SOURCE_DIR) + "/" + goldenDir + "/" + name + ".png";
     const std::string outDir = envOr("VELM_BINARY_DIR", VELM_BINARY_DIR) + "/golden-out";
     const std::string actualPath = outDir + "/" + name + ".png";
     if (!actual.isValid()) {
@@ -67,6 +67,11 @@ std::string envOr(const char* name, const char* fallback) {
                                              << "); actual in " << actualPath;
     }
     return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult matchesGolden(const Platform::Image& actual, const std::string& name, int tolerance,
+                                         double maxFraction) {
+    return matchesGoldenIn("tests/platform/golden", actual, name, tolerance, maxFraction);
 }
 
 } // namespace Velm::Testing
