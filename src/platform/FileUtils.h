@@ -16,8 +16,11 @@ class FileUtils {
 public:
     static FileUtils& getInstance();
 
-    // Always ends with '/'. Defaults to $VELM_WRITABLE_DIR, else $XDG_DATA_HOME/velm/,
-    // else $HOME/.local/share/velm/, else the temporary directory + "velm/".
+    // Ends with '/'. Defaults to $VELM_WRITABLE_DIR, else $XDG_DATA_HOME/velm/,
+    // else $HOME/.local/share/velm/, else the temporary directory + "velm/" when that
+    // is a directory of this user's alone (created 0700; a symbolic link there is
+    // not followed), else a new private directory beside it. Empty (with a log line)
+    // only when no private directory can be made: nothing is then written.
     std::string getWritablePath() const;
     // An empty path restores the default. The directory is created when missing.
     void setWritablePath(const std::string& path);

@@ -134,7 +134,7 @@ std::vector<SimulatedFix> WalkSimulator::planFixes(const CoreEngine::PathResult&
     if (route.nodes.empty() || !route.nodes.front().current) return fixes;
     const double scale = mapScale > 0.0 ? mapScale : 1.0;
     const double speed = options.walkingSpeed > 0.0 ? options.walkingSpeed : 1.3;
-    const double interval = options.fixInterval > 0.0 ? options.fixInterval : 1.0;
+    const double baseInterval = options.fixInterval > 0.0 ? options.fixInterval : 1.0;
 
     std::vector<Leg> legs;
     double t = 0.0;
@@ -193,6 +193,17 @@ std::vector<SimulatedFix> WalkSimulator::planFixes(const CoreEngine::PathResult&
         legs.push_back(stand);
     }
     if (legs.empty()) return fixes;
+    if (!std::isfinite(t) || t < 0.0) {
+        Log::write(Platform::LogPriority::Warn, "WalkSimulator", "walk: the route takes no finite time (%g s); no fixes",
+                   t);
+        return fixes;
+    }
+    double interval = baseInterval;
+    if (t / interval > static_cast<double>(kMaxFixes - 1)) {
+        interval = t / static_cast<double>(kMaxFixes - 1);
+        Log::write(Platform::LogPriority::Warn, "WalkSimulator",
+                   "walk: the route takes %.0f s; fixes every %.3g s instead of every %.3g s", t, interval, baseInterval);
+    }
 
     Noise noise(options.seed);
     const double sigma = options.noiseMetres > 0.0 ? options.noiseMetres * scale : 0.0;
@@ -243,7 +254,10 @@ std::vector<SimulatedFix> WalkSimulator::planFixes(const CoreEngine::PathResult&
     };
 
     size_t current = 0;
-    for (double when = interval; when < t; when += interval) {
+    // Counted, not summed: the count stays bounded whatever rounding does to `when`.
+    for (size_t n = 1; n < kMaxFixes; ++n) {
+        const double when = interval * static_cast<double>(n);
+        if (!(when < t)) break;
         while (current + 1 < legs.size() && when > legs[current].end) ++current;
         if (legs[current].silent && when < legs[current].end) continue;
         // A fix at the very end of a ride is already on the ride's destination floor.

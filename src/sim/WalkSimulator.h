@@ -61,6 +61,7 @@ struct WalkEvent {
 class WalkSimulator {
 public:
     using Sink = std::function<void(const WalkEvent&)>;
+    static constexpr size_t kMaxFixes = 10000;
 
     // ttsLanguage: the language the simulated speech service reports ("" for no speech service).
     WalkSimulator(CoreEngine& engine, std::string ttsLanguage);
@@ -70,6 +71,9 @@ public:
 
     // Fixes along the route's vertices: walkways at walking pace, transits over
     // their edge duration (the fix keeps the boarding floor until the ride ends).
+    // Whatever the venue or the options say, a walk has at most kMaxFixes fixes:
+    // a longer one gets them further apart (with a log line). A walk whose length
+    // is not a finite time gets none.
     static std::vector<SimulatedFix> planFixes(const CoreEngine::PathResult& route, double mapScale,
                                                const WalkOptions& options);
 

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+#include <vector>
 
 #include "sim/WalkSimulator.h"
 #include "engine/EngineFixture.h"
+#include "support/LogCapture.h"
 
 namespace Velm::Testing {
 namespace {
@@ -75,6 +78,37 @@ TEST_F(WalkSimulatorTest, NoiseIsSeededAndWalkingAwayTurnsBack) {
     away.standSeconds = 5.0;
     const auto back = WalkSimulator::planFixes(r, 10.0, away);
     EXPECT_NEAR(back.back().location.x, 2300.0f, 0.01f) << "20 m back from F towards E";
+}
+
+TEST_F(WalkSimulatorTest, AbsurdFiguresGiveABoundedWalkThatStillArrives) {
+    const auto r = route();
+    struct Case {
+        const char* what;
+        WalkOptions options;
+    };
+    std::vector<Case> cases(3);
+    cases[0] = {"standing for 1e9 s", {}};
+    cases[0].options.standSeconds = 1e9;
+    cases[1] = {"a fix every nanosecond", {}};
+    cases[1].options.fixInterval = 1e-9;
+    cases[2] = {"walking at 1e-12 m/s", {}};
+    cases[2].options.walkingSpeed = 1e-12;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        LogCapture log;
+        const auto fixes = WalkSimulator::planFixes(r, 10.0, c.options);
+        ASSERT_FALSE(fixes.empty());
+        EXPECT_LE(fixes.size(), WalkSimulator::kMaxFixes);
+        EXPECT_GT(fixes.size(), WalkSimulator::kMaxFixes / 2);
+        EXPECT_NEAR(fixes.back().location.x, 2500.0f, 0.01f);
+        EXPECT_EQ(fixes.back().location.floor, 2);
+        EXPECT_TRUE(log.containsFragment("walk: the route takes"));
+    }
+    WalkOptions endless;
+    endless.standSeconds = std::numeric_limits<double>::infinity();
+    LogCapture log;
+    EXPECT_TRUE(WalkSimulator::planFixes(r, 10.0, endless).empty());
+    EXPECT_TRUE(log.containsFragment("no finite time"));
 }
 
 } // namespace

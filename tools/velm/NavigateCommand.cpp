@@ -71,6 +71,7 @@ std::string eventJson(const WalkEvent& e) {
 
 std::string clockText(double seconds) {
     char text[32];
+    if (!(seconds >= 0) || seconds >= 1e12) return "  ?:??";
     const long whole = static_cast<long>(seconds);
     std::snprintf(text, sizeof text, "%3ld:%02ld", whole / 60, whole % 60);
     return text;

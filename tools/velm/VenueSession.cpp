@@ -204,8 +204,21 @@ const char* pathTypeName(int type) {
     }
 }
 
+namespace {
+// Past this a whole count helps no one (about 31,700 years in seconds), and well past
+// it the count no longer fits an integer: such figures are shown in exponent form.
+constexpr double kLargestWholeCount = 1e12;
+
+std::string exponentForm(double value, const char* unit) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3g %s", value, unit);
+    return text;
+}
+} // namespace
+
 std::string formatDuration(double seconds) {
     if (!(seconds >= 0)) return "?";
+    if (seconds >= kLargestWholeCount) return exponentForm(seconds, "s");
     long total = static_cast<long>(seconds + 0.5);
     if (total < 60) return std::to_string(total) + " s";
     long minutes = total / 60, rest = total % 60;
@@ -214,6 +227,7 @@ std::string formatDuration(double seconds) {
 
 std::string formatDistance(double metres) {
     if (!(metres >= 0)) return "?";
+    if (metres >= kLargestWholeCount) return exponentForm(metres, "m");
     return std::to_string(static_cast<long>(metres + 0.5)) + " m";
 }
 
