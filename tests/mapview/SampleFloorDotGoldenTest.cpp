@@ -4,15 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 
+#include "SampleFloorFixture.h"
 #include "data/DataManager.h"
 #include "mapview/GestureNode.h"
 #include "mapview/MapController.h"
-#include "mapview/TileLoadingFixture.h"
 #include "mapview/tiles/MultiLevelTileMap.h"
 #include "mapview/widgets/ColorUtils.h"
 #include "mapview/widgets/CurrentLocationNode.h"
@@ -24,50 +20,17 @@ namespace {
 using Platform::Stage;
 using Platform::Vec2;
 
-std::string envOr(const char* name, const char* fallback) {
-    const char* v = std::getenv(name);
-    return v && *v ? v : fallback;
-}
-
-class SampleFloorDotGoldenTest : public Testing::TileLoadingFixture {
+class SampleFloorDotGoldenTest : public Testing::SampleFloorFixture {
 protected:
     void SetUp() override {
-        windowSize = Platform::Size(270, 480);
-        contentScale = 2.0f;
-        TileLoadingFixture::SetUp();
+        SampleFloorFixture::SetUp();
         Platform::FileUtils::getInstance().addSearchPath(envOr("VELM_SOURCE_DIR", VELM_SOURCE_DIR) + "/assets");
         MapController::getInstance()->reset();
-        const std::string served = envOr("VELM_BINARY_DIR", VELM_BINARY_DIR) + "/data/sample";
-        ASSERT_TRUE(std::filesystem::is_directory(served + "/tiles")) << "the build draws the sample tiles into " << served;
-        sampleServer = std::make_unique<Testing::LoopbackHttpServer>(served);
-        ASSERT_TRUE(sampleServer->isRunning());
-        std::ifstream in(envOr("VELM_SOURCE_DIR", VELM_SOURCE_DIR) + "/data/sample/venue.json");
-        const std::string document((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        ASSERT_FALSE(document.empty());
-        DataManager::getInstance()->parseJson(sampleServer->rewriteSampleAddresses(document), true);
     }
-    void TearDown() override {
-        TileLoadingFixture::TearDown();
-        sampleServer.reset();
-    }
-
-    static bool floorComplete(const MultiLevelTileMap& floor) {
-        const auto* level = floor.getCurrentLevelNode();
-        if (!level) return false;
-        for (const auto& child : level->getChildren()) {
-            auto tile = std::static_pointer_cast<URLSprite>(child);
-            if (tile->isInsideBounds() && !tile->getImageNode()) return false;
-        }
-        return true;
-    }
-
-    std::unique_ptr<Testing::LoopbackHttpServer> sampleServer;
 };
 
 TEST_F(SampleFloorDotGoldenTest, LocatedOnTerminalOneDeparturesAtTwoZoomLevels) {
-    const Data::Map* t1l7 = nullptr;
-    for (const auto& m : DataManager::getInstance()->maps)
-        if (m.getId() == 28) t1l7 = &m;
+    const Data::Map* t1l7 = sampleFloor(28);
     ASSERT_NE(t1l7, nullptr);
     const float s = contentScale;
     auto floor = MultiLevelTileMap::createForMap(*t1l7, DataManager::getInstance()->tileUrlPrefix, s);
