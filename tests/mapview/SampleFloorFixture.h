@@ -17,6 +17,9 @@
 
 namespace Velm::Testing {
 
+using MapView::MultiLevelTileMap;
+using MapView::URLSprite;
+
 class SampleFloorFixture : public TileLoadingFixture {
 protected:
     static std::string envOr(const char* name, const char* fallback) {
