@@ -9,7 +9,7 @@
 #include "mapview/tiles/MultiLevelTileMap.h"
 #include "support/GoldenImage.h"
 
-using Velm::MultiLevelTileMap;
+using Velm::MapView::MultiLevelTileMap;
 using Velm::Platform::Stage;
 using Velm::Platform::Vec2;
 
