@@ -12,6 +12,7 @@
 #include "data/VenueFigures.h"
 #include "data/VenueKeys.h"
 #include "platform/Log.h"
+#include "util/FloatPrecision.h"
 
 namespace Velm {
 
@@ -225,8 +226,8 @@ void VenueDocumentReader::loadRecords(const Value& root) {
                 return Data::venueDuration(numberAt(m, keys, k), keys[k].fallback, "path", id, keys[k].name);
             };
             // Distance and duration travel through float on the way in.
-            double distance = static_cast<float>(length(K::PathDistance));
-            double duration = static_cast<float>(seconds(K::PathDuration));
+            double distance = Util::roundToFloatPrecision(length(K::PathDistance));
+            double duration = Util::roundToFloatPrecision(seconds(K::PathDuration));
             store.paths.emplace_back(id, intAt(m, keys, K::PathTypeId), intAt(m, keys, K::PathStart),
                                      intAt(m, keys, K::PathEnd), true, distance, duration,
                                      static_cast<float>(seconds(K::PathReverse)), flagAt(m, keys, K::PathOutDoor),

@@ -191,6 +191,9 @@ public:
     double getDistanceToNetwork() const { return distanceToNetwork; }
     bool isNearDestination() const { return nearDestination; }
     int getRerouteCount() const { return rerouteCount; }
+    // What started the last re-route the engine ran: "floor_change",
+    // "transit_end", "off_route" ("" before any). Read it in onReroute.
+    const char* getLastRerouteCause() const { return lastRerouteCause; }
     int getLastDestinationId() const { return lastDestinationId; }
     int getLastSourceId() const { return lastSourceId; }
     // onEngineInitialDone has been sent (or would have been, without a callback).
@@ -267,6 +270,17 @@ private:
     float followRoute(int beaconType, const Point& shown, const SPLocation& fix);
     void advanceDestinationProgress(const Config& config, bool onDestinationFloor);
     void sendStepMessage(int beaconType);
+    // Before the route start moves on to legFrom's leg: when that skips a
+    // transit (the exit of a long checkpoint hall is nearer than its start),
+    // keeps the skipped legs, so a person still walking out through the hall
+    // is not taken for one who left the route.
+    void rememberSkippedTransit(const Vertex* legFrom);
+    // Within limit of a leg the user may be walking that snapping cannot follow:
+    // the skipped transit legs above, and the legs at the route start that are
+    // a transit or lead to another floor map.
+    bool onLegTheSnapCannotFollow(float x, float y, int floor, float limit) const;
+    // Within limit of the legs of the transit ahead (from transitStartPoint on).
+    bool onTransitAhead(float x, float y, float limit) const;
     std::string localized(const std::string& key) const;
     std::string spoken(const std::string& key) const;
     std::string mapName(int mapId) const;
@@ -294,6 +308,9 @@ private:
     bool apiNavigationTime = false;
     double apiDuration = 0.0;
     int rerouteCount = 0;
+    const char* lastRerouteCause = "";
+    std::vector<std::pair<Point, Point>> passedTransitLegs;
+    int passedTransitFloor = 0;
     std::vector<SPBeacon> beacons;
     std::unique_ptr<Vertex> currentLocationVertex;
     PathResult pathResult;

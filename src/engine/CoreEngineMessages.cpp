@@ -1,6 +1,7 @@
 // Step messages: applying the guidance builder's decisions (look-ahead, the
 // walking and transit steps) to the engine's route and position, the transit
 // hold, and the route step indicators.
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -21,6 +22,9 @@ namespace {
 
 bool isWalking(int t) { return BaseEdge::isWalkable(t); }
 bool isLift(int t) { return BaseEdge::isLift(t); }
+
+glm::vec2 xy(const Routing::Vertex* v) { return glm::vec2(v->x, v->y); }
+CoreEngine::Point flat(const Routing::Vertex* v) { return CoreEngine::Point(v->x, v->y, 0.0f); }
 
 } // namespace
 
@@ -43,7 +47,7 @@ void CoreEngine::updatePathMessage(std::string* text, std::string* subText, std:
     const GuidanceBuilder::ApproachStep step = GuidanceBuilder::approach(
         pathResult.nodes, *currentLocationVertex,
         [this] { return bearingReader ? bearingReader() : Positioning::BearingCalculator::getInstance()->getBearing(); },
-        [this](float x, float y) { return areaAt(x, y); }, *this);
+        [this](float x, float y) { return areaAt(x, y); }, mapScale(), *this);
     if (!step.icon.empty()) *icon = step.icon;
     *text = localized(step.key);
     if (ttsBridge) *ttsText = spoken(step.key);
@@ -66,6 +70,73 @@ void CoreEngine::snapOntoRoute() {
     here->x = q.x;
     here->y = q.y;
     here->mapId = currentLocation.floor;
+}
+
+void CoreEngine::rememberSkippedTransit(const Vertex* legFrom) {
+    std::vector<std::pair<Point, Point>> legs;
+    bool skipsTransit = false;
+    const int floor = currentLocation.floor;
+    for (const PathNode& node : pathResult.nodes) {
+        if (!node.current || !node.next || node.current == legFrom) break;
+        skipsTransit = skipsTransit || !isWalking(node.nextPathType);
+        if (node.current->mapId == floor && node.next->mapId == floor)
+            legs.emplace_back(flat(node.current), flat(node.next));
+    }
+    if (!skipsTransit) return;
+    passedTransitLegs = std::move(legs);
+    passedTransitFloor = floor;
+}
+
+namespace {
+
+float distanceToLeg(const glm::vec2& p, const glm::vec2& u, const glm::vec2& v) {
+    const glm::vec2 d = v - u;
+    const float length2 = d.x * d.x + d.y * d.y;
+    float t = length2 > 0.0f ? ((p.x - u.x) * d.x + (p.y - u.y) * d.y) / length2 : 0.0f;
+    t = std::min(1.0f, std::max(0.0f, t));
+    const glm::vec2 q = u + d * t;
+    return std::hypot(p.x - q.x, p.y - q.y);
+}
+
+} // namespace
+
+bool CoreEngine::onTransitAhead(float x, float y, float limit) const {
+    const glm::vec2 p(x, y);
+    bool inRun = false;
+    for (const PathNode& node : pathResult.nodes) {
+        if (!node.current || !node.next) break;
+        if (!inRun) {
+            inRun = node.nextPathType == transitType && node.current->x == transitStartPoint.x &&
+                    node.current->y == transitStartPoint.y;
+            if (!inRun) continue;
+        } else if (node.nextPathType != transitType) {
+            break;
+        }
+        if (distanceToLeg(p, xy(node.current), xy(node.next)) <= limit) return true;
+    }
+    return false;
+}
+
+bool CoreEngine::onLegTheSnapCannotFollow(float x, float y, int floor, float limit) const {
+    const glm::vec2 p(x, y);
+    if (floor == passedTransitFloor) {
+        for (const auto& [a, b] : passedTransitLegs)
+            if (distanceToLeg(p, glm::vec2(a.x, a.y), glm::vec2(b.x, b.y)) <= limit) return true;
+    }
+    // The legs at the route start that position updates cannot move along: a
+    // checkpoint hall, a walkway over to another floor map.
+    for (const PathNode& node : pathResult.nodes) {
+        if (!node.current || !node.next) break;
+        const bool followed = isWalking(node.nextPathType) && node.current->mapId == node.next->mapId;
+        if (followed) {
+            // The user's own vertex next to a node gives a leg of almost nothing.
+            const glm::vec2 d = xy(node.next) - xy(node.current);
+            if (std::sqrt(d.x * d.x + d.y * d.y) > 0.5 * mapScale()) break;
+            continue;
+        }
+        if (node.current->mapId == floor && distanceToLeg(p, xy(node.current), xy(node.next)) <= limit) return true;
+    }
+    return false;
 }
 
 int CoreEngine::getPathMessage(int beaconType, std::string* text, std::string* subText, std::string* icon,
@@ -116,13 +187,18 @@ int CoreEngine::getPathMessage(int beaconType, std::string* text, std::string* s
         left = currentArea.getId() == transitArea.getId() ? dExit < 5.0 : offBothFloors;
     } else {
         // The host sets this distance on the map's configuration only; the AR
-        // copy never carries the host's value.
-        left = dStart >= mapConfig.transitLeaveDistance;
+        // copy never carries the host's value. A checkpoint hall can be longer
+        // than that distance: a person still inside it has not left it, and a
+        // re-route from there would send them back to its entrance.
+        left = dStart >= mapConfig.transitLeaveDistance &&
+               !onTransitAhead(currentLocation.x, currentLocation.y,
+                               static_cast<float>(getConfig().rerouteThreshold * s));
     }
 
     if (left && isTransiting) {
         unfreezeCurrentLocationVertex();
         snapOntoRoute();
+        lastRerouteCause = "transit_end";
         reroute(beaconType, true);
         updatePathMessage(text, subText, icon, distanceA, distanceB, ttsText);
         isTransiting = false;

@@ -79,7 +79,16 @@ void CoreEngine::onIndoorLocationUpdate(int beaconType, SPLocation fix) {
     const float deviation = followRoute(b, shown, fix);
 
     const Config config = getConfig();
-    if (FixTracker::isOffRoute(deviation, config.rerouteThreshold * s, isTransiting)) {
+    const float offRouteLimit = static_cast<float>(config.rerouteThreshold * s);
+    // The route start follows the user only along walkways of one floor map.
+    // Walking on through the checkpoint the route just passed, or along a
+    // walkway that leads to another map, is walking the route.
+    const bool inPassedTransit =
+        deviation > offRouteLimit &&
+        onLegTheSnapCannotFollow(currentLocation.x, currentLocation.y, currentLocation.floor, offRouteLimit);
+    if (deviation <= offRouteLimit) passedTransitLegs.clear();
+    if (FixTracker::isOffRoute(deviation, offRouteLimit, isTransiting) && !inPassedTransit) {
+        lastRerouteCause = "off_route";
         reroute(b, false);
     } else {
         rerouteCount = 0;
@@ -105,9 +114,10 @@ float CoreEngine::followRoute(int b, const Point& shown, const SPLocation& fix) 
         here->y = currentLocation.y;
     } else if (here->mapId == currentLocation.floor) {
         double remaining = std::numeric_limits<double>::max();
+        Vertex* legFrom = nullptr;
         const Point q = pathResult.nearestPolylineLocationToCoordinate(
             Point(currentLocation.x, currentLocation.y, 0.0f), currentLocation.floor, Routing::BaseEdge::WALKWAY,
-            nullptr, &remaining);
+            nullptr, &remaining, &legFrom);
         const bool onRoute = remaining != std::numeric_limits<double>::max();
         const bool areaChanged = areaIdAt(here->x, here->y) != areaIdAt(currentLocation.x, currentLocation.y);
         if (remaining <= bestRemaining || areaChanged) {
@@ -115,6 +125,7 @@ float CoreEngine::followRoute(int b, const Point& shown, const SPLocation& fix) 
             // Without a walkable leg there is no point to move to; (0, 0) would
             // throw the position off the venue.
             if (onRoute) {
+                rememberSkippedTransit(legFrom);
                 here->x = q.x;
                 here->y = q.y;
                 // Trimming a route that starts at the user re-splices the position
@@ -135,6 +146,7 @@ float CoreEngine::followRoute(int b, const Point& shown, const SPLocation& fix) 
             here->x = shown.x;
             here->y = shown.y;
             here->mapId = fix.floor;
+            lastRerouteCause = "floor_change";
             reroute(b, true);
         }
         deviation = 0.0f;

@@ -1,5 +1,7 @@
 #include "engine/GuidanceBuilder.h"
 
+#include <cmath>
+
 #include <glm/vec2.hpp>
 
 #include "engine/TextTemplate.h"
@@ -96,12 +98,29 @@ std::vector<glm::vec2> walkToTransit(const std::vector<PathNode>& nodes, const G
     return approach;
 }
 
-// The user faces away from the walk ahead.
-bool isWrongWay(const std::vector<glm::vec2>& approach, const Routing::Vertex& here,
+// Where the route leads a few metres on from the user (its end when it is
+// shorter): the direction a person on the route walks in, also just before a
+// corner, which a vertex under the user's feet cannot give.
+glm::vec2 pointAhead(const std::vector<glm::vec2>& walk, const glm::vec2& here, float mapScale) {
+    constexpr float kAheadMetres = 3.0f;
+    float left = kAheadMetres * (mapScale > 0.0f ? mapScale : 1.0f);
+    glm::vec2 from = here;
+    for (size_t k = 1; k < walk.size(); ++k) {
+        const glm::vec2 d = walk[k] - from;
+        const float length = std::sqrt(d.x * d.x + d.y * d.y);
+        if (length >= left) return from + d * (left / length);
+        left -= length;
+        from = walk[k];
+    }
+    return walk.empty() ? here : walk.back();
+}
+
+// The user faces away from the walk ahead (towards `ahead`).
+bool isWrongWay(const std::vector<glm::vec2>& approach, const glm::vec2& ahead, const Routing::Vertex& here,
                 const GuidanceBuilder::HeadingReader& heading) {
     bool wrongWay = false;
     if (approach.size() >= 2) {
-        const float b = Util::MeasurementHelper::bearingBetweenPositions(approach[1], xy(&here));
+        const float b = Util::MeasurementHelper::bearingBetweenPositions(ahead, xy(&here));
         const float h = heading();
         const float x = Util::MeasurementHelper::roundDegree(Util::MeasurementHelper::roundDegree(360.0f - h) - b);
         wrongWay = x >= 110.0f && x <= 290.0f;
@@ -197,13 +216,18 @@ GuidanceBuilder::ApproachStep walkingStep(const std::vector<glm::vec2>& approach
 
 GuidanceBuilder::ApproachStep GuidanceBuilder::approach(const std::vector<PathNode>& nodes, const Routing::Vertex& here,
                                                         const HeadingReader& heading, const AreaLookup& areaAt,
-                                                        TransitLookAhead& state) {
+                                                        double mapScale, TransitLookAhead& state) {
     state.currentArea = areaAt(here.x, here.y);
     size_t lookAhead = 0;
     Point turnReference;
     std::vector<glm::vec2> approach = walkToTransit(nodes, areaAt, state, lookAhead, turnReference);
+    // The wrong-way check reads the route's own direction at the user: the
+    // simplified approach can drop a corner a few metres ahead (or a short
+    // spur), and its second point then lies round the corner, so a person
+    // walking the route was told they walk the wrong way.
+    const glm::vec2 ahead = pointAhead(approach, xy(&here), static_cast<float>(mapScale));
     approach = Routing::DouglasPeucker::douglasPeucker(approach, kSimplifyEpsilon);
-    const bool wrongWay = isWrongWay(approach, here, heading);
+    const bool wrongWay = isWrongWay(approach, ahead, here, heading);
     lookPastTransit(nodes, lookAhead, turnReference, areaAt, state);
     return walkingStep(approach, wrongWay);
 }
@@ -257,7 +281,7 @@ void GuidanceBuilder::transitStep(BaseEdge::PathType transitType, const std::str
         break;
     case BaseEdge::PEOPLE_MOVER:
         step.text = words.localized("KESTRAMAP_NAV_TAKING_APM");
-        if (!transitArea.getName().empty()) step.ttsText = step.text;
+        if (words.speaks && !transitArea.getName().empty()) step.ttsText = step.text;
         step.icon = "nav_icon_apm@2x";
         break;
     case BaseEdge::SHUTTLE_BUS:

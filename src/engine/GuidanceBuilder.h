@@ -27,9 +27,11 @@ public:
     };
 
     // Recomputes the look-ahead from the route and the user's vertex, and
-    // decides the walking step: wrong way, straight on, or a turn.
+    // decides the walking step: wrong way, straight on, or a turn. mapScale is
+    // in map units per metre.
     static ApproachStep approach(const std::vector<Routing::PathNode>& nodes, const Routing::Vertex& here,
-                                 const HeadingReader& heading, const AreaLookup& areaAt, TransitLookAhead& state);
+                                 const HeadingReader& heading, const AreaLookup& areaAt, double mapScale,
+                                 TransitLookAhead& state);
 
     // Texts in the interface language and, when the host speaks, the spoken language.
     struct Phrasebook {

@@ -71,7 +71,7 @@ TEST(GuidanceBuilderTest, TheWalkingStepFollowsTheNextBendAndTheHeading) {
         TransitLookAhead state;
         const float heading = c.heading;
         const auto step = GuidanceBuilder::approach(route.nodes, route.vertices[0], [heading] { return heading; },
-                                                    noArea, state);
+                                                    noArea, 1.0, state);
         EXPECT_EQ(step.key, c.key) << c.why;
         EXPECT_EQ(step.icon, c.icon) << c.why;
         EXPECT_EQ(state.transitType, BaseEdge::WALKWAY) << c.why;
@@ -89,7 +89,7 @@ TEST(GuidanceBuilderTest, TheLookAheadFindsTheLiftItsFloorsAndTheTurnAfterIt) {
         ++areaQueries;
         return Data::Area(x < 50 ? 1 : 2, 1, false, "", {}, Data::LocalizedText(), {});
     };
-    GuidanceBuilder::approach(route.nodes, route.vertices[0], [] { return 180.0f; }, areaAt, state);
+    GuidanceBuilder::approach(route.nodes, route.vertices[0], [] { return 180.0f; }, areaAt, 1.0, state);
     EXPECT_EQ(state.transitType, BaseEdge::LIFT_UP);
     EXPECT_EQ(state.transitStartMapId, 1);
     EXPECT_EQ(state.transitMapId, 2);
@@ -108,7 +108,7 @@ TEST(GuidanceBuilderTest, WithoutTwoWalkingPointsTheHeadingIsNeverRead) {
     TransitLookAhead state;
     bool headingRead = false;
     const auto step = GuidanceBuilder::approach(route.nodes, route.vertices[0],
-                                                [&] { headingRead = true; return 0.0f; }, noArea, state);
+                                                [&] { headingRead = true; return 0.0f; }, noArea, 1.0, state);
     EXPECT_FALSE(headingRead);
     EXPECT_EQ(step.key, "KESTRAMAP_NAV_STEP_MSG_STRAIGHT");
     EXPECT_EQ(state.transitType, BaseEdge::LIFT_UP);
