@@ -147,6 +147,12 @@ void URLSprite::refreshKey() {
 
 void URLSprite::setURL(const std::string& u) {
     std::lock_guard<std::mutex> guard(lock);
+    if (u == url) return;
+    // A download of the old address would otherwise be stored under the new one's name.
+    if (request) {
+        Platform::HttpClient::getInstance().cancel(request);
+        detachRequest();
+    }
     url = u;
     refreshKey();
 }

@@ -208,7 +208,9 @@ TEST_F(URLSpriteLoadingTest, ABrokenResponseIsNeverCachedNorShown) {
         EXPECT_FALSE(cachedFileExists(key));
         EXPECT_EQ(storedVersion(key), "");
         EXPECT_EQ(sprite->getImageNode(), nullptr);
-        if (c.log) EXPECT_TRUE(log.contains(c.log));
+        if (c.log) {
+            EXPECT_TRUE(log.contains(c.log));
+        }
         EXPECT_EQ(TileLoader::getInstance().size(), 0u);
         sprite->removeFromParent();
     }
@@ -228,6 +230,21 @@ TEST_F(URLSpriteLoadingTest, AResponseArrivingAfterTheSpriteIsGoneIsIgnored) {
     pumpFrames(30);
     EXPECT_FALSE(cachedFileExists("late/late.png"));
     EXPECT_EQ(storedVersion("late/late.png"), "");
+}
+
+TEST_F(URLSpriteLoadingTest, ANewAddressDropsTheDownloadOfTheOldOne) {
+    serveTile("old.png", kRed);
+    serveTile("new.png", kGreen);
+    server.hold();
+    auto sprite = onScreen("old.png", "", "v1");
+    ASSERT_TRUE(pumpUntil([&] { return server.heldCount() == 1; }));
+    sprite->setURL(server.url("new.png"));
+    EXPECT_FALSE(TileLoader::getInstance().contains(server.url("old.png")));
+    server.release();
+    ASSERT_TRUE(pumpUntil([&] { return sprite->getImageNode() != nullptr; }));
+    // The picture under the new address's name is the new one.
+    EXPECT_EQ(shownColour(*sprite), kGreen);
+    EXPECT_EQ(server.requestCount("new.png"), 1);
 }
 
 // Three decodes may wait at once; each way a sprite stops waiting gives its place back.
