@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "host/GuardedHostCall.h"
 #include "platform/Log.h"
 
 namespace Velm::Jni {
@@ -148,37 +149,26 @@ inline jvalue jvObject(jobject v) {
     return j;
 }
 
-// Runs an export's body: no C++ exception leaves it, and a Java exception left
-// pending by the body is cleared. Either gives the neutral value, with a log line.
+// An exception stopped where no guard below applies (library load).
 void logEscapedException(const char* where, const char* what);
 
+// Runs an export's body through the host-boundary guard: no C++ exception
+// leaves it, and a Java exception left pending by the body is cleared. Either
+// gives the neutral value, with a log line.
 template <typename R, typename F>
 R guarded(JNIEnv* env, const char* where, R neutral, F&& body) noexcept {
-    try {
-        R result = body();
-        if (clearPendingException(env, where)) return neutral;
-        return result;
-    } catch (const std::exception& e) {
-        logEscapedException(where, e.what());
-    } catch (...) {
-        logEscapedException(where, "unknown exception");
-    }
-    clearPendingException(env, where);
-    return neutral;
+    R result = Host::guardedHostCall(
+        "JniBridge", [where] { return std::string(where); }, "stopped", neutral, [&] { return body(); });
+    if (clearPendingException(env, where)) return neutral;
+    return result;
 }
 
 template <typename F>
 void guardedVoid(JNIEnv* env, const char* where, F&& body) noexcept {
-    try {
+    guarded<bool>(env, where, false, [&] {
         body();
-        clearPendingException(env, where);
-        return;
-    } catch (const std::exception& e) {
-        logEscapedException(where, e.what());
-    } catch (...) {
-        logEscapedException(where, "unknown exception");
-    }
-    clearPendingException(env, where);
+        return true;
+    });
 }
 
 } // namespace Velm::Jni
