@@ -4,6 +4,7 @@
 // exception checks, local reference ownership and the class cache.
 #include <jni.h>
 
+#include <atomic>
 #include <exception>
 #include <string>
 #include <utility>
@@ -116,6 +117,17 @@ void releaseClasses(JNIEnv* env);
 // not resolve, a lookup through FindClass (cached on success). Null when missing,
 // with no exception pending.
 jclass javaClass(JNIEnv* env, JavaClass c);
+
+// A method of a cached class, looked up once into slot: the id stays valid while
+// the class is held. A failed lookup is not remembered.
+jmethodID cachedMethod(JNIEnv* env, JavaClass c, const char* name, const char* signature,
+                       std::atomic<jmethodID>& slot);
+// The same with a slot of the call site's own.
+#define VELM_CACHED_METHOD(env, javaClassId, name, signature)                          \
+    ([&] {                                                                               \
+        static std::atomic<jmethodID> slot{nullptr};                                     \
+        return ::Velm::Jni::cachedMethod(env, javaClassId, name, signature, slot);       \
+    }())
 
 // Method and field lookups that leave no exception pending; null when missing.
 jmethodID findMethod(JNIEnv* env, jclass cls, const char* name, const char* signature);
