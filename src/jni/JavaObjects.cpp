@@ -163,6 +163,21 @@ LocalRef<jobject> newCoord(JNIEnv* env, float scale, float rotation) {
     return c;
 }
 
+LocalRef<jobject> newDynamicFloor(JNIEnv* env, const Data::DynamicFloor& floor) {
+    jclass cls = javaClass(env, JavaClass::DynamicFloor);
+    jmethodID init = findMethod(env, cls, "<init>", "(ILjava/lang/String;Z)V");
+    if (!init) {
+        logMissing(JavaClass::DynamicFloor, "<init>");
+        return {};
+    }
+    LocalRef<jstring> name(env, newJavaString(env, floor.getName()));
+    if (!name) return {};
+    LocalRef<jobject> f(env, env->NewObject(cls, init, static_cast<jint>(floor.getId()), name.get(),
+                                            static_cast<jboolean>(floor.isDefault() ? JNI_TRUE : JNI_FALSE)));
+    if (clearPendingException(env, "DynamicFloor")) return {};
+    return f;
+}
+
 LocalRef<jobject> newDynamicFloorData(JNIEnv* env, const Data::DynamicFloorData& record) {
     jclass cls = javaClass(env, JavaClass::DynamicFloorData);
     jmethodID init = findMethod(env, cls, "<init>", "(I)V");
