@@ -53,11 +53,11 @@ protected:
     }
 
     // Every tile on screen shown and faded in.
-    static bool floorComplete(const MultiLevelTileMap& floor) {
+    static bool floorComplete(const MapView::MultiLevelTileMap& floor) {
         const auto* level = floor.getCurrentLevelNode();
         if (!level) return false;
         for (const auto& child : level->getChildren()) {
-            auto tile = std::static_pointer_cast<URLSprite>(child);
+            auto tile = std::static_pointer_cast<MapView::URLSprite>(child);
             if (tile->isInsideBounds() && !tile->getImageNode()) return false;
         }
         return true;
