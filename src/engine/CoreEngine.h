@@ -47,6 +47,10 @@
 
 class Graph;
 
+namespace Velm {
+class DataManager;
+}
+
 namespace Velm::Platform {
 class EventListenerAcceleration;
 }
@@ -334,6 +338,8 @@ private:
 
     Clock clock;
     std::function<float()> bearingReader;
+    // The venue store, taken once at construction; the collaborators get it from here.
+    DataManager& dataStore;
     std::shared_ptr<VenueLookups> lookups;
     std::unique_ptr<RoutePlanner> planner;
     std::shared_ptr<Platform::EventListenerAcceleration> accelerometerListener;

@@ -33,7 +33,7 @@ float planar(float ax, float ay, float bx, float by) {
 void CoreEngine::onIndoorLocationUpdate(int beaconType, SPLocation fix) {
     CallbackOutbox::Scope deliverAfterUnlocking;
     // A venue reload must not rebuild the network in the middle of a fix.
-    std::lock_guard<std::recursive_mutex> storeLock(DataManager::getInstance()->getStoreMutex());
+    std::lock_guard<std::recursive_mutex> storeLock(dataStore.getStoreMutex());
     const int b = beaconType;
     // A fix without a usable position would snap the user onto an arbitrary
     // walkway and hand the host a position it cannot draw. Type 9 carries no
@@ -53,7 +53,7 @@ void CoreEngine::onIndoorLocationUpdate(int beaconType, SPLocation fix) {
     }
     if (b == kNoNewFix) fix = currentLocation;
 
-    VertexMap* vm = DataManager::getInstance()->vertexMap;
+    VertexMap* vm = dataStore.vertexMap;
     if (!vm) {
         currentLocation = fix;
         return;
@@ -260,7 +260,7 @@ void CoreEngine::checkIfNeedToShowPromo(Vertex* v) {
     float bestDistance = 1e9f;
     int bestPromotion = -1;
     int bestReference = -1;
-    for (const Data::Promotion& promotion : DataManager::getInstance()->promotions) {
+    for (const Data::Promotion& promotion : dataStore.promotions) {
         if (promotion.getPromotionType() != 2 || promotion.getActiveRadius() <= 0) continue;
         for (int reference : promotion.getReferenceIds()) {
             const Data::POI* poi = findPoiOnMap(reference, v->mapId);
