@@ -743,7 +743,7 @@ void DataManager::removeAllRefreshListener() { listeners.clear(); }
 // Host key/value cache
 
 std::string DataManager::getUserDefaultString(const std::string& key, const std::string& defaultValue) {
-    std::optional<std::string> answer = Host::hostServices().getUserDefaultString(key, defaultValue);
+    std::optional<std::string> answer = Host::hostServices()->getUserDefaultString(key, defaultValue);
     if (!answer) {
         Log::debug(kLogTag, "getUserDefaultString: the host has no key/value store");
         return std::string();
@@ -753,7 +753,7 @@ std::string DataManager::getUserDefaultString(const std::string& key, const std:
 }
 
 std::string DataManager::setUserDefaultString(const std::string& key, const std::string& value) {
-    std::optional<std::string> answer = Host::hostServices().setUserDefaultString(key, value);
+    std::optional<std::string> answer = Host::hostServices()->setUserDefaultString(key, value);
     if (!answer) {
         Log::debug(kLogTag, "setUserDefaultString: the host has no key/value store");
         return std::string();
@@ -822,6 +822,13 @@ void DataManager::updatePathTime(const std::string& queueKey, float time, bool r
         path.apiDuration = apiDuration;
     }
     if (rebuildGraph) buildGraph();
+}
+
+const Data::POI* DataManager::findPoiById(int id) const {
+    for (const Data::POI& poi : pois) {
+        if (poi.getId() == id) return &poi;
+    }
+    return nullptr;
 }
 
 Data::Promotion* DataManager::findPromotionByPromotionID(int id) {

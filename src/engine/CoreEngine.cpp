@@ -1,22 +1,23 @@
 #include "engine/CoreEngine.h"
 
 #include <atomic>
-#include <chrono>
-#include <ctime>
 #include <new>
 
 #include "data/DataManager.h"
 #include "data/LocalizationManager.h"
+#include "engine/CallbackOutbox.h"
 #include "engine/EngineBearingEnvironment.h"
+#include "engine/IndexedVenueLookups.h"
+#include "engine/RoutePlanner.h"
 #include "engine/MapViewSeam.h"
 #include "host/AnalyticsLogger.h"
+#include "platform/Clock.h"
 #include "platform/EventDispatcher.h"
 #include "platform/KeyValueStore.h"
 #include "platform/Log.h"
 #include "platform/Stage.h"
 #include "positioning/MontionManager.h"
 #include "routing/StepFreeSeam.h"
-#include "routing/Utilities.h"
 #include "routing/VertexMap.h"
 
 namespace Velm::Engine {
@@ -57,7 +58,9 @@ std::recursive_mutex& CoreEngine::engineMutex() {
     return m;
 }
 
-CoreEngine::CoreEngine() {
+CoreEngine::CoreEngine()
+    : lookups(std::make_shared<IndexedVenueLookups>()),
+      planner(std::make_unique<RoutePlanner>(*DataManager::getInstance())) {
     mapConfig = Config();
     arConfig = Config();
     mapMode = MAP_MODE_INITIAL;
@@ -91,15 +94,9 @@ CoreEngine::~CoreEngine() {
 
 void CoreEngine::setClock(Clock c) { clock = std::move(c); }
 
-int64_t CoreEngine::wallSeconds() const {
-    if (clock.wallSeconds) return clock.wallSeconds();
-    return static_cast<int64_t>(std::time(nullptr));
-}
+int64_t CoreEngine::wallSeconds() const { return Platform::Clock::wallSeconds(clock); }
 
-double CoreEngine::monotonicSeconds() const {
-    if (clock.monotonicSeconds) return clock.monotonicSeconds();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
+double CoreEngine::monotonicSeconds() const { return Platform::Clock::monotonicSeconds(clock); }
 
 double CoreEngine::mapScale() const {
     // A venue without a usable scale would turn every threshold into a division
@@ -108,33 +105,18 @@ double CoreEngine::mapScale() const {
     return s > 0.0 ? s : 1.0;
 }
 
-Data::Area CoreEngine::areaAt(float x, float y) const {
-    const glm::vec2 p(x, y);
-    if (!useIndexedLookups) return Routing::Utilities::getAreaByCoordinate(p, true, 0);
-    DataManager* store = DataManager::getInstance();
-    std::lock_guard<std::recursive_mutex> lock(store->getStoreMutex());
-    return areaLocator.findTopLevel(store->areas, p);
+void CoreEngine::setVenueLookups(std::shared_ptr<VenueLookups> replacement) {
+    lookups = replacement ? std::move(replacement) : std::make_shared<IndexedVenueLookups>();
 }
 
-int CoreEngine::areaIdAt(float x, float y) const {
-    if (!useIndexedLookups) return areaAt(x, y).getId();
-    DataManager* store = DataManager::getInstance();
-    std::lock_guard<std::recursive_mutex> lock(store->getStoreMutex());
-    const int i = areaLocator.findTopLevelIndex(store->areas, glm::vec2(x, y));
-    return i < 0 ? 0 : store->areas[static_cast<size_t>(i)].getId();
+Data::Area CoreEngine::areaAt(float x, float y) const {
+    return lookups->areaAt(*DataManager::getInstance(), x, y);
 }
+
+int CoreEngine::areaIdAt(float x, float y) const { return lookups->areaIdAt(*DataManager::getInstance(), x, y); }
 
 const Data::POI* CoreEngine::findPoiOnMap(int poiId, int mapId) const {
-    DataManager* store = DataManager::getInstance();
-    if (useIndexedLookups) {
-        auto it = store->poiIndex.find(poiId);
-        if (it == store->poiIndex.end() || it->second.getMapId() != mapId) return nullptr;
-        return &it->second;
-    }
-    for (const Data::POI& poi : store->pois) {
-        if (poi.getId() == poiId && poi.getMapId() == mapId) return &poi;
-    }
-    return nullptr;
+    return lookups->findPoiOnMap(*DataManager::getInstance(), poiId, mapId);
 }
 
 std::string CoreEngine::mapName(int mapId) const {
@@ -147,12 +129,7 @@ std::string CoreEngine::mapName(int mapId) const {
 CoreEngine::Point CoreEngine::snapToNetwork(Point p, int mapId, double* distance) const {
     VertexMap* vm = DataManager::getInstance()->vertexMap;
     if (!vm) return Point();
-    if (!useIndexedLookups) {
-        return vm->nearestPolylineLocationToCoordinateLinear(Point(p.x, p.y, 0.0f), mapId,
-                                                             Routing::BaseEdge::WALKWAY, distance);
-    }
-    return vm->nearestPolylineLocationToCoordinate(Point(p.x, p.y, 0.0f), mapId, Routing::BaseEdge::WALKWAY,
-                                                   distance);
+    return lookups->snapToNetwork(*vm, Point(p.x, p.y, 0.0f), mapId, distance);
 }
 
 void CoreEngine::resplice(Vertex* vertex) {
@@ -184,13 +161,13 @@ void CoreEngine::setMapMode(MapMode mode) {
     } else if (mode == MAP_MODE_FREE) {
         setEnableCompass(false, false);
     }
-    if (callback) callback->onMapModeChanged(mode);
+    if (Callback* cb = callback) CallbackOutbox::post([cb, mode] { cb->onMapModeChanged(mode); });
 }
 
 void CoreEngine::setEnableCompass(bool enable, bool log) {
     enableCompass = enable;
     if (!log) return;
-    const bool navigating = mapViewIsPathOverviewEnabled() || mapMode == MAP_MODE_NAVIGATION;
+    const bool navigating = mapViewIsOverviewing() || mapMode == MAP_MODE_NAVIGATION;
     Host::AnalyticsParameters params;
     params["state"] = std::string(enable ? "1" : "0");
     Host::AnalyticsLogger::getInstance()->logEvent(navigating ? "Navigate_Toggle_Compass" : "Main_Toggle_Compass",
@@ -199,7 +176,7 @@ void CoreEngine::setEnableCompass(bool enable, bool log) {
 
 void CoreEngine::setRecenterModeEnabled(bool enabled) {
     recenterModeEnabled = enabled;
-    if (callback) callback->onMapModeChanged(mapMode);
+    if (Callback* cb = callback) CallbackOutbox::post([cb, m = mapMode] { cb->onMapModeChanged(m); });
 }
 
 void CoreEngine::onCompassUpdate(float heading) {
@@ -207,9 +184,9 @@ void CoreEngine::onCompassUpdate(float heading) {
 }
 
 void CoreEngine::onDataUpdated() {
-    areaLocator.invalidate();
+    lookups->invalidate();
     if (engineReadyReported) return;
-    if (callback) callback->onEngineInitialDone();
+    if (Callback* cb = callback) CallbackOutbox::post([cb] { cb->onEngineInitialDone(); });
     engineReadyReported = true;
 }
 
@@ -250,18 +227,10 @@ int CoreEngine::getBlueDotStayTimeout() const {
 }
 
 float CoreEngine::getDistanceForMasking() const {
-    switch (transitType) {
-    case 9:
-    case 11:
-    case 13:
-    case 14:
-    case 15:
-        return 18.0f;
-    case 10:
-        return std::numeric_limits<float>::max();
-    default:
-        return 8.0f;
-    }
+    using Routing::BaseEdge;
+    if (BaseEdge::isCheckpoint(transitType) || transitType == BaseEdge::SHUTTLE_BUS) return 18.0f;
+    if (transitType == BaseEdge::PEOPLE_MOVER) return std::numeric_limits<float>::max();
+    return 8.0f;
 }
 
 std::vector<CoreEngine::RouteStepIndicator> CoreEngine::getRouteStepIndictors() const {
@@ -270,7 +239,7 @@ std::vector<CoreEngine::RouteStepIndicator> CoreEngine::getRouteStepIndictors() 
 }
 
 void CoreEngine::calibratingStatusIndexChange(int index) {
-    if (callback) callback->onCalibratingStatusIndexChange(index);
+    if (Callback* cb = callback) CallbackOutbox::post([cb, index] { cb->onCalibratingStatusIndexChange(index); });
 }
 
 void CoreEngine::onExitIndoor() {
@@ -300,10 +269,11 @@ void CoreEngine::updateDeviceFacing() {
         deviceFacing = 2;
     }
     if (previousBeaconType != 1 || navigationStep == 2) deviceFacing = 2;
+    Callback* cb = callback;
     if (deviceFacing == 1) {
-        callback->onCameraFacedFront();
+        CallbackOutbox::post([cb] { cb->onCameraFacedFront(); });
     } else if (deviceFacing == 2) {
-        callback->onCameraFacedDown();
+        CallbackOutbox::post([cb] { cb->onCameraFacedDown(); });
     }
 }
 

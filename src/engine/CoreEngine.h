@@ -2,6 +2,26 @@
 // The navigation engine: one process-wide object that holds the user's position,
 // the route being followed and the last search results, the configuration, the
 // map mode and compass state, and that tells the host about navigation events.
+// It owns its collaborators: the route planner (search and its filters), the
+// venue lookups (snapping, areas, POIs) and the step builder's working state.
+//
+// Threads and locks:
+// - Host threads call every operation (fixes, route requests, modes, getters);
+//   the engine thread (whoever steps the Stage) runs the accelerometer hook,
+//   the bearing calibration's frame and the map view's reads.
+// - Each entry that reads the walking network takes the store mutex
+//   (DataManager::getStoreMutex) for its whole run, so a venue reload or a
+//   live queue time never rebuilds the network under it: onIndoorLocationUpdate,
+//   searchPath, searchPathByPOI, searchPathFromPOIToPOI, reroute.
+// - The engine mutex (engineMutex) guards the route step indicator list:
+//   updateRouteStepIndictors, getRouteStepIndictors, clearSearchResult. When
+//   both are taken, the store mutex comes first.
+// - Other members are plain fields: the host serialises its own calls to them.
+//   calibrationFinished is atomic (the calibration sets it on the engine thread).
+// - No host callback is made while a lock is held: callbacks raised inside an
+//   entry are collected (CallbackOutbox) and delivered on the calling thread, in
+//   the order raised, after the entry has released its locks. A callback may
+//   call back into the engine. The TTS bridge's language is read as a query.
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -15,8 +35,8 @@
 #include "data/DataRefreshListener.h"
 #include "data/POI.h"
 #include "data/Path.h"
-#include "engine/AreaLocator.h"
 #include "engine/TTSManagerBridge.h"
+#include "platform/Clock.h"
 #include "positioning/SPBeacon.h"
 #include "positioning/SPLocation.h"
 #include "routing/BaseEdge.h"
@@ -31,6 +51,9 @@ class EventListenerAcceleration;
 }
 
 namespace Velm::Engine {
+
+class RoutePlanner;
+class VenueLookups;
 
 class CoreEngine : public DataRefreshListener {
 public:
@@ -101,18 +124,16 @@ public:
 
     // Time as the engine reads it: whole wall-clock seconds for the re-route and
     // facing rate limits, a monotonic clock for the passed-destination timer.
-    // Tests install a hand clock; an empty function falls back to the system clock.
-    struct Clock {
-        std::function<int64_t()> wallSeconds;
-        std::function<double()> monotonicSeconds;
-    };
+    // An engine may be given a hand clock of its own; an empty reading falls
+    // back to the core's clock seam (Platform::Clock).
+    using Clock = Platform::ClockSource;
 
     // The process-wide engine, created on first use and never destroyed.
     static CoreEngine* getInstance();
     // The engine if it has been created, without creating it.
     static CoreEngine* peekInstance();
-    // The one engine mutex; it guards the route step indicator list.
-    // Recursive so that a host callback sent under it may read the indicators.
+    // The one engine mutex; it guards the route step indicator list. Recursive,
+    // so that an entry holding it may call another that takes it.
     static std::recursive_mutex& engineMutex();
 
     // The process uses getInstance(); tests and tools may build engines of their own.
@@ -124,6 +145,9 @@ public:
     // --- configuration, modes, small operations ---
     Config getConfig() const;
     void setConfig(const Config& config);
+    // The configuration the host set for the map, also while the AR scene runs
+    // (when getConfig answers the AR configuration).
+    Config getHostConfig() const { return mapConfig; }
     MapMode getMapMode() const { return mapMode; }
     void setMapMode(MapMode mode);
     bool isEnableCompass() const { return enableCompass; }
@@ -164,8 +188,13 @@ public:
     double getDistanceToNetwork() const { return distanceToNetwork; }
     bool isNearDestination() const { return nearDestination; }
     int getRerouteCount() const { return rerouteCount; }
+    // What started the last re-route the engine ran: "floor_change",
+    // "transit_end", "off_route" ("" before any). Read it in onReroute.
+    const char* getLastRerouteCause() const { return lastRerouteCause; }
     int getLastDestinationId() const { return lastDestinationId; }
     int getLastSourceId() const { return lastSourceId; }
+    // onEngineInitialDone has been sent (or would have been, without a callback).
+    bool isInitialized() const { return engineReadyReported; }
 
     void onDataUpdated() override;
     static int getLangId();
@@ -214,10 +243,10 @@ public:
     // The calibrated heading the wrong-way check compares with; empty reads the
     // process-wide bearing calculator.
     void setBearingReader(std::function<float()> reader) { bearingReader = std::move(reader); }
-    // With this off, the per-fix lookups take the reference route: snapping
-    // scans every walkway, area lookups walk every polygon, promotions find
-    // their POIs in the list. The indexed form is the default and answers alike.
-    void setUseIndexedLookups(bool indexed) { useIndexedLookups = indexed; }
+    // The per-fix lookups (snapping, area, promotion POIs). The indexed form is
+    // the default; tests and benchmarks put the reference scans beside it, which
+    // answer alike. Null restores the default.
+    void setVenueLookups(std::shared_ptr<VenueLookups> lookups);
 
     // Transit look-ahead state, recomputed by every message update.
     Data::Area currentArea;
@@ -248,6 +277,17 @@ private:
     void reportNoTransit();
     // Moves the current-location vertex onto the route's nearest walkable leg.
     void snapOntoRoute();
+    // Before the route start moves on to legFrom's leg: when that skips a
+    // transit (the exit of a long checkpoint hall is nearer than its start),
+    // keeps the skipped legs, so a person still walking out through the hall
+    // is not taken for one who left the route.
+    void rememberSkippedTransit(const Vertex* legFrom);
+    // Within limit of a leg the user may be walking that snapping cannot follow:
+    // the skipped transit legs above, and the legs at the route start that are
+    // a transit or lead to another floor map.
+    bool onLegTheSnapCannotFollow(float x, float y, int floor, float limit) const;
+    // Within limit of the legs of the transit ahead (from transitStartPoint on).
+    bool onTransitAhead(float x, float y, float limit) const;
     std::string localized(const std::string& key) const;
     std::string spoken(const std::string& key) const;
     std::string mapName(int mapId) const;
@@ -275,6 +315,9 @@ private:
     bool apiNavigationTime = false;
     double apiDuration = 0.0;
     int rerouteCount = 0;
+    const char* lastRerouteCause = "";
+    std::vector<std::pair<Point, Point>> passedTransitLegs;
+    int passedTransitFloor = 0;
     std::vector<SPBeacon> beacons;
     std::unique_ptr<Vertex> currentLocationVertex;
     PathResult pathResult;
@@ -298,8 +341,8 @@ private:
 
     Clock clock;
     std::function<float()> bearingReader;
-    bool useIndexedLookups = true;
-    mutable AreaLocator areaLocator;
+    std::shared_ptr<VenueLookups> lookups;
+    std::unique_ptr<RoutePlanner> planner;
     std::shared_ptr<Platform::EventListenerAcceleration> accelerometerListener;
 };
 

@@ -1,7 +1,6 @@
 #pragma once
 // The engine's one stage: window, running scene, frame loop and services.
 // Everything here runs on the engine thread (whoever calls step()).
-#include <chrono>
 #include <memory>
 #include <string>
 
@@ -81,6 +80,10 @@ public:
     bool isManualClock() const { return manualClock_; }
     // Seconds since the stage was made.
     double getTime() const;
+    // Sets the hand clock (ignored under real time).
+    void setManualTime(double seconds) {
+        if (manualClock_) manualTime_ = seconds;
+    }
     std::uint64_t getTotalFrames() const { return frames_; }
 
     // One frame: scene swap, engine-thread tasks, actions, updates and timers,
@@ -122,8 +125,9 @@ private:
     std::unique_ptr<Renderer> renderer_;
     bool manualClock_ = false;
     double manualTime_ = 0.0;
-    std::chrono::steady_clock::time_point epoch_;
-    std::chrono::steady_clock::time_point lastFrame_;
+    // Readings of the core's clock seam, in seconds.
+    double epoch_ = 0.0;
+    double lastFrame_ = 0.0;
     bool haveLastFrame_ = false;
     std::uint64_t frames_ = 0;
 };

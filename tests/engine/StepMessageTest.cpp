@@ -96,6 +96,27 @@ TEST_F(StepMessageTest, WalkingAgainstTheRouteWarnsAndLeavesTheIconAlone) {
     EXPECT_EQ(events.lastText, "en:KESTRAMAP_NAV_STEP_MSG_STRAIGHT");
 }
 
+TEST_F(StepMessageTest, ACornerJustAheadIsNoWrongWay) {
+    // Half a metre before B the simplified walk ahead drops B and runs
+    // straight to C; the user still faces B, along the route.
+    AsciiFloor floor(pad("A-----B\n"
+                         "      |\n"
+                         "D-----C\n"),
+                     1, kTenMetreCells);
+    VenueDoc doc(floor);
+    doc.pois = {poiJson(1, 1, 100, 300, {id('D')})};
+    load(doc);
+    navigateTo(150, 100, 1, 1);
+    for (float x : {400.0f, 600.0f, 680.0f, 695.0f}) {
+        fix(x, 100);
+        EXPECT_NE(events.lastText, "en:KESTRAMAP_ERROR_WRONG_DIRECTION") << "at x " << x;
+    }
+    // Turned round there, the user is warned at once.
+    facingBackwards = true;
+    fix(690, 100);
+    EXPECT_EQ(events.lastText, "en:KESTRAMAP_ERROR_WRONG_DIRECTION");
+}
+
 // Floor 1 A-B, an escalator up from B to C, floor 2 C-D; the upper floor's name varies.
 class EscalatorMessageTest : public StepMessageTest {
 protected:

@@ -2,6 +2,7 @@
 // the interface translations and the built-in building/floor table.
 
 #include "FloorPlanRenderer.h"
+#include "ImageRenderer.h"
 #include "FloorTable.h"
 #include "Translations.h"
 #include "VenueJsonWriter.h"
@@ -18,8 +19,9 @@ namespace {
 const char* kUsage =
     "usage: venuegen [--seed N] [--scale sample|1k|10k|100k|1m|NODES] [--out FILE]\n"
     "                [--tiles DIR] [--translations FILE] [--floor-table FILE]\n"
-    "                [--tile-url-prefix URL] [--quiet]\n"
-    "With no output option, writes the venue document to standard output.\n";
+    "                [--tile-url-prefix URL] [--images DIR] [--image-url-prefix URL] [--quiet]\n"
+    "With no output option, writes the venue document to standard output.\n"
+    "--out FILE also writes translations.json beside it unless --translations names another file.\n";
 
 bool parseCount(const std::string& s, std::size_t& out) {
     if (s == "sample") {
@@ -49,7 +51,7 @@ bool writeText(const std::string& path, const std::string& text) {
 
 int main(int argc, char** argv) {
     VenueGen::GeneratorOptions options;
-    std::string out, tiles, translations, floorTable;
+    std::string out, tiles, images, translations, floorTable;
     bool quiet = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
@@ -87,12 +89,22 @@ int main(int argc, char** argv) {
             value(floorTable);
         } else if (a == "--tile-url-prefix") {
             value(options.tileUrlPrefix);
+        } else if (a == "--images") {
+            value(images);
+        } else if (a == "--image-url-prefix") {
+            value(options.imageUrlPrefix);
         } else if (a == "--quiet") {
             quiet = true;
         } else {
             std::fprintf(stderr, "venuegen: unknown option '%s'\n%s", a.c_str(), kUsage);
             return 2;
         }
+    }
+    // A venue is read with its interface texts: unless told otherwise they go
+    // beside it, where `velm` looks for them.
+    if (!out.empty() && translations.empty()) {
+        const auto slash = out.find_last_of('/');
+        translations = (slash == std::string::npos ? std::string() : out.substr(0, slash + 1)) + "translations.json";
     }
     auto t0 = std::chrono::steady_clock::now();
     auto elapsed = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(); };
@@ -130,7 +142,16 @@ int main(int argc, char** argv) {
         if (!quiet)
             std::fprintf(stderr, "venuegen: wrote %ld tiles under %s at %.2f s\n", n, tiles.c_str(), elapsed());
     }
-    if (out.empty() && tiles.empty() && translations.empty() && floorTable.empty())
+    if (!images.empty()) {
+        long n = VenueGen::writeImages(venue, images, error);
+        if (n < 0) {
+            std::fprintf(stderr, "venuegen: %s\n", error.c_str());
+            return 1;
+        }
+        if (!quiet)
+            std::fprintf(stderr, "venuegen: wrote %ld images under %s at %.2f s\n", n, images.c_str(), elapsed());
+    }
+    if (out.empty() && tiles.empty() && images.empty() && translations.empty() && floorTable.empty())
         std::fputs(VenueGen::venueJsonString(venue).c_str(), stdout);
     return 0;
 }

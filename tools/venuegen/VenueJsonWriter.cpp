@@ -42,6 +42,15 @@ public:
             w_.Int(i);
         w_.EndArray();
     }
+    // An image name from the model becomes an address on the venue's image server.
+    void image(const char* k, const std::string& name) { str(k, name.empty() ? name : imagePrefix_ + name); }
+    void images(const char* k, const Texts& names) {
+        Texts t = names;
+        for (auto& n : t)
+            if (!n.empty())
+                n = imagePrefix_ + n;
+        texts(k, t);
+    }
     void texts(const char* k, const Texts& t) {
         w_.Key(k);
         w_.StartArray();
@@ -86,7 +95,7 @@ public:
         num("id", c.id);
         texts("name", c.name);
         str("external_id", c.externalId);
-        str("image", c.image);
+        image("image", c.image);
         boolean("has_details", c.hasDetails);
         boolean("invisible", c.invisible);
         boolean("unsearchable", c.unsearchable);
@@ -122,6 +131,7 @@ public:
     }
 
     void venue(const Venue& v) {
+        imagePrefix_ = v.imageUrlPrefix;
         w_.StartObject();
         dbl("map_scale", v.mapScale);
         dbl("map_direction", v.mapDirection);
@@ -242,7 +252,7 @@ public:
             boolean("status", true);
             num("z_index", m.zIndex);
             texts("content", m.content);
-            texts("images", m.images);
+            images("images", m.images);
             w_.EndObject();
         }
         w_.EndArray();
@@ -258,8 +268,8 @@ public:
             ints("reference_ids", p.referenceIds);
             texts("message", p.message);
             texts("details", p.detail);
-            str("pin_image", p.pinImage);
-            str("banner_icon", p.bannerIcon);
+            image("pin_image", p.pinImage);
+            image("banner_icon", p.bannerIcon);
             num("active_radius", p.activeRadius);
             schedules("schedules", p.schedules);
             w_.EndObject();
@@ -307,10 +317,10 @@ public:
             num("z_index", p.zIndex);
             num("brand_id", p.brandId);
             ints("poi_category_ids", p.categories);
-            str("marker_image", p.markerImage);
-            str("image", p.image);
+            image("marker_image", p.markerImage);
+            image("image", p.image);
             boolean("not_covered", false);
-            str("pin_image", "pins/poi_pin.png");
+            image("pin_image", kPoiPinImage);
             str("external_id", p.externalId);
             texts("name", p.name);
             texts("last_step_message", p.lastStep);
@@ -395,6 +405,7 @@ public:
 
 private:
     W& w_;
+    std::string imagePrefix_;
 };
 
 } // namespace
