@@ -1,6 +1,7 @@
 #include "data/DataManager.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <new>
@@ -288,10 +289,23 @@ Data::PathType DataManager::getPathTypeById(int id) const {
 
 void DataManager::updatePathTime(const std::string& queueKey, float time, bool rebuildGraph, bool apiDuration) {
     std::lock_guard<std::recursive_mutex> lock(storeMutex);
-    for (Data::Path& path : paths) {
-        if (path.getQueueTimeKey() != queueKey) continue;
-        path.setDurationTime(static_cast<double>(time));
-        path.apiDuration = apiDuration;
+    // A live queue time is outside input like the venue's own durations: a negative
+    // or non-finite one would give the search a weight it cannot order by.
+    double seconds = static_cast<double>(time);
+    if (!std::isfinite(seconds) || seconds < 0.0) {
+        Log::write(LogPriority::Warn, kLogTag, "updatePathTime: queue time %g s for %s refused; durations kept", seconds,
+                   queueKey.c_str());
+    } else {
+        if (seconds > Data::kMaxVenueSeconds) {
+            Log::write(LogPriority::Warn, kLogTag, "updatePathTime: queue time %g s for %s; using %g", seconds,
+                       queueKey.c_str(), Data::kMaxVenueSeconds);
+            seconds = Data::kMaxVenueSeconds;
+        }
+        for (Data::Path& path : paths) {
+            if (path.getQueueTimeKey() != queueKey) continue;
+            path.setDurationTime(seconds);
+            path.apiDuration = apiDuration;
+        }
     }
     if (rebuildGraph) buildGraph();
 }
