@@ -31,16 +31,17 @@ public:
     static constexpr float kWinWidth = 360.0f;
     static constexpr float kWinHeight = 640.0f;
 
-    void setUp() {
+    // Uses the given host (its translations are replaced by the sample ones) or a new one.
+    void setUp(std::shared_ptr<Host::DesktopHost> host = nullptr) {
         auto& stage = Platform::Stage::getInstance();
         stage.end();
         stage.setWindowSize(Platform::Size(kWinWidth, kWinHeight));
-        stage.setContentScaleFactor(1.0f);
+        stage.setContentScaleFactor(2.0f);
         stage.setClearColor(Platform::Color4F(0, 0, 0, 0));
         stage.setManualClock(true);
         Platform::TaskQueue::engine().setEngineThread(std::this_thread::get_id());
         Platform::FileUtils::getInstance().addSearchPath(std::string(VELM_SOURCE_DIR) + "/assets");
-        arHost = std::make_shared<Host::DesktopHost>();
+        arHost = host ? host : std::make_shared<Host::DesktopHost>();
         arHost->loadTranslationsFile(std::string(VELM_SOURCE_DIR) + "/data/sample/translations.json");
         previous = Host::setHostServices(arHost);
         LocalizationManager::getInstance()->setLanguage("en");
@@ -58,11 +59,18 @@ public:
         const glm::quat q = Platform::quatAboutZ(-yaw) * Platform::quatFromEulerDegrees(Platform::Vec3(90.0f + pitch, 0, 0));
         arHost->setQuaternion({q.w, q.x, q.y, q.z});
     }
+    // The analytics events of this name as "<direction> <destination_poi_id>".
     std::vector<std::string> eventsNamed(const std::string& name) const {
         std::vector<std::string> out;
         for (const auto& e : arHost->recordedEvents()) {
             if (e.name != name) continue;
-            std::string line = Host::DesktopHost::eventToJsonLine(e.name, e.parameters);
+            std::string line;
+            if (auto it = e.parameters.find("direction"); it != e.parameters.end()) {
+                if (auto* text = std::get_if<std::string>(&it->second)) line = *text;
+            }
+            if (auto it = e.parameters.find("destination_poi_id"); it != e.parameters.end()) {
+                if (auto* id = std::get_if<int32_t>(&it->second)) line += " " + std::to_string(*id);
+            }
             out.push_back(line);
         }
         return out;
