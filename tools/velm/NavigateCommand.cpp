@@ -11,6 +11,7 @@
 #include "Command.h"
 #include "VenueSession.h"
 #include "data/DataManager.h"
+#include "data/LocalizationManager.h"
 #include "routing/VertexMap.h"
 #include "engine/CoreEngine.h"
 #include "sim/WalkSimulator.h"
@@ -25,6 +26,8 @@ using Sim::WalkEvent;
 std::string eventJson(const WalkEvent& e) {
     rapidjson::StringBuffer buffer;
     rapidjson::Writer<rapidjson::StringBuffer> w(buffer);
+    // Seconds, metres and map units: two decimals say all there is.
+    w.SetMaxDecimalPlaces(2);
     w.StartObject();
     w.Key("t");
     w.Double(e.time);
@@ -80,6 +83,26 @@ std::string clockText(double seconds) {
     return text;
 }
 
+// "Promotion at Jade Tea House: 20% off green tea", in the session's language.
+std::string promotionText(int promotionId, int poiId) {
+    DataManager* store = DataManager::getInstance();
+    LocalizationManager* texts = LocalizationManager::getInstance();
+    std::string message, place = "POI " + std::to_string(poiId);
+    for (const auto& p : store->promotions)
+        if (p.getId() == promotionId) message = texts->getServerLocalizedString(p.getMessages());
+    for (const auto& poi : store->pois)
+        if (poi.getId() == poiId) {
+            const std::string name = texts->getServerLocalizedString(poi.getName());
+            if (!name.empty()) place = name;
+            break;
+        }
+    std::string text = "promotion at " + place;
+    if (!message.empty()) text += ": " + message;
+    for (char& c : text)
+        if (c == '\n' || c == '\r') c = ' ';
+    return text;
+}
+
 // One line as a person reads it: the clock, what the engine said, what is left.
 std::string eventText(const WalkEvent& e) {
     std::ostringstream what;
@@ -92,11 +115,13 @@ std::string eventText(const WalkEvent& e) {
         if (e.transit.empty() || e.transit[0] == 1) {
             what << "next transit: none on this stretch";
         } else {
-            what << "next transit: " << pathTypeName(e.transit[0]) << " to " << floorName(e.transit[2]);
+            what << "next transit: " << pathTypeName(e.transit[0]);
+            // A checkpoint leads on along the same floor: name a floor only when it changes.
+            if (e.transit[2] > 0 && e.transit[2] != e.fix.floor) what << " to " << floorName(e.transit[2]);
             if (e.transit.size() > 4 && e.transit[4] != 1) what << ", then " << pathTypeName(e.transit[4]);
         }
     } else if (e.kind == "promotion") {
-        what << "promotion " << e.promotionId << " nearby (POI " << e.referenceId << ")";
+        what << promotionText(e.promotionId, e.referenceId);
     } else if (e.kind == "map_mode") {
         what << (e.mapMode == 1 ? "navigation started" : "map mode " + std::to_string(e.mapMode));
     } else if (e.kind == "arrival") {
@@ -104,7 +129,8 @@ std::string eventText(const WalkEvent& e) {
     } else if (e.kind == "bypass") {
         what << "passed the destination";
     } else if (e.kind == "bypass_reset") {
-        what << "back on the way to the destination";
+        // The engine only returns to navigating; it does not know where the user heads.
+        what << "guidance resumes (10 s after passing the destination)";
     } else if (e.kind == "reroute") {
         what << "re-routed";
         if (e.cause == "off_route") what << " (off the route)";
@@ -116,6 +142,17 @@ std::string eventText(const WalkEvent& e) {
         what << e.kind;
     }
     std::string text = what.str();
+    // A spoken text may hold a line break (a checkpoint's warning): one line per event.
+    std::string flat;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n' || text[i] == '\r') {
+            if (flat.empty() || flat.back() != ' ') flat += ' ';
+            while (i + 1 < text.size() && text[i + 1] == ' ') ++i;
+        } else {
+            flat += text[i];
+        }
+    }
+    text = flat;
     if (text.size() < 56) text.resize(56, ' ');
     return clockText(e.time) + "  " + text + "  " + formatDuration(e.timeRemaining) + ", " +
            formatDistance(e.distanceRemaining) + " to go";
@@ -198,9 +235,11 @@ public:
             if (e.kind == "step") lastStepText = e.text;
             if (e.kind == "speech" && e.text == lastStepText) return;
             std::string said = e.text + "|" + e.icon + "|" + std::to_string(e.navigationStep) + "|" +
-                               std::to_string(e.mapMode);
+                               std::to_string(e.mapMode) + "|" + std::to_string(e.promotionId) + "|" +
+                               std::to_string(e.referenceId);
             for (int v : e.transit) said += "," + std::to_string(v);
-            if (lastSaid[e.kind] == said) return;
+            // Every re-route is news; other events repeat only when what they say changes.
+            if (e.kind != "reroute" && lastSaid[e.kind] == said) return;
             lastSaid[e.kind] = said;
             out << eventText(e) << "\n";
         });
