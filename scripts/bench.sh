@@ -21,6 +21,8 @@ else
   echo "(no venue generator in $BUILD: synthetic venues)"
 fi
 export VELM_BENCH_DUMP="$OUT"
+# The generated sample tiles and images, served over loopback by the tile benchmark.
+export VELM_BENCH_TILES_DIR="$BUILD/data/sample"
 
 status=0
 for program in "$BUILD"/bench/bench_*; do

@@ -2,6 +2,26 @@
 // The navigation engine: one process-wide object that holds the user's position,
 // the route being followed and the last search results, the configuration, the
 // map mode and compass state, and that tells the host about navigation events.
+// It owns its collaborators: the route planner (search and its filters), the
+// venue lookups (snapping, areas, POIs) and the step builder's working state.
+//
+// Threads and locks:
+// - Host threads call every operation (fixes, route requests, modes, getters);
+//   the engine thread (whoever steps the Stage) runs the accelerometer hook,
+//   the bearing calibration's frame and the map view's reads.
+// - Each entry that reads the walking network takes the store mutex
+//   (DataManager::getStoreMutex) for its whole run, so a venue reload or a
+//   live queue time never rebuilds the network under it: onIndoorLocationUpdate,
+//   searchPath, searchPathByPOI, searchPathFromPOIToPOI, reroute.
+// - The engine mutex (engineMutex) guards the route step indicator list:
+//   updateRouteStepIndictors, getRouteStepIndictors, clearSearchResult. When
+//   both are taken, the store mutex comes first.
+// - Other members are plain fields: the host serialises its own calls to them.
+//   calibrationFinished is atomic (the calibration sets it on the engine thread).
+// - No host callback is made while a lock is held: callbacks raised inside an
+//   entry are collected (CallbackOutbox) and delivered on the calling thread, in
+//   the order raised, after the entry has released its locks. A callback may
+//   call back into the engine. The TTS bridge's language is read as a query.
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -16,6 +36,7 @@
 #include "data/POI.h"
 #include "data/Path.h"
 #include "engine/TTSManagerBridge.h"
+#include "platform/Clock.h"
 #include "positioning/SPBeacon.h"
 #include "positioning/SPLocation.h"
 #include "routing/BaseEdge.h"
@@ -31,6 +52,7 @@ class EventListenerAcceleration;
 
 namespace Velm::Engine {
 
+class RoutePlanner;
 class VenueLookups;
 
 class CoreEngine : public DataRefreshListener {
@@ -102,18 +124,16 @@ public:
 
     // Time as the engine reads it: whole wall-clock seconds for the re-route and
     // facing rate limits, a monotonic clock for the passed-destination timer.
-    // Tests install a hand clock; an empty function falls back to the system clock.
-    struct Clock {
-        std::function<int64_t()> wallSeconds;
-        std::function<double()> monotonicSeconds;
-    };
+    // An engine may be given a hand clock of its own; an empty reading falls
+    // back to the core's clock seam (Platform::Clock).
+    using Clock = Platform::ClockSource;
 
     // The process-wide engine, created on first use and never destroyed.
     static CoreEngine* getInstance();
     // The engine if it has been created, without creating it.
     static CoreEngine* peekInstance();
-    // The one engine mutex; it guards the route step indicator list.
-    // Recursive so that a host callback sent under it may read the indicators.
+    // The one engine mutex; it guards the route step indicator list. Recursive,
+    // so that an entry holding it may call another that takes it.
     static std::recursive_mutex& engineMutex();
 
     // The process uses getInstance(); tests and tools may build engines of their own.
@@ -125,6 +145,9 @@ public:
     // --- configuration, modes, small operations ---
     Config getConfig() const;
     void setConfig(const Config& config);
+    // The configuration the host set for the map, also while the AR scene runs
+    // (when getConfig answers the AR configuration).
+    Config getHostConfig() const { return mapConfig; }
     MapMode getMapMode() const { return mapMode; }
     void setMapMode(MapMode mode);
     bool isEnableCompass() const { return enableCompass; }
@@ -170,6 +193,8 @@ public:
     const char* getLastRerouteCause() const { return lastRerouteCause; }
     int getLastDestinationId() const { return lastDestinationId; }
     int getLastSourceId() const { return lastSourceId; }
+    // onEngineInitialDone has been sent (or would have been, without a callback).
+    bool isInitialized() const { return engineReadyReported; }
 
     void onDataUpdated() override;
     static int getLangId();
@@ -320,6 +345,7 @@ private:
     Clock clock;
     std::function<float()> bearingReader;
     std::shared_ptr<VenueLookups> lookups;
+    std::unique_ptr<RoutePlanner> planner;
     std::shared_ptr<Platform::EventListenerAcceleration> accelerometerListener;
 };
 

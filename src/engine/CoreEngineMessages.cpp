@@ -8,6 +8,7 @@
 
 #include "data/DataManager.h"
 #include "data/LocalizationManager.h"
+#include "engine/CallbackOutbox.h"
 #include "engine/CoreEngine.h"
 #include "engine/TextTemplate.h"
 #include "positioning/BearingCalculator.h"
@@ -28,8 +29,8 @@ constexpr double kChainWalkLimit = 40.0;
 constexpr double kReachSlackMetres = 5.0;
 
 bool isWalking(int t) { return BaseEdge::isWalkable(t); }
-bool isLift(int t) { return t == BaseEdge::LIFT_UP || t == BaseEdge::LIFT_DOWN; }
-bool isRide(int t) { return t == BaseEdge::PEOPLE_MOVER || t == BaseEdge::SHUTTLE_BUS; }
+bool isLift(int t) { return BaseEdge::isLift(t); }
+bool isRide(int t) { return BaseEdge::isRide(t); }
 
 glm::vec2 xy(const Routing::Vertex* v) { return glm::vec2(v->x, v->y); }
 CoreEngine::Point flat(const Routing::Vertex* v) { return CoreEngine::Point(v->x, v->y, 0.0f); }
@@ -239,8 +240,8 @@ void CoreEngine::updatePathMessage(std::string* text, std::string* subText, std:
 }
 
 void CoreEngine::reportNoTransit() {
-    if (callback) {
-        callback->onPathTypeChecked(BaseEdge::WALKWAY, 0, -1, -1, BaseEdge::WALKWAY, -1, -1);
+    if (Callback* cb = callback) {
+        CallbackOutbox::post([cb] { cb->onPathTypeChecked(BaseEdge::WALKWAY, 0, -1, -1, BaseEdge::WALKWAY, -1, -1); });
     }
 }
 
@@ -440,9 +441,12 @@ int CoreEngine::getPathMessage(int beaconType, std::string* text, std::string* s
     const Vertex* here = currentLocationVertex.get();
     if (metres(transitStartPoint, here->x, here->y) <= masking) {
         isTransiting = true;
-        if (callback) {
-            callback->onPathTypeChecked(transitType, turnAfterTransit, transitMapId, transitArea.getId(),
-                                        typeAfterTransit, followingTransitMapId, followingTransitArea.getId());
+        if (Callback* cb = callback) {
+            CallbackOutbox::post([cb, type = transitType, turn = turnAfterTransit, mapId = transitMapId, areaId = transitArea.getId(),
+                                   after = typeAfterTransit, followingMapId = followingTransitMapId,
+                                   followingAreaId = followingTransitArea.getId()] {
+                cb->onPathTypeChecked(type, turn, mapId, areaId, after, followingMapId, followingAreaId);
+            });
         }
     } else {
         reportNoTransit();
@@ -496,7 +500,7 @@ int CoreEngine::getPathMessage(int beaconType, std::string* text, std::string* s
         break;
     case BaseEdge::PEOPLE_MOVER:
         *text = localized("KESTRAMAP_NAV_TAKING_APM");
-        if (!transitArea.getName().empty()) *ttsText = *text;
+        if (ttsBridge && !transitArea.getName().empty()) *ttsText = *text;
         *icon = "nav_icon_apm@2x";
         break;
     case BaseEdge::SHUTTLE_BUS:
@@ -603,7 +607,7 @@ void CoreEngine::updateRouteStepIndictors() {
             step.nextMapId = -1;
         } else {
             // The arrival of an escalator, staircase or lift gets no step of its own.
-            add = !(prevType >= BaseEdge::ESCALATOR_UP && prevType <= BaseEdge::LIFT_DOWN);
+            add = !BaseEdge::isFloorChange(prevType);
         }
         if (add) routeStepIndicators.push_back(step);
         prevType = t;

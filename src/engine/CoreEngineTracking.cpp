@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "data/DataManager.h"
+#include "engine/CallbackOutbox.h"
 #include "engine/CoreEngine.h"
 #include "engine/MapViewSeam.h"
 #include "platform/Log.h"
@@ -32,6 +33,7 @@ float planar(float ax, float ay, float bx, float by) {
 } // namespace
 
 void CoreEngine::onIndoorLocationUpdate(int beaconType, SPLocation fix) {
+    CallbackOutbox::Scope deliverAfterUnlocking;
     // A venue reload must not rebuild the network in the middle of a fix.
     std::lock_guard<std::recursive_mutex> storeLock(DataManager::getInstance()->getStoreMutex());
     const int b = beaconType;
@@ -43,12 +45,14 @@ void CoreEngine::onIndoorLocationUpdate(int beaconType, SPLocation fix) {
                    "position fix ignored: coordinates are not finite (beacon type %d)", b);
         return;
     }
-    if (mapViewIsPathOverviewEnabled() && !(currentLocation.x == 0.0f && currentLocation.y == 0.0f)) return;
+    if (mapViewIsOverviewing() && !(currentLocation.x == 0.0f && currentLocation.y == 0.0f)) return;
     if (fix.floor == 0 && insideRegion) return;
 
     const double s = mapScale();
     if (b == kLiftBeacon && currentLocation.floor != -1) fix.floor = currentLocation.floor;
-    if (b == kLiftBeacon && mapMode == MAP_MODE_NAVIGATION && callback) callback->onEntryLiftDetected(fix.x, fix.y);
+    if (b == kLiftBeacon && mapMode == MAP_MODE_NAVIGATION && callback) {
+        CallbackOutbox::post([cb = callback, x = fix.x, y = fix.y] { cb->onEntryLiftDetected(x, y); });
+    }
     if (b == kNoNewFix) fix = currentLocation;
 
     VertexMap* vm = DataManager::getInstance()->vertexMap;
@@ -152,7 +156,7 @@ void CoreEngine::onIndoorLocationUpdate(int beaconType, SPLocation fix) {
         bypassTime = 0.0;
         bypassTimerSet = false;
         navigationStep = 2;
-        if (callback) callback->onArrivalDestination();
+        if (Callback* cb = callback) CallbackOutbox::post([cb] { cb->onArrivalDestination(); });
         nearDestination = true;
     } else if (nearDestination) {
         if (!bypassTimerSet) {
@@ -161,7 +165,7 @@ void CoreEngine::onIndoorLocationUpdate(int beaconType, SPLocation fix) {
         }
         if (navigationStep != 3 && r >= config.passDestinationAlertThreshold) {
             navigationStep = 3;
-            if (callback) callback->onBypassDestination();
+            if (Callback* cb = callback) CallbackOutbox::post([cb] { cb->onBypassDestination(); });
             Platform::Vibration::vibrate(1.0f);
             nearDestination = false;
         }
@@ -170,15 +174,21 @@ void CoreEngine::onIndoorLocationUpdate(int beaconType, SPLocation fix) {
         bypassTimerSet = false;
         nearDestination = false;
         navigationStep = 1;
-        if (callback) callback->onResetBypassDest();
+        if (Callback* cb = callback) CallbackOutbox::post([cb] { cb->onResetBypassDest(); });
     }
 
     std::string text, subText, icon, ttsText;
     float distanceA = 0.0f;
     float distanceB = 0.0f;
     if (getPathMessage(b, &text, &subText, &icon, &distanceA, &distanceB, &ttsText) != 0) {
-        if (callback) callback->onStepStepMessageUpdate(navigationStep, text, subText, icon, distanceA, distanceB);
-        if (ttsBridge) ttsBridge->onTTSMessageReceived(ttsText, true, true);
+        if (Callback* cb = callback) {
+            CallbackOutbox::post([cb, step = navigationStep, text, subText, icon, distanceA, distanceB] {
+                cb->onStepStepMessageUpdate(step, text, subText, icon, distanceA, distanceB);
+            });
+        }
+        if (TTSManagerBridge* tts = ttsBridge) {
+            CallbackOutbox::post([tts, ttsText] { tts->onTTSMessageReceived(ttsText, true, true); });
+        }
     }
 
     checkIfNeedToShowPromo(here);
@@ -206,7 +216,7 @@ bool CoreEngine::freezeLocationWhenTransiting() const {
     const double d = planar(transitStartPoint.x, transitStartPoint.y, currentLocation.x, currentLocation.y) / s;
 
     bool areaOK = true;
-    if (transitType == Routing::BaseEdge::PEOPLE_MOVER || transitType == Routing::BaseEdge::SHUTTLE_BUS) {
+    if (Routing::BaseEdge::isRide(transitType)) {
         const int transitAreaId = transitArea.getId();
         areaOK = (transitAreaId == areaIdAt(currentLocation.x, currentLocation.y) || transitAreaId == 0) &&
                  currentArea.getId() != transitAreaId;
@@ -214,19 +224,11 @@ bool CoreEngine::freezeLocationWhenTransiting() const {
     bool floorOK = transitMapId == currentLocation.floor || transitMapId == 0;
 
     double limit = 30.0;
-    switch (transitType) {
-    case 9:
-    case 13:
-    case 14:
-    case 15:
+    if (Routing::BaseEdge::isCheckpoint(transitType)) {
         areaOK = false;
         floorOK = false;
-        break;
-    case 10:
+    } else if (transitType == Routing::BaseEdge::PEOPLE_MOVER) {
         limit = 50.0;
-        break;
-    default:
-        break;
     }
     if (d > limit) return false;
     return !(areaOK && floorOK);
@@ -288,7 +290,9 @@ void CoreEngine::checkIfNeedToShowPromo(Vertex* v) {
     }
     if (!callback) return;
     if (bestPromotion != -1 && bestPromotion != lastPromotedId) {
-        callback->onShopNearByPromoMessage(bestPromotion, bestReference);
+        CallbackOutbox::post([cb = callback, bestPromotion, bestReference] {
+            cb->onShopNearByPromoMessage(bestPromotion, bestReference);
+        });
     }
     if (bestPromotion != -1) lastPromotedId = bestPromotion;
 }

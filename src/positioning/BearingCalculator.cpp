@@ -12,6 +12,7 @@
 #include "platform/Stage.h"
 #include "platform/TaskQueue.h"
 #include "positioning/MontionManager.h"
+#include "routing/BaseEdge.h"
 #include "routing/DouglasPeucker.h"
 #include "routing/TurnDirection.h"
 #include "util/MeasurementHelper.h"
@@ -34,7 +35,7 @@ constexpr int kStopBeaconType = 4;
 using Util::MeasurementHelper;
 using Vec2 = glm::vec2;
 
-bool isWalkingType(int type) { return type == 1 || type == 8 || type == 12; }
+bool isWalkingType(int type) { return Routing::BaseEdge::isWalkable(type); }
 
 Routing::Point toPoint(const Vec2& v) { return Routing::Point(v.x, v.y, 0.0f); }
 

@@ -176,8 +176,7 @@ std::vector<SimulatedFix> WalkSimulator::planFixes(const CoreEngine::PathResult&
         if (!Routing::BaseEdge::isWalkable(node.nextPathType)) {
             leg.walk = false;
             if (const Routing::Edge* e = node.getNextEdge()) duration = std::max(duration, e->getWeight());
-            leg.silent = node.nextPathType == Routing::BaseEdge::PEOPLE_MOVER ||
-                         node.nextPathType == Routing::BaseEdge::SHUTTLE_BUS;
+            leg.silent = Routing::BaseEdge::isRide(node.nextPathType);
         }
         leg.end = t + duration;
         t = leg.end;
@@ -347,13 +346,7 @@ std::vector<SimulatedFix> WalkSimulator::planFixes(const CoreEngine::PathResult&
 
 bool WalkSimulator::startAtPoi(int fromPoiId, int toPoiId) {
     DataManager* store = DataManager::getInstance();
-    const Data::POI* from = nullptr;
-    for (const Data::POI& p : store->pois) {
-        if (p.getId() == fromPoiId) {
-            from = &p;
-            break;
-        }
-    }
+    const Data::POI* from = store->findPoiById(fromPoiId);
     if (!from) {
         Log::debug("JNICoreEngine", "walk: no POI with id %d", fromPoiId);
         return false;

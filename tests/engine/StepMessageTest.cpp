@@ -274,5 +274,28 @@ TEST_F(StepMessageTest, PeopleMoverBoardingAndAlightingGetTheirOwnIndicators) {
     EXPECT_EQ(steps[2].position.x, 1300.0f) << "alighting stands at the vertex after the stop";
 }
 
+// Spoken text is built only for a text-to-speech bridge, on a people mover as on any step.
+TEST_F(StepMessageTest, APeopleMoverBuildsSpokenTextOnlyForASpeechBridge) {
+    AsciiFloor floor(pad("A--B-----C--D\n"), 1, kTenMetreCells);
+    floor.setType('B', 'C', 10);
+    VenueDoc doc(floor);
+    doc.pois = {poiJson(1, 1, 1300, 100, {id('D')})};
+    doc.areas = {areaJson(5, "Concourse", 0, 0, 1400, 200)};
+    load(doc);
+    for (const bool withSpeech : {true, false}) {
+        SCOPED_TRACE(withSpeech ? "with a bridge" : "without a bridge");
+        engine->setTTSManagerBridge(withSpeech ? &events : nullptr);
+        engine->clearSearchResult();
+        engine->setMapMode(CoreEngine::MAP_MODE_FREE);
+        navigateTo(420, 100, 1, 1);  // at the boarding point
+        std::string text, subText, icon, spoken = "untouched";
+        float a = 0, b = 0;
+        engine->getPathMessage(1, &text, &subText, &icon, &a, &b, &spoken);
+        EXPECT_EQ(text, "en:KESTRAMAP_NAV_TAKING_APM");
+        EXPECT_EQ(icon, "nav_icon_apm@2x");
+        EXPECT_EQ(spoken, withSpeech ? text : std::string("untouched"));
+    }
+}
+
 } // namespace
 } // namespace Velm::Testing

@@ -201,9 +201,7 @@ public:
         applyAtTime(args);
 
         for (int poi : {fromPoi, toPoi}) {
-            bool known = false;
-            for (const auto& p : DataManager::getInstance()->pois) known = known || p.getId() == poi;
-            if (!known) {
+            if (!DataManager::getInstance()->findPoiById(poi)) {
                 err << "velm: the venue has no POI with id " << poi << "\n";
                 return kExitFailure;
             }
