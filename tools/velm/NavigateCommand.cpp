@@ -177,6 +177,7 @@ public:
                 {"speed", true, "walking speed (default 1.3)", "M/S"},
                 {"step-free", false, "route without stairs and escalators", ""},
                 {"walk-away", true, "after arriving, walk this far back along the route, then stand 15 s", "METRES"},
+                {"turn-back", true, "walk this far, then turn round and walk 30 m back (the walk ends there)", "METRES"},
                 atTimeOption(),
                 translationsOption(),
                 jsonOption()};
@@ -194,6 +195,9 @@ public:
         if (!(options.walkingSpeed > 0.0)) throw UsageError("--speed must be positive");
         options.walkAwayMetres = args.getDouble("walk-away", 0.0);
         if (options.walkAwayMetres > 0.0) options.standSeconds = 15.0;
+        options.turnBackAfterMetres = args.getDouble("turn-back", 0.0);
+        if (options.turnBackAfterMetres < 0.0) throw UsageError("--turn-back must not be negative");
+        if (options.turnBackAfterMetres > 0.0) options.turnBackMetres = 30.0;
         const bool json = args.has("json");
 
         auto session = VenueSession::open(args, err);
@@ -253,7 +257,8 @@ public:
             out << "walked " << fed << (fed == 1 ? " fix; " : " fixes; ") << (arrivals > 0 ? "arrived" : "did not arrive")
                 << "\n";
         }
-        return arrivals > 0 ? kExitOk : kExitFailure;
+        // A walk that turns back on purpose does not arrive.
+        return arrivals > 0 || options.turnBackAfterMetres > 0.0 ? kExitOk : kExitFailure;
     }
 };
 
