@@ -10,11 +10,10 @@
 #include <glm/vec2.hpp>
 
 #include "data/DataManager.h"
-#include "platform/Log.h"
+#include "engine/RoutePlanner.h"
 #include "routing/BaseEdge.h"
 #include "routing/Utilities.h"
 #include "routing/VertexMap.h"
-#include "routing/ksp/DijkstraShortestPathAlg.h"
 #include "routing/ksp/Graph.h"
 
 namespace Velm::Engine {
@@ -24,9 +23,6 @@ using Routing::PathNode;
 using PathResult = CoreEngine::PathResult;
 
 namespace {
-
-constexpr int kCustomsCheck = 14;
-constexpr int kDepartureImmigration = 9;
 
 bool isCheckpoint(int t) { return t == 9 || t == 13 || t == 14 || t == 15; }
 bool isRide(int t) { return t >= 2 && t <= 7; }
@@ -63,40 +59,6 @@ std::pair<int, int> legKey(const PathNode& node) {
 double legMetres(const PathNode& node) {
     const Routing::Edge* e = node.getNextEdge();
     return e ? e->getDistance() : 0.0;
-}
-
-// A path of the search graph as a route of the walking network, as the
-// engine's own requests convert them; empty when the network lacks a node or
-// the route passes customs before departure immigration.
-PathResult toRoute(const BasePath& found, VertexMap& vm) {
-    PathResult result;
-    bool passedCustoms = false;
-    int lastLegType = -1;
-    Routing::Vertex* previous = nullptr;
-    const int length = found.length();
-    for (int i = 0; i < length; ++i) {
-        Routing::Vertex* current = vm.getVertexByID(found.GetVertex(i)->getID());
-        Routing::Vertex* next = i + 1 < length ? vm.getVertexByID(found.GetVertex(i + 1)->getID()) : nullptr;
-        if (!current || (i + 1 < length && !next)) return PathResult();
-        PathNode node(previous, current, next);
-        node.previousPathType = lastLegType;
-        const Routing::Edge* leg = next ? current->outgoingEdges.firstTo(next) : nullptr;
-        if (leg) {
-            node.nextPathType = leg->getPathType();
-            lastLegType = leg->getPathType();
-        } else {
-            node.nextPathType = result.nodes.empty() ? -1 : result.nodes.back().nextPathType;
-        }
-        if (node.nextPathType == kCustomsCheck) passedCustoms = true;
-        if (node.nextPathType == kDepartureImmigration && passedCustoms) return PathResult();
-        result.nodes.push_back(node);
-        previous = current;
-    }
-    if (result.nodes.empty()) return result;
-    result.from = result.nodes.front().current;
-    result.to = result.nodes.back().current;
-    result.weight = static_cast<float>(found.Weight());
-    return result;
 }
 
 std::string mapName(int mapId) {
@@ -260,35 +222,28 @@ std::vector<RouteAlternative> findRouteAlternatives(CoreEngine& engine, int star
     penalise(best.front());
 
     std::set<std::vector<int>> seen;
+    const RoutePlanner planner(*store);
     for (int round = 0; round < options.maxRounds && static_cast<int>(out.size()) < options.maxRoutes; ++round) {
         Graph penalised(arcs);
-        DijkstraShortestPathAlg dijkstra(&penalised);
-        BaseVertex* source = penalised.get_vertex(from);
-        BaseVertex* target = penalised.get_vertex(to);
-        if (!source || !target) break;
-        std::unique_ptr<BasePath> path(dijkstra.get_shortest_path(source, target));
-        if (!path || path->length() < 2 || path->Weight() >= Graph::DISCONNECT) break;
-
-        // Its true time, on the weights without penalties.
+        // The planner maps the path onto the network and drops routes that
+        // pass customs before departure immigration, as for any request.
+        std::vector<PathResult> found = planner.search(penalised, from, to, 1);
+        if (found.empty()) break;
+        PathResult candidate = std::move(found.front());
         std::vector<int> ids;
         double weight = 0.0;
-        for (int i = 0; i < path->length(); ++i) {
-            ids.push_back(path->GetVertex(i)->getID());
-            if (i > 0) {
-                auto it = arcOf.find(std::make_pair(ids[i - 1], ids[i]));
-                weight += it != arcOf.end() ? original[it->second] : 0.0;
-            }
+        for (const PathNode& node : candidate.nodes) {
+            if (!node.current) continue;
+            ids.push_back(node.current->getId());
+            if (!node.next) continue;
+            // Its true time, on the weights without penalties.
+            auto it = arcOf.find(std::make_pair(node.current->getId(), node.next->getId()));
+            weight += it != arcOf.end() ? original[it->second] : 0.0;
         }
-        if (!seen.insert(ids).second) {
-            // The penalties have not moved the search yet: make this route dearer.
-            PathResult again = toRoute(*path, *store->vertexMap);
-            penalise(again);
-            continue;
-        }
-        BasePath truePath(path->vertices(), weight);
-        PathResult candidate = toRoute(truePath, *store->vertexMap);
-        if (candidate.nodes.empty()) continue;
         penalise(candidate);
+        // Until the penalties move the search off a route, it comes back.
+        if (!seen.insert(ids).second) continue;
+        candidate.weight = static_cast<float>(weight);
         if (weight > limit) continue;
         double shared = 0.0;
         for (const RouteAlternative& kept : out) shared = std::max(shared, sharedLengthFraction(candidate, kept.route));
