@@ -143,11 +143,18 @@ void CoreEngine::updatePathMessage(std::string* text, std::string* subText, std:
     // simplified approach can drop a corner a few metres ahead (or a short
     // spur), and its second point then lies round the corner, so a person
     // walking the route was told they walk the wrong way.
-    const glm::vec2 ahead = pointAhead(approach, xy(here), static_cast<float>(mapScale()));
+    // The walk ahead runs on to the end of the last walkway (the approach
+    // lists only the vertices legs leave from).
+    std::vector<glm::vec2> walkAhead = approach;
+    if (i > 0 && nodes[i - 1].next) walkAhead.push_back(xy(nodes[i - 1].next));
+    const glm::vec2 ahead = pointAhead(walkAhead, xy(here), static_cast<float>(mapScale()));
+    const glm::vec2 toAhead = ahead - xy(here);
+    // Standing at the very end of the walk there is no direction to judge.
+    const bool aheadKnown = std::sqrt(toAhead.x * toAhead.x + toAhead.y * toAhead.y) > 0.25 * mapScale();
     approach = Routing::DouglasPeucker::douglasPeucker(approach, kSimplifyEpsilon);
 
     bool wrongWay = false;
-    if (approach.size() >= 2) {
+    if (approach.size() >= 2 && aheadKnown) {
         const float b = Util::MeasurementHelper::bearingBetweenPositions(ahead, xy(here));
         const float h = bearingReader ? bearingReader() : Positioning::BearingCalculator::getInstance()->getBearing();
         const float x = Util::MeasurementHelper::roundDegree(Util::MeasurementHelper::roundDegree(360.0f - h) - b);
