@@ -101,6 +101,7 @@ std::vector<Case> cases() {
         {"re-routes in JSON name their cause", {"navigate", "--venue", venue(), "--from-poi", "99", "--to-poi", "201", "--json"}, 0, "\"cause\":\"floor_change\"", ""},
         {"a promotion shows its text and place", {"navigate", "--venue", venue(), "--from-poi", "20", "--to-poi", "117"}, 0, "promotion at Jade Tea House: ", ""},
         {"a checkpoint on the same floor names no floor", {"navigate", "--venue", venue(), "--from-poi", "20", "--to-poi", "117"}, 0, "next transit: security check, then departure immigration", ""},
+        {"the tool's own lines follow --lang", {"navigate", "--venue", venue(), "--from-poi", "20", "--to-poi", "117", "--lang", "zh-hk"}, 0, "開始導航", ""},
         {"simulate prints its table", {"simulate", "--venue", venue(), "--pairs", "2", "--noise", "0"}, 0, "off-route", ""},
         {"simulate with a bad noise list", {"simulate", "--venue", venue(), "--noise", "0,x"}, 2, "", "--noise"},
         {"venue info as JSON", {"venue", "info", "--json", venue()}, 0, "\"name\":\"L7\"", ""},

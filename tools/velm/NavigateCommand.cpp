@@ -14,6 +14,7 @@
 #include "data/LocalizationManager.h"
 #include "routing/VertexMap.h"
 #include "engine/CoreEngine.h"
+#include "engine/TextTemplate.h"
 #include "sim/WalkSimulator.h"
 
 namespace {
@@ -83,6 +84,34 @@ std::string clockText(double seconds) {
     return text;
 }
 
+// Columns a terminal gives the text: East Asian characters take two.
+size_t displayWidth(const std::string& text) {
+    size_t width = 0;
+    for (size_t i = 0; i < text.size();) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        const size_t length = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+        unsigned codepoint = length == 1 ? c : c & (0x7F >> length);
+        for (size_t k = 1; k < length && i + k < text.size(); ++k)
+            codepoint = (codepoint << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+        width += (codepoint >= 0x1100 && codepoint <= 0x115F) || (codepoint >= 0x2E80 && codepoint <= 0xA4CF) ||
+                         (codepoint >= 0xAC00 && codepoint <= 0xD7A3) || (codepoint >= 0xF900 && codepoint <= 0xFAFF) ||
+                         (codepoint >= 0xFE30 && codepoint <= 0xFE4F) || (codepoint >= 0xFF00 && codepoint <= 0xFF60) ||
+                         (codepoint >= 0xFFE0 && codepoint <= 0xFFE6)
+                     ? 2
+                     : 1;
+        i += length;
+    }
+    return width;
+}
+
+// The tool's own line in the session's language; English when the
+// translations lack it.
+std::string toolText(const char* key, const char* english, const std::string& argument = std::string()) {
+    std::string text = LocalizationManager::getInstance()->getLocalizedString(key);
+    if (text.empty()) text = english;
+    return argument.empty() && text.find("%s") == std::string::npos ? text : Engine::fillTemplate(text, {argument});
+}
+
 // "Promotion at Jade Tea House: 20% off green tea", in the session's language.
 std::string promotionText(int promotionId, int poiId) {
     DataManager* store = DataManager::getInstance();
@@ -96,7 +125,7 @@ std::string promotionText(int promotionId, int poiId) {
             if (!name.empty()) place = name;
             break;
         }
-    std::string text = "promotion at " + place;
+    std::string text = toolText("VELM_CLI_PROMOTION_AT", "promotion at %s", place);
     if (!message.empty()) text += ": " + message;
     for (char& c : text)
         if (c == '\n' || c == '\r') c = ' ';
@@ -110,34 +139,36 @@ std::string eventText(const WalkEvent& e) {
         what << e.text;
         if (!e.icon.empty()) what << "  [" << e.icon << "]";
     } else if (e.kind == "speech") {
-        what << "(spoken) \"" << e.text << "\"";
+        what << toolText("VELM_CLI_SPOKEN", "(spoken)") << " \"" << e.text << "\"";
     } else if (e.kind == "transit") {
         if (e.transit.empty() || e.transit[0] == 1) {
-            what << "next transit: none on this stretch";
+            what << toolText("VELM_CLI_NO_TRANSIT", "next transit: none on this stretch");
         } else {
-            what << "next transit: " << pathTypeName(e.transit[0]);
+            std::string transit = pathTypeName(e.transit[0]);
             // A checkpoint leads on along the same floor: name a floor only when it changes.
-            if (e.transit[2] > 0 && e.transit[2] != e.fix.floor) what << " to " << floorName(e.transit[2]);
-            if (e.transit.size() > 4 && e.transit[4] != 1) what << ", then " << pathTypeName(e.transit[4]);
+            if (e.transit[2] > 0 && e.transit[2] != e.fix.floor) transit += " to " + floorName(e.transit[2]);
+            if (e.transit.size() > 4 && e.transit[4] != 1) transit += std::string(", then ") + pathTypeName(e.transit[4]);
+            what << toolText("VELM_CLI_NEXT_TRANSIT", "next transit: %s", transit);
         }
     } else if (e.kind == "promotion") {
         what << promotionText(e.promotionId, e.referenceId);
     } else if (e.kind == "map_mode") {
-        what << (e.mapMode == 1 ? "navigation started" : "map mode " + std::to_string(e.mapMode));
+        what << (e.mapMode == 1 ? toolText("VELM_CLI_NAVIGATION_STARTED", "navigation started")
+                                : "map mode " + std::to_string(e.mapMode));
     } else if (e.kind == "arrival") {
-        what << "arrived at the destination";
+        what << toolText("VELM_CLI_ARRIVED", "arrived at the destination");
     } else if (e.kind == "bypass") {
-        what << "passed the destination";
+        what << toolText("VELM_CLI_PASSED", "passed the destination");
     } else if (e.kind == "bypass_reset") {
         // The engine only returns to navigating; it does not know where the user heads.
-        what << "guidance resumes (10 s after passing the destination)";
+        what << toolText("VELM_CLI_GUIDANCE_RESUMES", "guidance resumes (10 s after passing the destination)");
     } else if (e.kind == "reroute") {
-        what << "re-routed";
-        if (e.cause == "off_route") what << " (off the route)";
-        if (e.cause == "floor_change") what << " (changed floor)";
-        if (e.cause == "transit_end") what << " (after the transit)";
+        what << toolText("VELM_CLI_REROUTED", "re-routed");
+        if (e.cause == "off_route") what << " " << toolText("VELM_CLI_REROUTE_OFF_ROUTE", "(off the route)");
+        if (e.cause == "floor_change") what << " " << toolText("VELM_CLI_REROUTE_FLOOR_CHANGE", "(changed floor)");
+        if (e.cause == "transit_end") what << " " << toolText("VELM_CLI_REROUTE_TRANSIT_END", "(after the transit)");
     } else if (e.kind == "lift") {
-        what << "entered the lift";
+        what << toolText("VELM_CLI_ENTERED_LIFT", "entered the lift");
     } else {
         what << e.kind;
     }
@@ -153,9 +184,11 @@ std::string eventText(const WalkEvent& e) {
         }
     }
     text = flat;
-    if (text.size() < 56) text.resize(56, ' ');
-    return clockText(e.time) + "  " + text + "  " + formatDuration(e.timeRemaining) + ", " +
-           formatDistance(e.distanceRemaining) + " to go";
+    const size_t width = displayWidth(text);
+    if (width < 56) text.append(56 - width, ' ');
+    return clockText(e.time) + "  " + text + "  " +
+           toolText("VELM_CLI_TO_GO", "%s to go",
+                    formatDuration(e.timeRemaining) + ", " + formatDistance(e.distanceRemaining));
 }
 
 class NavigateCommand : public Command {
