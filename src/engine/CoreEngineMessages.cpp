@@ -158,7 +158,10 @@ void CoreEngine::updatePathMessage(std::string* text, std::string* subText, std:
         const float b = Util::MeasurementHelper::bearingBetweenPositions(ahead, xy(here));
         const float h = bearingReader ? bearingReader() : Positioning::BearingCalculator::getInstance()->getBearing();
         const float x = Util::MeasurementHelper::roundDegree(Util::MeasurementHelper::roundDegree(360.0f - h) - b);
-        wrongWay = x >= 110.0f && x <= 290.0f;
+        // More than 110 degrees off the route's direction, to either side (the
+        // band 110..290 read 80 degrees to the left as the wrong way, so a
+        // person turning a corner one way was warned and the other way not).
+        wrongWay = x >= 110.0f && x <= 250.0f;
         // Still walking out through a checkpoint hall (or over to another floor
         // map), the user follows that leg, not the route start's direction.
         if (wrongWay) {
