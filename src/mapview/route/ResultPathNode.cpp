@@ -75,7 +75,8 @@ void ResultPathNode::drawResultPath(const Routing::PathResult& result, int mapId
         drawer->clear();
         return;
     }
-    if (result.empty() || searchPathHidden || Engine::CoreEngine::getInstance()->getPreviousBeaconType() == kLiftBeaconType) {
+    const Engine::CoreEngine* engine = engine_ ? engine_ : Engine::CoreEngine::getInstance();
+    if (result.empty() || searchPathHidden || engine->getPreviousBeaconType() == kLiftBeaconType) {
         drawer->clear();
         return;
     }

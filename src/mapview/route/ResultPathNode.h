@@ -11,6 +11,10 @@
 #include "platform/Sprite.h"
 #include "routing/PathResult.h"
 
+namespace Velm::Engine {
+class CoreEngine;
+}
+
 namespace Velm::MapView {
 
 class ResultPathNode : public Platform::Node {
@@ -64,6 +68,9 @@ public:
     static std::vector<Arrow> placeArrows(const std::vector<std::vector<Platform::Vec2>>& stretches, float spacing,
                                           float phase);
 
+    // The navigation engine whose lift state hides the route; null is the process's engine.
+    void setEngine(const Engine::CoreEngine* navigationEngine) { engine_ = navigationEngine; }
+
     // Re-lays the arrows from the drawer's stretches.
     void update(float dt) override;
 
@@ -75,6 +82,8 @@ private:
     std::shared_ptr<Platform::Sprite> arrowHolder;
     float arrowPhase = 0.0f;
     float routeScale = 1.0f;
+
+    const Engine::CoreEngine* engine_ = nullptr;
 };
 
 } // namespace Velm::MapView
