@@ -10,7 +10,7 @@
 #include <sstream>
 
 #include "data/DataManager.h"
-#include "mapview/TileLoadingFixture.h"
+#include "mapview/SampleVenueFixture.h"
 #include "mapview/tiles/MultiLevelTileMap.h"
 #include "support/GoldenImage.h"
 
@@ -20,44 +20,13 @@ using Velm::Platform::Vec2;
 
 namespace {
 
-std::string envOr(const char* name, const char* fallback) {
-    const char* v = std::getenv(name);
-    return v && *v ? v : fallback;
-}
-
-class SampleFloorGoldenTest : public Velm::Testing::TileLoadingFixture {
+class SampleFloorGoldenTest : public Velm::Testing::SampleVenueFixture {
 protected:
     void SetUp() override {
         windowSize = Velm::Platform::Size(270, 480);
         contentScale = 2.0f;
-        TileLoadingFixture::SetUp();
-        const std::string served = envOr("VELM_BINARY_DIR", VELM_BINARY_DIR) + "/data/sample";
-        ASSERT_TRUE(std::filesystem::is_directory(served + "/tiles")) << "the build draws the sample tiles into " << served;
-        sampleServer = std::make_unique<Velm::Testing::LoopbackHttpServer>(served);
-        ASSERT_TRUE(sampleServer->isRunning());
-        std::ifstream in(envOr("VELM_SOURCE_DIR", VELM_SOURCE_DIR) + "/data/sample/venue.json");
-        const std::string document((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        ASSERT_FALSE(document.empty());
-        Velm::DataManager::getInstance()->parseJson(sampleServer->rewriteSampleAddresses(document), true);
-        Stage::getInstance().setClearColor(Velm::Platform::Color4F(0xEE / 255.0f, 0xF1 / 255.0f, 0xF4 / 255.0f, 1.0f));
+        SampleVenueFixture::SetUp();
     }
-    void TearDown() override {
-        TileLoadingFixture::TearDown();
-        sampleServer.reset();
-    }
-
-    // Every tile on screen shown and faded in.
-    static bool floorComplete(const MultiLevelTileMap& floor) {
-        const auto* level = floor.getCurrentLevelNode();
-        if (!level) return false;
-        for (const auto& child : level->getChildren()) {
-            auto tile = std::static_pointer_cast<Velm::URLSprite>(child);
-            if (tile->isInsideBounds() && !tile->getImageNode()) return false;
-        }
-        return true;
-    }
-
-    std::unique_ptr<Velm::Testing::LoopbackHttpServer> sampleServer;
 };
 
 TEST_F(SampleFloorGoldenTest, TerminalOneDeparturesAtTwoZoomLevels) {
