@@ -80,7 +80,15 @@ std::vector<Vec2> PathDrawer::simplify(const std::vector<Vec2>& points, float ep
 void PathDrawer::refresh() {
     totalLength = 0.0f;
     for (auto& sub : subPaths) {
+        // Every end() refreshes all stretches; those already simplified with this tolerance keep their result.
+        if (sub->simplified && sub->simplifiedEpsilon == simplificationEpsilon && sub->simplifiedCount == sub->points.size()) {
+            totalLength += sub->length;
+            continue;
+        }
         sub->simplifiedPoints = simplify(sub->points, simplificationEpsilon);
+        sub->simplified = true;
+        sub->simplifiedEpsilon = simplificationEpsilon;
+        sub->simplifiedCount = sub->points.size();
         float length = 0.0f;
         for (std::size_t i = 1; i < sub->simplifiedPoints.size(); ++i) {
             const float d = glm::length(sub->simplifiedPoints[i] - sub->simplifiedPoints[i - 1]);

@@ -19,6 +19,11 @@ public:
         Platform::Color4F pathColor{0, 0, 0, 0};
         Platform::Color4F strokeColor{0, 0, 0, 0};  // kept, not drawn
         float length = 0.0f;                        // of simplifiedPoints
+
+        // What simplifiedPoints were made from, so that a refresh redoes only stretches that changed.
+        float simplifiedEpsilon = -1.0f;
+        std::size_t simplifiedCount = 0;
+        bool simplified = false;
     };
 
     static constexpr unsigned kCapSegments = 12;
