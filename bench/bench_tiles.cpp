@@ -35,6 +35,7 @@
 #include "support/LoopbackHttpServer.h"
 
 using namespace Velm;
+using namespace Velm::MapView;
 using Platform::Stage;
 using Platform::Vec2;
 

@@ -129,13 +129,10 @@ public:
     DataManager& operator=(const DataManager&) = delete;
 
 private:
+    // The document reader fills the records and reads the image cache text.
+    friend class VenueDocumentReader;
+
     void loadRecords(const rapidjson::Value& root);
-    void parseMaps(const rapidjson::Value& root);
-    void parseMarkers(const rapidjson::Value& root);
-    void parsePois(const rapidjson::Value& root);
-    void parseCategories(const rapidjson::Value& root);
-    Data::PoiCategory parseCategory(const rapidjson::Value& object, const char* cacheKeyFormat,
-                                    Data::PoiCategory* parent);
     void attachPathsToNodes();
     void buildGraph();
     void loadDynamicFloorData();

@@ -7,6 +7,7 @@
 #include "data/DataManager.h"
 #include "engine/CallbackOutbox.h"
 #include "engine/CoreEngine.h"
+#include "engine/FixTracker.h"
 #include "engine/MapViewSeam.h"
 #include "platform/Log.h"
 #include "platform/Vibration.h"
@@ -32,7 +33,7 @@ float planar(float ax, float ay, float bx, float by) {
 void CoreEngine::onIndoorLocationUpdate(int beaconType, SPLocation fix) {
     CallbackOutbox::Scope deliverAfterUnlocking;
     // A venue reload must not rebuild the network in the middle of a fix.
-    std::lock_guard<std::recursive_mutex> storeLock(DataManager::getInstance()->getStoreMutex());
+    std::lock_guard<std::recursive_mutex> storeLock(dataStore.getStoreMutex());
     const int b = beaconType;
     // A fix without a usable position would snap the user onto an arbitrary
     // walkway and hand the host a position it cannot draw. Type 9 carries no
@@ -52,7 +53,7 @@ void CoreEngine::onIndoorLocationUpdate(int beaconType, SPLocation fix) {
     }
     if (b == kNoNewFix) fix = currentLocation;
 
-    VertexMap* vm = DataManager::getInstance()->vertexMap;
+    VertexMap* vm = dataStore.vertexMap;
     if (!vm) {
         currentLocation = fix;
         return;
@@ -75,6 +76,38 @@ void CoreEngine::onIndoorLocationUpdate(int beaconType, SPLocation fix) {
         return;
     }
 
+    const float deviation = followRoute(b, shown, fix);
+
+    const Config config = getConfig();
+    const float offRouteLimit = static_cast<float>(config.rerouteThreshold * s);
+    // The route start follows the user only along walkways of one floor map.
+    // Walking on through the checkpoint the route just passed, or along a
+    // walkway that leads to another map, is walking the route.
+    const bool inPassedTransit =
+        deviation > offRouteLimit &&
+        onLegTheSnapCannotFollow(currentLocation.x, currentLocation.y, currentLocation.floor, offRouteLimit);
+    if (deviation <= offRouteLimit) passedTransitLegs.clear();
+    if (FixTracker::isOffRoute(deviation, offRouteLimit, isTransiting) && !inPassedTransit) {
+        lastRerouteCause = "off_route";
+        reroute(b, false);
+    } else {
+        rerouteCount = 0;
+    }
+
+    updateRouteStepIndictors();
+    calculateNavigationTimeAndDistance(false);
+    const bool onDestinationFloor = !pathResult.nodes.empty() && pathResult.nodes.back().current &&
+                                    pathResult.nodes.back().current->mapId == currentLocation.floor;
+
+    advanceDestinationProgress(config, onDestinationFloor);
+    sendStepMessage(b);
+
+    checkIfNeedToShowPromo(here);
+    previousBeaconType = b;
+}
+
+float CoreEngine::followRoute(int b, const Point& shown, const SPLocation& fix) {
+    Vertex* here = currentLocationVertex.get();
     float deviation = 0.0f;
     if (b == kLiftBeacon) {
         here->x = currentLocation.x;
@@ -119,53 +152,37 @@ void CoreEngine::onIndoorLocationUpdate(int beaconType, SPLocation fix) {
         deviation = 0.0f;
     }
 
-    const Config config = getConfig();
-    const float offRouteLimit = static_cast<float>(config.rerouteThreshold * s);
-    // The route start follows the user only along walkways of one floor map.
-    // Walking on through the checkpoint the route just passed, or along a
-    // walkway that leads to another map, is walking the route.
-    const bool inPassedTransit =
-        deviation > offRouteLimit &&
-        onLegTheSnapCannotFollow(currentLocation.x, currentLocation.y, currentLocation.floor, offRouteLimit);
-    if (deviation <= offRouteLimit) passedTransitLegs.clear();
-    if (deviation > offRouteLimit && !isTransiting && !inPassedTransit) {
-        lastRerouteCause = "off_route";
-        reroute(b, false);
-    } else {
-        rerouteCount = 0;
+    return deviation;
+}
+
+void CoreEngine::advanceDestinationProgress(const Config& config, bool onDestinationFloor) {
+    FixTracker::DestinationProgress progress{navigationStep, nearDestination, bypassTimerSet, bypassTime};
+    const FixTracker::DestinationEvent event =
+        FixTracker::advance(progress, distanceRemaining, onDestinationFloor,
+                            {config.destinationThreshold, config.passDestinationAlertThreshold},
+                            [this] { return monotonicSeconds(); });
+    navigationStep = progress.navigationStep;
+    nearDestination = progress.nearDestination;
+    bypassTimerSet = progress.bypassTimerSet;
+    bypassTime = progress.bypassTime;
+    Callback* cb = callback;
+    switch (event) {
+    case FixTracker::DestinationEvent::Arrived:
+        if (cb) CallbackOutbox::post([cb] { cb->onArrivalDestination(); });
+        break;
+    case FixTracker::DestinationEvent::Passed:
+        if (cb) CallbackOutbox::post([cb] { cb->onBypassDestination(); });
+        Platform::Vibration::vibrate(1.0f);
+        break;
+    case FixTracker::DestinationEvent::PassedReset:
+        if (cb) CallbackOutbox::post([cb] { cb->onResetBypassDest(); });
+        break;
+    case FixTracker::DestinationEvent::None:
+        break;
     }
+}
 
-    updateRouteStepIndictors();
-    calculateNavigationTimeAndDistance(false);
-    const bool onDestinationFloor = !pathResult.nodes.empty() && pathResult.nodes.back().current &&
-                                    pathResult.nodes.back().current->mapId == currentLocation.floor;
-
-    const float r = distanceRemaining;
-    if (r <= config.destinationThreshold && onDestinationFloor) {
-        bypassTime = 0.0;
-        bypassTimerSet = false;
-        navigationStep = 2;
-        if (Callback* cb = callback) CallbackOutbox::post([cb] { cb->onArrivalDestination(); });
-        nearDestination = true;
-    } else if (nearDestination) {
-        if (!bypassTimerSet) {
-            bypassTime = monotonicSeconds();
-            bypassTimerSet = true;
-        }
-        if (navigationStep != 3 && r >= config.passDestinationAlertThreshold) {
-            navigationStep = 3;
-            if (Callback* cb = callback) CallbackOutbox::post([cb] { cb->onBypassDestination(); });
-            Platform::Vibration::vibrate(1.0f);
-            nearDestination = false;
-        }
-    } else if (bypassTimerSet && monotonicSeconds() - bypassTime > 10.0 && navigationStep == 3) {
-        bypassTime = 0.0;
-        bypassTimerSet = false;
-        nearDestination = false;
-        navigationStep = 1;
-        if (Callback* cb = callback) CallbackOutbox::post([cb] { cb->onResetBypassDest(); });
-    }
-
+void CoreEngine::sendStepMessage(int b) {
     std::string text, subText, icon, ttsText;
     float distanceA = 0.0f;
     float distanceB = 0.0f;
@@ -179,9 +196,6 @@ void CoreEngine::onIndoorLocationUpdate(int beaconType, SPLocation fix) {
             CallbackOutbox::post([tts, ttsText] { tts->onTTSMessageReceived(ttsText, true, true); });
         }
     }
-
-    checkIfNeedToShowPromo(here);
-    previousBeaconType = b;
 }
 
 bool CoreEngine::freezeLocationWhenTransiting() const {
@@ -246,7 +260,7 @@ void CoreEngine::checkIfNeedToShowPromo(Vertex* v) {
     float bestDistance = 1e9f;
     int bestPromotion = -1;
     int bestReference = -1;
-    for (const Data::Promotion& promotion : DataManager::getInstance()->promotions) {
+    for (const Data::Promotion& promotion : dataStore.promotions) {
         if (promotion.getPromotionType() != 2 || promotion.getActiveRadius() <= 0) continue;
         for (int reference : promotion.getReferenceIds()) {
             const Data::POI* poi = findPoiOnMap(reference, v->mapId);

@@ -8,25 +8,28 @@
 #include <cmath>
 
 #include "engine/CoreEngine.h"
-#include "mapview/SampleVenueFixture.h"
+#include "mapview/SampleFloorFixture.h"
+#include "platform/FileUtils.h"
 #include "mapview/labels/ClusteringLayer.h"
 #include "mapview/route/ResultPathNode.h"
 #include "support/GoldenImage.h"
 
 namespace {
 
-using Velm::MultiLevelTileMap;
+using Velm::MapView::MultiLevelTileMap;
 using Velm::MapView::ClusteringLayer;
 using Velm::MapView::ResultPathNode;
 using Velm::Platform::Stage;
 using Velm::Platform::Vec2;
 
-class MarkerRouteGoldenTest : public Velm::Testing::SampleVenueFixture {
+class MarkerRouteGoldenTest : public Velm::Testing::SampleFloorFixture {
 protected:
+    MarkerRouteGoldenTest() { windowSize = Velm::Platform::Size(360, 640); }
     void SetUp() override {
-        windowSize = Velm::Platform::Size(360, 640);
-        contentScale = 2.0f;
-        SampleVenueFixture::SetUp();
+        SampleFloorFixture::SetUp();
+        // The images the host application ships: icons, pin, route arrows.
+        Velm::Platform::FileUtils::getInstance().addSearchPath(envOr("VELM_SOURCE_DIR", VELM_SOURCE_DIR) + "/assets");
+        Stage::getInstance().setClearColor(Velm::Platform::Color4F(0xEE / 255.0f, 0xF1 / 255.0f, 0xF4 / 255.0f, 1.0f));
     }
 
     // The floor at `scale` with venue point (x, y) (pixels, y down) at the window centre.
@@ -50,7 +53,7 @@ protected:
         const auto* list = layer.getCurrentAnnotations();
         if (!list) return false;
         for (const auto& a : *list) {
-            auto remote = std::dynamic_pointer_cast<Velm::URLSprite>(a.iconNode);
+            auto remote = std::dynamic_pointer_cast<Velm::MapView::URLSprite>(a.iconNode);
             if (remote && remote->isVisible() && !remote->getImageNode()) return false;
         }
         return true;

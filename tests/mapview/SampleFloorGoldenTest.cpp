@@ -3,36 +3,28 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <sstream>
 
+#include "SampleFloorFixture.h"
 #include "data/DataManager.h"
-#include "mapview/SampleVenueFixture.h"
 #include "mapview/tiles/MultiLevelTileMap.h"
 #include "support/GoldenImage.h"
 
-using Velm::MultiLevelTileMap;
+using Velm::MapView::MultiLevelTileMap;
 using Velm::Platform::Stage;
 using Velm::Platform::Vec2;
 
 namespace {
 
-class SampleFloorGoldenTest : public Velm::Testing::SampleVenueFixture {
+class SampleFloorGoldenTest : public Velm::Testing::SampleFloorFixture {
 protected:
     void SetUp() override {
-        windowSize = Velm::Platform::Size(270, 480);
-        contentScale = 2.0f;
-        SampleVenueFixture::SetUp();
+        SampleFloorFixture::SetUp();
+        Stage::getInstance().setClearColor(Velm::Platform::Color4F(0xEE / 255.0f, 0xF1 / 255.0f, 0xF4 / 255.0f, 1.0f));
     }
 };
 
 TEST_F(SampleFloorGoldenTest, TerminalOneDeparturesAtTwoZoomLevels) {
-    const Velm::Data::Map* t1l7 = nullptr;
-    for (const auto& m : Velm::DataManager::getInstance()->maps)
-        if (m.getId() == 28) t1l7 = &m;
+    const Velm::Data::Map* t1l7 = sampleFloor(28);
     ASSERT_NE(t1l7, nullptr);
     ASSERT_EQ(t1l7->getName(), "L7");
     auto floor = MultiLevelTileMap::createForMap(*t1l7, Velm::DataManager::getInstance()->tileUrlPrefix, 2.0f);

@@ -13,7 +13,7 @@
 #include "platform/Log.h"
 #include "platform/Stage.h"
 
-namespace Velm {
+namespace Velm::MapView {
 
 using Platform::FileUtils;
 using Platform::KeyValueStore;
@@ -336,4 +336,4 @@ void URLSprite::detachRequest() {
     requestedURL_.clear();
 }
 
-} // namespace Velm
+} // namespace Velm::MapView
