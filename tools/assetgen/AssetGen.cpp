@@ -438,17 +438,13 @@ std::vector<Asset> assets() {
                          glyphInto(cr, 60, 54, [left](cairo_t* g) { glyphTurn(g, left); });
                      }});
     }
+    // The view centres its warning text across the whole plate: no icon, a yellow edge.
     a.push_back({"Rectangle_alert@2x.png", 600, 120, [](cairo_t* cr) {
                      set(cr, kDark, 0.82);
                      roundedRect(cr, 2, 2, 596, 116, 20);
                      cairo_fill(cr);
                      set(cr, kYellow);
-                     circle(cr, 60, 60, 26);
-                     cairo_fill(cr);
-                     set(cr, kDark);
-                     cairo_rectangle(cr, 56, 40, 8, 26);
-                     cairo_fill(cr);
-                     circle(cr, 60, 74, 4.5);
+                     roundedRect(cr, 2, 2, 596, 10, 5);
                      cairo_fill(cr);
                  }});
     a.push_back({"walk_here_blue_square@2x.png", 240, 240, [](cairo_t* cr) {
