@@ -146,6 +146,8 @@ public:
         Platform::TaskQueue::engine().setEngineThread(std::this_thread::get_id());
         const std::string cache = Platform::FileUtils::getInstance().getWritablePath();
         Platform::KeyValueStore::getInstance().open(cache + "velm_store.sqlite");
+        // The images an app ships with (the position dot, markers) come from the source tree's assets.
+        Platform::FileUtils::getInstance().addSearchPath(VELM_VIEWER_ASSETS);
 
         Engine::CoreEngine* engine = Engine::CoreEngine::getInstance();
         if (!engine) {

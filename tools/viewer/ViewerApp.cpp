@@ -63,8 +63,7 @@ bool ViewerApp::planTrip() {
     stepText_.clear();
     stepIcon_.clear();
     spokenText_.clear();
-    const std::vector<CoreEngine::PathResult> found =
-        engine->searchPathByPOI(settings_.fromPoi, settings_.toPoi, -1, true);
+    const std::vector<CoreEngine::PathResult> found = engine->searchPathFromPOIToPOI(settings_.fromPoi, settings_.toPoi, -1);
     if (found.empty()) {
         status_ = "no route from " + poiName(settings_.fromPoi) + " to " + poiName(settings_.toPoi);
         Platform::Log::debug(kTag, "%s", status_.c_str());
@@ -272,9 +271,9 @@ std::vector<PanelLine> ViewerApp::panelLines() const {
     if (!status_.empty()) lines.push_back({S::Hint, status_});
 
     lines.push_back({S::Heading, "Keys"});
-    for (const char* hint : {"drag: pan   right-drag / Ctrl+drag: pinch and turn", "wheel: zoom   double click: zoom in",
-                             "click two POIs: start, destination", "Space: walk / pause   F: real / 10x speed",
-                             "PgUp PgDn: floor   M: map mode   L: language", "Esc: quit"})
+    for (const char* hint : {"drag: pan   right/Ctrl-drag: pinch, turn", "wheel: zoom   double click: zoom in",
+                             "click POIs: start, then destination", "Space: walk/pause   F: real/10x speed",
+                             "PgUp/PgDn: floor   M: mode   L: language", "Esc: quit"})
         lines.push_back({S::Hint, hint});
     return lines;
 }
