@@ -80,6 +80,7 @@ public:
                 {"to-poi", true, "destination of the trip", "ID"},
                 {"walk", false, "start walking at once", ""},
                 {"fast", false, "walk at ten times real speed", ""},
+                {"ar", false, "start in the AR view", ""},
                 {"frames", true, "quit after this many frames (0: run until closed)", "N"},
                 {"screenshot", true, "before quitting, save what the window shows as a PNG", "FILE"},
                 translationsOption()};
@@ -169,8 +170,11 @@ public:
         settings.toPoi = toPoi;
         settings.walkAtStart = args.has("walk");
         settings.speed = args.has("fast") ? 10.0 : 1.0;
+        settings.host = &session->host();
         Viewer::ViewerApp app(settings);
+        app.setMapScene(scene);
         if (fromPoi && toPoi && !app.planTrip()) err << "velm: " << app.getStatus() << "\n";
+        if (args.has("ar")) app.toggleAugmentedReality();
         window.onKey = [&app](Viewer::ViewerKey key) { app.handleKey(key); };
 
         const Size panelSize(kPanelWidth, mapSize.height);
@@ -182,12 +186,14 @@ public:
             const double dt = std::chrono::duration<double>(start - last).count();
             last = start;
             app.advance(dt);
+            if (app.isShowingAugmentedReality()) app.holdPhone();
             stage.stepFrame();
             window.present(stage.renderToImage(), Viewer::GuidancePanel::render(app.panelLines(), panelSize,
                                                                                 window.getContentScale()));
             const auto spent = std::chrono::steady_clock::now() - start;
             if (spent < frameTime) std::this_thread::sleep_for(frameTime - spent);
         }
+        out << app.summaryLine() << "\n";
         int status = kExitOk;
         if (args.has("screenshot")) {
             if (window.screenshot().saveToFile(args.get("screenshot"))) {

@@ -3,7 +3,12 @@
 #include <cmath>
 #include <cstdio>
 
+#include "ar/AugmentedRealitySceneV2.h"
 #include "data/DataManager.h"
+#include "host/desktop/DesktopHost.h"
+#include "platform/Rotation.h"
+#include "platform/Stage.h"
+#include "positioning/BearingCalculator.h"
 #include "data/LocalizationManager.h"
 #include "platform/Log.h"
 
@@ -41,7 +46,55 @@ ViewerApp::ViewerApp(Settings settings) : settings_(std::move(settings)) {
     MapView::MapController::getInstance()->setCallback(this);
 }
 
+void ViewerApp::toggleAugmentedReality() {
+    auto& stage = Platform::Stage::getInstance();
+    if (arScene_) {
+        arScene_.reset();
+        MapView::MapController::getInstance()->setARScene(nullptr);
+        if (mapScene_) stage.replaceScene(mapScene_);
+        status_ = "map view";
+        return;
+    }
+    if (!settings_.host) return;
+    // The AR view gets a compass correction of its own: the simulated sensor reads
+    // the venue's north exactly, so the correction is the map's own direction and
+    // no walk is needed to learn it. The engine's guidance keeps the walker's compass.
+    if (!arBearing_) {
+        arBearing_ = std::make_unique<Positioning::BearingCalculator>(nullptr);
+        arBearing_->addCalibrationCount(static_cast<float>(DataManager::getInstance()->mapDirection));
+    }
+    holdPhone();
+    auto scene = AR::AugmentedRealitySceneV2::create(CoreEngine::getInstance(), arBearing_.get());
+    if (!scene) {
+        status_ = "the AR view could not be made";
+        return;
+    }
+    arScene_ = scene;
+    stage.replaceScene(scene);
+    status_ = "AR view: the camera looks the way ahead";
+}
+
+void ViewerApp::holdPhone() {
+    if (!settings_.host) return;
+    CoreEngine* engine = CoreEngine::getInstance();
+    if (engine) {
+        const CoreEngine::PathResult route = engine->getPathResult();
+        if (!route.nodes.empty() && route.nodes.front().current && route.nodes.front().next) {
+            const Routing::Point a = route.nodes.front().current->getPosition();
+            const Routing::Point b = route.nodes.front().next->getPosition();
+            // Venue y grows downwards: up the map is -y.
+            if (std::hypot(b.x - a.x, b.y - a.y) > 1e-3f)
+                facing_ = static_cast<float>(std::atan2(b.x - a.x, -(b.y - a.y)) * 180.0 / M_PI);
+        }
+    }
+    // Upright, turned by the device's yaw from north (the map's up is the map direction from north).
+    const float yaw = facing_ - static_cast<float>(DataManager::getInstance()->mapDirection);
+    const glm::quat q = Platform::quatAboutZ(-yaw) * Platform::quatFromEulerDegrees(Platform::Vec3(90.0f, 0, 0));
+    settings_.host->setQuaternion({q.w, q.x, q.y, q.z});
+}
+
 ViewerApp::~ViewerApp() {
+    if (arScene_) MapView::MapController::getInstance()->setARScene(nullptr);
     if (MapView::MapController::getInstance()->getCallback() == this)
         MapView::MapController::getInstance()->setCallback(nullptr);
 }
@@ -229,8 +282,23 @@ void ViewerApp::handleKey(ViewerKey key) {
         quit_ = true;
         break;
     case ViewerKey::AugmentedReality:
+        toggleAugmentedReality();
         break;
     }
+}
+
+std::string ViewerApp::summaryLine() const {
+    std::string line = settings_.fromPoi && settings_.toPoi
+                           ? poiName(settings_.fromPoi) + " to " + poiName(settings_.toPoi)
+                           : std::string("no trip");
+    if (walker_) {
+        line += ": walked " + minutesAndSeconds(walkTime_) + ", " + minutesAndSeconds(timeRemaining_) + " and " +
+                metres(distanceRemaining_) + " to go";
+        if (arrived_) line += ", arrived";
+    } else if (routeFound_) {
+        line += ": route of " + minutesAndSeconds(routeSeconds_) + ", not walked";
+    }
+    return line;
 }
 
 std::vector<PanelLine> ViewerApp::panelLines() const {
@@ -242,20 +310,17 @@ std::vector<PanelLine> ViewerApp::panelLines() const {
     const Data::Map floor = controller->getCurrentFloor();
     static const char* modes[] = {"free", "navigation", "locate", "initial"};
     const int mode = engine ? static_cast<int>(engine->getMapMode()) : 0;
-    lines.push_back({S::Text, "floor " + (floor.getName().empty() ? std::to_string(floor.getId()) : floor.getName()) +
-                                  "  ·  " + (mode >= 0 && mode < 4 ? modes[mode] : "?") + " mode  ·  " +
+    lines.push_back({S::Text, std::string(arScene_ ? "AR view  ·  " : "") + "floor " + (floor.getName().empty() ? std::to_string(floor.getId()) : floor.getName()) +
+                                  "  ·  " + (mode >= 0 && mode < 4 ? modes[mode] : "?") + "  ·  " +
                                   settings_.languageCode});
 
     lines.push_back({S::Heading, "Trip"});
     lines.push_back({S::Label, "FROM"});
     lines.push_back({S::Text, settings_.fromPoi ? poiName(settings_.fromPoi) : "click a POI"});
     lines.push_back({S::Label, "TO"});
-    lines.push_back({S::Text, settings_.toPoi ? poiName(settings_.toPoi) : (settings_.fromPoi ? "click a POI" : "-")});
-    if (routeFound_) {
-        lines.push_back({S::Label, "ROUTE"});
-        lines.push_back({S::Text, minutesAndSeconds(routeSeconds_) + " walking"});
-    }
-
+    std::string to = settings_.toPoi ? poiName(settings_.toPoi) : (settings_.fromPoi ? "click a POI" : "-");
+    if (routeFound_) to += "  (" + minutesAndSeconds(routeSeconds_) + " walk)";
+    lines.push_back({S::Text, to});
     lines.push_back({S::Heading, "Guidance"});
     lines.push_back({S::Label, "STEP"});
     lines.push_back({S::Text, stepText_.empty() ? "-" : stepText_});
@@ -273,7 +338,7 @@ std::vector<PanelLine> ViewerApp::panelLines() const {
     lines.push_back({S::Heading, "Keys"});
     for (const char* hint : {"drag: pan   right/Ctrl-drag: pinch, turn", "wheel: zoom   double click: zoom in",
                              "click POIs: start, then destination", "Space: walk/pause   F: real/10x speed",
-                             "PgUp/PgDn: floor   M: mode   L: language", "Esc: quit"})
+                             "PgUp/PgDn: floor   M: mode   L: language", "A: AR view on/off   Esc: quit"})
         lines.push_back({S::Hint, hint});
     return lines;
 }

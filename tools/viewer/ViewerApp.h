@@ -13,6 +13,16 @@
 #include "mapview/MapController.h"
 #include "sim/WalkSimulator.h"
 
+namespace Velm::Host {
+class DesktopHost;
+}
+namespace Velm::Platform {
+class Scene;
+}
+namespace Velm::Positioning {
+class BearingCalculator;
+}
+
 namespace Velm::Viewer {
 
 class ViewerApp : public MapView::MapController::Callback {
@@ -26,10 +36,20 @@ public:
         bool walkAtStart = false;
         // Simulated seconds per real second: 1 or 10.
         double speed = 1.0;
+        // The host whose motion sensor plays the phone in the AR view (may be null: no AR).
+        Host::DesktopHost* host = nullptr;
     };
 
     explicit ViewerApp(Settings settings);
     ~ViewerApp();
+
+    // The map scene the AR view returns to.
+    void setMapScene(std::shared_ptr<Platform::Scene> scene) { mapScene_ = std::move(scene); }
+    // Switches between the map and the AR view.
+    void toggleAugmentedReality();
+    bool isShowingAugmentedReality() const { return arScene_ != nullptr; }
+    // Per frame: the simulated phone faces the way ahead while the AR view shows.
+    void holdPhone();
 
     // Plans the route between the chosen POIs (if both are set); false when there is none.
     bool planTrip();
@@ -45,6 +65,8 @@ public:
     void onPOISelect(int poiId) override;
 
     std::vector<PanelLine> panelLines() const;
+    // One line for the terminal when the window closes: the trip and how far the walk got.
+    std::string summaryLine() const;
 
     const Settings& getSettings() const { return settings_; }
     bool isWalking() const { return walking_ && !paused_; }
@@ -59,6 +81,12 @@ private:
     std::string poiName(int poiId) const;
 
     Settings settings_;
+    std::shared_ptr<Platform::Scene> mapScene_;
+    // Before the AR scene, which reads it: it goes after the scene.
+    std::unique_ptr<Positioning::BearingCalculator> arBearing_;
+    std::shared_ptr<Platform::Scene> arScene_;
+    // Where the walker faces, degrees clockwise from map up.
+    float facing_ = 0.0f;
     std::unique_ptr<Sim::WalkSimulator> walker_;
     std::vector<Sim::SimulatedFix> plan_;
     std::size_t nextFix_ = 0;
