@@ -189,70 +189,105 @@ std::vector<ScriptFrame> script() {
     return frames;
 }
 
-TEST_F(ViewerWindowTest, MouseInputMovesTheMapAsTheSameTouchesDoAndTheWindowShowsTheFrame) {
-    const auto frames = script();
+// A script played twice: through SDL's queue and the window onto the screen,
+// and as the touches straight into the library.
+struct BothWays {
+    std::vector<GestureNode::Coord> viaWindow, direct;
+    GestureNode::Coord start;
+    Platform::Image shot, expected;
+};
 
-    // Through the window: SDL's queue, the window's mapping, the stage, the screen.
-    auto gesture = buildMap();
-    const GestureNode::Coord start = gesture->getCoord();
-    ViewerWindow window;
-    ViewerWindow::Options options;
-    options.mapSize = Size(kWinW, kWinH);
-    std::string why;
-    ASSERT_TRUE(window.open(options, why)) << why;
-    ASSERT_EQ(window.getContentScale(), 1.0f);
-    std::vector<GestureNode::Coord> viaWindow;
-    Platform::Image frame;
-    for (const ScriptFrame& f : frames) {
-        for (SDL_Event e : f.events) ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
-        ASSERT_TRUE(window.pumpEvents());
-        Stage::getInstance().step(kFrame);
-        frame = Stage::getInstance().renderToImage();
-        window.present(frame, Platform::Image());
-        viaWindow.push_back(gesture->getCoord());
-    }
-    const Platform::Image shot = window.screenshot();
+class ViewerWindowScriptTest : public ViewerWindowTest {
+protected:
+    BothWays play(const std::vector<ScriptFrame>& frames) {
+        BothWays r;
+        auto gesture = buildMap();
+        r.start = gesture->getCoord();
+        ViewerWindow window;
+        ViewerWindow::Options options;
+        options.mapSize = Size(kWinW, kWinH);
+        std::string why;
+        EXPECT_TRUE(window.open(options, why)) << why;
+        if (!window.isOpen()) return r;
+        EXPECT_EQ(window.getContentScale(), 1.0f);
+        for (const ScriptFrame& f : frames) {
+            for (SDL_Event e : f.events) EXPECT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+            EXPECT_TRUE(window.pumpEvents());
+            Stage::getInstance().step(kFrame);
+            window.present(Stage::getInstance().renderToImage(), Platform::Image());
+            r.viaWindow.push_back(gesture->getCoord());
+        }
+        r.shot = window.screenshot();
 
-    // Directly: the same touches into the library, frame by frame.
-    gesture = buildMap();
-    std::vector<GestureNode::Coord> direct;
-    for (const ScriptFrame& f : frames) {
-        for (const auto& [phase, points] : f.touches)
-            Stage::getInstance().getEventDispatcher().dispatchTouches(phase, points);
-        Stage::getInstance().step(kFrame);
-        direct.push_back(gesture->getCoord());
+        gesture = buildMap();
+        for (const ScriptFrame& f : frames) {
+            for (const auto& [phase, points] : f.touches)
+                Stage::getInstance().getEventDispatcher().dispatchTouches(phase, points);
+            Stage::getInstance().step(kFrame);
+            r.direct.push_back(gesture->getCoord());
+        }
+        r.expected = Stage::getInstance().renderToImage();
+        return r;
     }
-    const Platform::Image expected = Stage::getInstance().renderToImage();
 
-    ASSERT_EQ(viaWindow.size(), direct.size());
-    for (std::size_t i = 0; i < direct.size(); ++i) {
-        SCOPED_TRACE("frame " + std::to_string(i));
-        EXPECT_EQ(viaWindow[i].pivotScreen, direct[i].pivotScreen);
-        EXPECT_EQ(viaWindow[i].pivotLocation, direct[i].pivotLocation);
-        EXPECT_EQ(viaWindow[i].scale, direct[i].scale);
-        EXPECT_EQ(viaWindow[i].rotation, direct[i].rotation);
+    static void expectSameCamera(const BothWays& r) {
+        ASSERT_EQ(r.viaWindow.size(), r.direct.size());
+        for (std::size_t i = 0; i < r.direct.size(); ++i) {
+            SCOPED_TRACE("frame " + std::to_string(i));
+            EXPECT_EQ(r.viaWindow[i].pivotScreen, r.direct[i].pivotScreen);
+            EXPECT_EQ(r.viaWindow[i].pivotLocation, r.direct[i].pivotLocation);
+            EXPECT_EQ(r.viaWindow[i].scale, r.direct[i].scale);
+            EXPECT_EQ(r.viaWindow[i].rotation, r.direct[i].rotation);
+        }
     }
-    // The map really moved, zoomed and turned.
-    const GestureNode::Coord end = direct.back();
-    EXPECT_GT(end.scale, start.scale * 1.3f);
-    EXPECT_NE(end.rotation, start.rotation);
-    EXPECT_NE(viaWindow[30].pivotLocation, start.pivotLocation);
 
     // The window shows the frame as rendered, pixel for pixel.
-    ASSERT_EQ(shot.getWidth(), static_cast<int>(kWinW));
-    ASSERT_EQ(shot.getHeight(), static_cast<int>(kWinH));
-    ASSERT_EQ(expected.getWidth(), shot.getWidth());
-    int different = 0;
-    for (int y = 0; y < shot.getHeight(); ++y)
-        for (int x = 0; x < shot.getWidth(); ++x) {
-            const auto a = shot.getPixel(x, y), b = expected.getPixel(x, y);
-            different += (std::abs(a.r - b.r) > 2 || std::abs(a.g - b.g) > 2 || std::abs(a.b - b.b) > 2) ? 1 : 0;
+    static void expectScreenShowsFrame(const BothWays& r, const std::string& name) {
+        ASSERT_EQ(r.shot.getWidth(), static_cast<int>(kWinW));
+        ASSERT_EQ(r.shot.getHeight(), static_cast<int>(kWinH));
+        ASSERT_EQ(r.expected.getWidth(), r.shot.getWidth());
+        int different = 0;
+        for (int y = 0; y < r.shot.getHeight(); ++y)
+            for (int x = 0; x < r.shot.getWidth(); ++x) {
+                const auto a = r.shot.getPixel(x, y), b = r.expected.getPixel(x, y);
+                different += (std::abs(a.r - b.r) > 2 || std::abs(a.g - b.g) > 2 || std::abs(a.b - b.b) > 2) ? 1 : 0;
+            }
+        EXPECT_EQ(different, 0);
+        if (different || std::getenv("VELM_KEEP_SHOTS")) {
+            r.shot.saveToFile(std::string(VELM_BINARY_DIR) + "/" + name + "_shot.png");
+            r.expected.saveToFile(std::string(VELM_BINARY_DIR) + "/" + name + "_expected.png");
         }
-    EXPECT_EQ(different, 0);
-    if (different || std::getenv("VELM_KEEP_SHOTS")) {
-        shot.saveToFile(std::string(VELM_BINARY_DIR) + "/viewer_window_shot.png");
-        expected.saveToFile(std::string(VELM_BINARY_DIR) + "/viewer_window_expected.png");
     }
+};
+
+TEST_F(ViewerWindowScriptTest, DragWheelAndRightDragMoveTheMapAsTheSameTouchesDo) {
+    const BothWays r = play(script());
+    expectSameCamera(r);
+    ASSERT_FALSE(r.direct.empty());
+    // The map really moved, zoomed and turned.
+    EXPECT_NE(r.direct[30].pivotLocation, r.start.pivotLocation);
+    EXPECT_GT(r.direct.back().scale, r.start.scale * 1.3f);
+    EXPECT_NE(r.direct.back().rotation, r.start.rotation);
+    expectScreenShowsFrame(r, "viewer_drag_wheel");
+}
+
+// Two clicks are two taps: the map's own double tap zooms in two times about the point.
+TEST_F(ViewerWindowScriptTest, ADoubleClickIsTheMapsDoubleTap) {
+    std::vector<ScriptFrame> frames(1);
+    for (int click = 0; click < 2; ++click) {
+        SDL_Event down = mouseButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 120, 90);
+        SDL_Event up = mouseButton(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 120, 90);
+        down.button.clicks = up.button.clicks = static_cast<Uint8>(click + 1);
+        frames.push_back({{down}, {{TouchPhase::Began, {{TouchMapper::kFingerId, 120, 90}}}}});
+        frames.push_back({{up}, {{TouchPhase::Ended, {{TouchMapper::kFingerId, 120, 90}}}}});
+        frames.insert(frames.end(), 3, ScriptFrame{});
+    }
+    frames.insert(frames.end(), 30, ScriptFrame{});  // the zoom animation runs out
+    const BothWays r = play(frames);
+    expectSameCamera(r);
+    ASSERT_FALSE(r.direct.empty());
+    EXPECT_FLOAT_EQ(r.direct.back().scale, r.start.scale * 2.0f);
+    expectScreenShowsFrame(r, "viewer_double_click");
 }
 
 } // namespace
