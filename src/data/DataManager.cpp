@@ -218,6 +218,7 @@ void DataManager::parseJson(const std::string& text, bool quiet) {
 }
 
 void DataManager::loadRecords(const Value& root) {
+    notePathsChanged();
     mapScale = J::GetJSONObjDoubleField(root, "map_scale", 0.0);
     mapDirection = J::GetJSONObjDoubleField(root, "map_direction", 0.0);
     tileUrlPrefix = J::GetJSONObjStringField(root, "tile_url_prefix", "");
@@ -839,6 +840,11 @@ Data::PathType DataManager::getPathTypeById(int id) const {
     return Data::PathType::NONE;
 }
 
+void DataManager::notePathsChanged() {
+    static std::atomic<uint64_t> counter{0};
+    pathsVersion_ = ++counter;
+}
+
 void DataManager::updatePathTime(const std::string& queueKey, float time, bool rebuildGraph, bool apiDuration) {
     std::lock_guard<std::recursive_mutex> lock(storeMutex);
     for (Data::Path& path : paths) {
@@ -846,6 +852,7 @@ void DataManager::updatePathTime(const std::string& queueKey, float time, bool r
         path.setDurationTime(static_cast<double>(time));
         path.apiDuration = apiDuration;
     }
+    notePathsChanged();
     if (rebuildGraph) buildGraph();
 }
 

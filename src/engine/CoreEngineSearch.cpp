@@ -12,6 +12,7 @@
 #include "routing/Utilities.h"
 #include "routing/VertexMap.h"
 #include "routing/ksp/Graph.h"
+#include "routing/ksp/VenueSearchGraph.h"
 #include "routing/ksp/YenTopKShortestPathsAlg.h"
 
 namespace Velm::Engine {
@@ -149,7 +150,13 @@ std::vector<CoreEngine::PathResult> CoreEngine::searchPath(int fromId, int toId,
     if (maxResults == -1) maxResults = store->numSearchPaths;
     if (fromId == -1) fromId = here->getId();
 
-    Graph graph(store->paths, leaveOut, legs, false);
+    // The venue's structure is shared; this request adds only its differences.
+    VenueSearchGraph::Request differences{leaveOut};
+    differences.split = splitWalkway;
+    differences.splitA = a;
+    differences.splitB = b;
+    differences.legs = &legs;
+    Graph graph = VenueSearchGraph::shared().requestGraph(store->paths, store->pathsVersion(), differences);
     std::vector<PathResult> results = searchAlg(graph, fromId, toId, maxResults);
     if (!results.empty()) pathResult = results[0];
 

@@ -120,6 +120,8 @@ void DijkstraShortestPathAlg::run(uint32_t start, int stop, double radius, bool&
     const uint32_t gen = g.markGeneration();
     const double* lowerBound = m_lowerBound;
     const double limit = m_limit;
+    const std::vector<Graph::InArc>& sourceArcs = g.sourceArcsIn();
+    const bool haveSourceArcs = !sourceArcs.empty();
 
     setDistanceAt(static_cast<int>(start), 0.0, -1);
     push(start, 0.0);
@@ -134,27 +136,41 @@ void DijkstraShortestPathAlg::run(uint32_t start, int stop, double radius, bool&
         if (static_cast<int>(c) == stop)
             return;
         settled[c] = runId;
-        if (c >= structure || (Marks && vertexMark[c] == gen))
+        if (Marks && vertexMark[c] >= gen)
             continue;
         const double dc = dist[c];
-        for (uint32_t k = rowStart[c], end = rowStart[c + 1]; k < end; ++k) {
-            uint32_t n = nbr[k];
+        // slot() is asked only for an edge that would be taken: marks sit in
+        // arrays of their own and most edges improve nothing.
+        auto relax = [&](uint32_t n, double w, auto slot) {
             if (settled[n] == runId)
-                continue;
-            double d = dc + weight[k];
+                return;
+            double d = dc + w;
             double dn = dist[n];
             if (dn == kNone || dn > d) {
                 if (Prune && !(lowerBound[n] + d <= limit))
-                    continue;
-                // Marks only matter for an edge that would be taken.
-                if (Marks && (edgeMark[Forward ? k : slotOf[k]] == gen || vertexMark[n] == gen))
-                    continue;
+                    return;
+                if (Marks && (edgeMark[slot()] >= gen || vertexMark[n] >= gen))
+                    return;
                 if (dn == kNone)
                     m_touched.push_back(n);
                 dist[n] = d;
                 pred[n] = static_cast<int32_t>(c);
                 push(n, d);
             }
+        };
+        if (c < structure) {
+            for (uint32_t k = rowStart[c], end = rowStart[c + 1]; k < end; ++k)
+                relax(nbr[k], weight[k], [&] { return Forward ? k : slotOf[k]; });
+            if (!Forward && haveSourceArcs) {
+                // Arcs out of the request's own vertices come after the structure's.
+                for (const Graph::InArc& a : sourceArcs)
+                    if (a.to == c)
+                        relax(a.from, a.weight, [&] { return a.slot; });
+            }
+        } else if (Forward) {
+            const Graph::Row row = g.outRow(static_cast<int>(c));
+            for (uint32_t k = row.firstSlot, end = row.firstSlot + row.size; k < end; ++k)
+                relax(row.to[k], row.weight[k], [&] { return k; });
         }
     }
     exhausted = true;
@@ -238,13 +254,13 @@ bool DijkstraShortestPathAlg::relaxForwardAt(int v) {
     const Graph& g = *m_graph;
     double cost = distanceAt(v);
     int next = -1;
-    if (v < g.structureSize() && !g.isVertexRemoved(v)) {
-        const Graph::Topology& t = g.topology();
-        for (uint32_t k = t.outStart[v]; k < t.outStart[v + 1]; ++k) {
-            uint32_t n = t.outTo[k];
+    if (!g.isVertexRemoved(v)) {
+        const Graph::Row row = g.outRow(v);
+        for (uint32_t k = row.firstSlot, end = row.firstSlot + row.size; k < end; ++k) {
+            uint32_t n = row.to[k];
             if (g.isEdgeRemoved(k) || g.isVertexRemoved(static_cast<int>(n)))
                 continue;
-            double sum = distanceAt(static_cast<int>(n)) + t.outWeight[k];
+            double sum = distanceAt(static_cast<int>(n)) + row.weight[k];
             if (sum < cost) {
                 cost = sum;
                 next = static_cast<int>(n);
@@ -292,32 +308,37 @@ void DijkstraShortestPathAlg::correctBackward(uint32_t v, double bound) {
     const double limit = m_limit;
     // A vertex without a distance counts as DISCONNECT here, as in distanceAt.
     auto known = [](double d) { return d == kNone ? Graph::DISCONNECT : d; };
+    const std::vector<Graph::InArc>& sourceArcs = g.sourceArcsIn();
 
     m_work.clear();
     m_work.push_back(v);
     for (size_t head = 0; head < m_work.size(); ++head) {
         const uint32_t c = m_work[head];
-        if (c >= structure || (Marks && vertexMark[c] == gen))
+        if (c >= structure || (Marks && vertexMark[c] >= gen))
             continue;
         const double dc = known(dist[c]);
-        for (uint32_t k = rowStart[c], end = rowStart[c + 1]; k < end; ++k) {
-            const double sum = weight[k] + dc;
+        auto spread = [&](uint32_t p, double w, uint32_t slot) {
+            const double sum = w + dc;
             if (!(sum <= bound))
-                continue;
-            const uint32_t p = from[k];
+                return;
             const double dp = dist[p];
             if (!(known(dp) > sum))
-                continue;
+                return;
             if (Prune && !(lowerBound[p] + sum <= limit))
-                continue;
-            if (Marks && (edgeMark[slotOf[k]] == gen || vertexMark[p] == gen))
-                continue;
+                return;
+            if (Marks && (edgeMark[slot] >= gen || vertexMark[p] >= gen))
+                return;
             if (dp == kNone)
                 m_touched.push_back(p);
             dist[p] = sum;
             pred[p] = static_cast<int32_t>(c);
             m_work.push_back(p);
-        }
+        };
+        for (uint32_t k = rowStart[c], end = rowStart[c + 1]; k < end; ++k)
+            spread(from[k], weight[k], Marks ? slotOf[k] : 0);
+        for (const Graph::InArc& a : sourceArcs)
+            if (a.to == c)
+                spread(a.from, a.weight, a.slot);
     }
 }
 
