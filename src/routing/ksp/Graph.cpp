@@ -180,8 +180,11 @@ void Graph::build(ArcBuffer& arcs, std::vector<uint32_t>* arcSlot) {
     const double* weights = arcs.weight.data();
     const size_t m = arcs.count;
     Topology& t = *m_topo;
-    // Scratch reused between builds on this thread.
-    thread_local std::vector<uint32_t> fill;
+    // Scratch reused between builds on this thread; a venue's build (once per
+    // load, recording slots) keeps none.
+    thread_local std::vector<uint32_t> threadFill;
+    std::vector<uint32_t> ownFill;
+    std::vector<uint32_t>& fill = arcSlot ? ownFill : threadFill;
     if (arcs.dropped)
         Velm::Platform::Log::debug("main", "Search graph: %zu edge(s) with a negative or undefined weight left out (first %d -> %d)",
                                    arcs.dropped, arcs.firstDroppedFrom, arcs.firstDroppedTo);
