@@ -187,7 +187,10 @@ public:
     std::vector<PathResult> searchPath(int fromId, int toId, int maxResults, bool ignoreSchedules,
                                        const std::string& immigrationAreaKey);
     // k shortest routes over a request's search graph.
-    std::vector<PathResult> searchAlg(Graph& graph, int fromId, int toId, int maxResults);
+    // toTarget and limit, when given, are what is known of the target (see
+    // YenTopKShortestPathsAlg); the results are the same without them.
+    std::vector<PathResult> searchAlg(Graph& graph, int fromId, int toId, int maxResults,
+                                      const double* toTarget = nullptr, double limit = 0.0);
     std::vector<PathResult> searchPathByPOI(int fromId, int poiId, int maxResults, bool keepAsCurrentRoute);
     std::vector<PathResult> searchPathFromPOIToPOI(int startPoiId, int destinationPoiId, int maxResults);
     void reroute(int beaconType, bool force);

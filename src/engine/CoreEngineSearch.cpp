@@ -34,17 +34,21 @@ bool scheduleClosedNow(const std::vector<Data::Schedule>& schedules) {
 
 } // namespace
 
-std::vector<CoreEngine::PathResult> CoreEngine::searchAlg(Graph& graph, int fromId, int toId, int maxResults) {
+std::vector<CoreEngine::PathResult> CoreEngine::searchAlg(Graph& graph, int fromId, int toId, int maxResults,
+                                                          const double* toTarget, double limit) {
     std::vector<PathResult> results;
     VertexMap* vm = DataManager::getInstance()->vertexMap;
     if (!vm) return results;
 
     BaseVertex* source = graph.get_vertex(fromId);
     BaseVertex* target = graph.get_vertex(toId);
-    YenTopKShortestPathsAlg yen(graph, source, target);
+    YenTopKShortestPathsAlg yen = toTarget ? YenTopKShortestPathsAlg(graph, source, target, toTarget, limit)
+                                           : YenTopKShortestPathsAlg(graph, source, target);
 
     int counter = 1;
-    while (yen.has_next() && counter - 1 < maxResults) {
+    // The count first: asking for a next route prepares its deviations, work
+    // wasted once enough routes are out.
+    while (counter - 1 < maxResults && yen.has_next()) {
         BasePath* found = yen.next();
         ++counter;
         if (!found) continue;
@@ -156,8 +160,25 @@ std::vector<CoreEngine::PathResult> CoreEngine::searchPath(int fromId, int toId,
     differences.splitA = a;
     differences.splitB = b;
     differences.legs = &legs;
-    Graph graph = VenueSearchGraph::shared().requestGraph(store->paths, store->pathsVersion(), differences);
-    std::vector<PathResult> results = searchAlg(graph, fromId, toId, maxResults);
+    // A one-route request (what a re-route asks) keeps the destination's tree:
+    // the next one to the same destination searches only along it.
+    differences.wantTree = maxResults == 1;
+    differences.treeTargetId = toId;
+    std::shared_ptr<const VenueSearchGraph::DestinationTree> tree;
+    Graph graph = VenueSearchGraph::shared().requestGraph(store->paths, store->pathsVersion(), differences, &tree);
+    const double* toTarget = nullptr;
+    double limit = 0.0;
+    if (tree) {
+        const BaseVertex* source = graph.find_vertex(fromId);
+        const double bound = source ? VenueSearchGraph::routeBound(graph, source->index(), *tree)
+                                    : std::numeric_limits<double>::infinity();
+        if (bound < Graph::DISCONNECT) {
+            toTarget = tree->toTarget.data();
+            // Slack for rounding: the tree's sums run the other way.
+            limit = bound + 1e-9 * std::max(1.0, bound);
+        }
+    }
+    std::vector<PathResult> results = searchAlg(graph, fromId, toId, maxResults, toTarget, limit);
     if (!results.empty()) pathResult = results[0];
 
     lastSourceId = fromId;

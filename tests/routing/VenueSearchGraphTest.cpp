@@ -62,7 +62,7 @@ Path path(int id, int type, int from, int to, double duration, double stepFree, 
 // A side x side grid, both directions of every link, few distinct durations
 // (many ties); some links are stairs, some have hours, some carry a queue of
 // area A or B, and a few pairs are listed twice.
-std::vector<Path> grid(int side, unsigned seed) {
+std::vector<Path> grid(int side, unsigned seed, bool repeats = true) {
     std::mt19937 rng(seed);
     std::vector<Path> out;
     int id = 1;
@@ -81,7 +81,7 @@ std::vector<Path> grid(int side, unsigned seed) {
             queue = "T1DEP@B";
         out.push_back(path(id++, type, a, b, w, stepFree, queue, hours));
         out.push_back(path(id++, type, b, a, w, stepFree, queue, hours));
-        if (rng() % 50 == 0) // the same pair again, later weight wins; now and then with hours
+        if (rng() % 50 == 0 && repeats) // the same pair again, later weight wins; now and then with hours
             out.push_back(path(id++, 1, a, b, w + 1, w + 1, "",
                                rng() % 6 ? std::vector<Schedule>{} : std::vector<Schedule>{Schedule("09:00", "10:00", 0, {})}));
     };
@@ -213,6 +213,69 @@ TEST_F(VenueSearchGraphTest, ANewVersionOfThePathsIsSearchedAsIs) {
     EXPECT_NE(after, before);
     routes(shared.requestGraph(venue, 2, request), from, to, 3);
     EXPECT_EQ(shared.builds(), 2);
+}
+
+// Re-routes: the same destination from position after position. The first
+// search confined by the destination's tree finds the route (and, among
+// equal ones, the same one) an unconfined search finds, and later routes too.
+TEST_F(VenueSearchGraphTest, ReRoutesAlongTheDestinationTreeFindTheSameRoutes) {
+    const int side = 16;
+    const std::vector<Path> venue = grid(side, 11, false);
+    VenueSearchGraph shared;
+    int confined = 0;
+    for (unsigned seed = 1; seed <= 12; ++seed) {
+        std::mt19937 rng(seed);
+        setStepFree(seed % 4 == 0);
+        const int to = 1 + static_cast<int>(rng() % (side * side));
+        RequestSkip skip;
+        for (const Path& p : venue)
+            if (!p.getSchedules().empty() && rng() % 2)
+                skip.closed.insert(p.getId());
+        for (int fix = 0; fix < 6; ++fix) {
+            const Path& on = venue[rng() % venue.size()];
+            const double f = (1 + rng() % 9) / 10.0;
+            std::vector<Path> legs = {
+                path(kPosition, 0, kPosition, on.getStartNodeId(), on.getDuration() * f, on.getDuration() * f),
+                path(kPosition, 0, kPosition, on.getEndNodeId(), on.getDuration() * (1 - f), on.getDuration() * (1 - f))};
+            skip.split = true;
+            skip.a = on.getStartNodeId();
+            skip.b = on.getEndNodeId();
+            VenueSearchGraph::Request request{skip};
+            request.split = true;
+            request.splitA = skip.a;
+            request.splitB = skip.b;
+            request.legs = &legs;
+            request.wantTree = true;
+            request.treeTargetId = to;
+            std::shared_ptr<const VenueSearchGraph::DestinationTree> tree;
+            const Graph g = shared.requestGraph(venue, 1, request, &tree);
+            ASSERT_TRUE(tree) << "seed " << seed;
+            BaseVertex* source = const_cast<Graph&>(g).find_vertex(kPosition);
+            const double bound = VenueSearchGraph::routeBound(g, source->index(), *tree);
+            const std::vector<Found> expected = routes(g, kPosition, to, 3);
+            if (!(bound < Graph::DISCONNECT))
+                continue; // the tree's route runs over the split walkway
+            ASSERT_FALSE(expected.empty());
+            EXPECT_LE(expected[0].weight, bound * (1 + 1e-12));
+            Graph copy(g);
+            YenTopKShortestPathsAlg yen(copy, copy.find_vertex(kPosition), copy.find_vertex(to), tree->toTarget.data(),
+                                        bound + 1e-9 * std::max(1.0, bound));
+            std::vector<Found> got;
+            while (got.size() < 3 && yen.has_next()) {
+                BasePath* p = yen.next();
+                Found r{p->Weight(), {}};
+                for (BaseVertex* v : p->vertices())
+                    r.ids.push_back(v->getID());
+                got.push_back(r);
+            }
+            EXPECT_EQ(got, expected) << "seed " << seed << " fix " << fix;
+            ++confined;
+        }
+    }
+    EXPECT_GT(confined, 30);
+    // Trees are kept across fixes: one per destination, and a second when the
+    // first position stood on a closed walkway (left out of the first tree).
+    EXPECT_LE(shared.treesBuilt(), 2 * 12);
 }
 
 } // namespace

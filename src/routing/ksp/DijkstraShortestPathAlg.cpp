@@ -186,7 +186,12 @@ void DijkstraShortestPathAlg::determine_shortest_paths(BaseVertex* source, BaseV
     int stop = end ? end->index() : -1;
     bool exhausted = false;
     const double radius = kNone; // no bound
-    if (forward) {
+    if (forward && m_lowerBound) {
+        if (m_graph->anyRemoved())
+            run<true, true, true>(static_cast<uint32_t>(m_start), stop, radius, exhausted);
+        else
+            run<true, false, true>(static_cast<uint32_t>(m_start), stop, radius, exhausted);
+    } else if (forward) {
         if (m_graph->anyRemoved())
             run<true, true>(static_cast<uint32_t>(m_start), stop, radius, exhausted);
         else

@@ -1,9 +1,11 @@
 #include "routing/ksp/VenueSearchGraph.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "data/Path.h"
 #include "platform/Log.h"
+#include "routing/ksp/DijkstraShortestPathAlg.h"
 #include "routing/StepFreeSeam.h"
 
 VenueSearchGraph& VenueSearchGraph::shared() {
@@ -41,8 +43,78 @@ VenueSearchGraph::Entry& VenueSearchGraph::entryFor(const std::vector<Velm::Data
     return e;
 }
 
+std::shared_ptr<const VenueSearchGraph::DestinationTree>
+VenueSearchGraph::treeFor(const std::shared_ptr<const Graph::Topology>& topo, int target, std::vector<uint32_t> removed,
+                          const std::vector<uint32_t>& all) {
+    std::sort(removed.begin(), removed.end());
+    removed.erase(std::unique(removed.begin(), removed.end()), removed.end());
+    {
+        // The kept tree serves while it leaves out no arc the request has (so
+        // its weights stay lower bounds) and every arc the request leaves out
+        // but its walkway (so they stay tight): a closed path that is now the
+        // split walkway keeps the tree.
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_tree && m_tree->topo == topo && m_tree->target == target &&
+            std::includes(all.begin(), all.end(), m_tree->removed.begin(), m_tree->removed.end()) &&
+            std::includes(m_tree->removed.begin(), m_tree->removed.end(), removed.begin(), removed.end()))
+            return m_tree;
+    }
+    auto tree = std::make_shared<DestinationTree>();
+    Graph g(topo, removed, {});
+    DijkstraShortestPathAlg dijkstra(&g);
+    dijkstra.determine_shortest_paths(nullptr, g.vertexAt(target), false);
+    const size_t n = topo->vertices.size();
+    tree->toTarget.assign(n, std::numeric_limits<double>::infinity());
+    tree->next.assign(n, -1);
+    for (size_t v = 0; v < n; ++v) {
+        if (!dijkstra.hasDistanceAt(static_cast<int>(v)))
+            continue;
+        tree->toTarget[v] = dijkstra.distanceAt(static_cast<int>(v));
+        tree->next[v] = dijkstra.predecessorAt(static_cast<int>(v));
+    }
+    tree->topo = topo;
+    tree->target = target;
+    tree->removed = std::move(removed);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_tree = tree;
+    ++m_trees;
+    return tree;
+}
+
+double VenueSearchGraph::routeBound(const Graph& request, int source, const DestinationTree& tree) {
+    const double none = std::numeric_limits<double>::infinity();
+    if (&request.topology() != tree.topo.get() || source < 0)
+        return none;
+    const int structure = request.structureSize();
+    // The tree's route from a vertex of the structure, if the request keeps all its arcs.
+    auto along = [&](int v) {
+        double sum = 0.0;
+        for (int steps = 0; v != tree.target; ++steps) {
+            if (v < 0 || v >= structure || steps > structure)
+                return none;
+            const int next = tree.next[static_cast<size_t>(v)];
+            const int slot = request.slotOf(v, next);
+            if (slot < 0 || request.isEdgeRemoved(static_cast<uint32_t>(slot)) || request.isVertexRemoved(next))
+                return none;
+            sum += request.slotWeight(slot);
+            v = next;
+        }
+        return sum;
+    };
+    if (source < structure)
+        return along(source);
+    double best = none;
+    const Graph::Row row = request.outRow(source);
+    for (uint32_t k = row.firstSlot; k < row.firstSlot + row.size; ++k)
+        if (!request.isEdgeRemoved(k))
+            best = std::min(best, row.weight[k] + along(static_cast<int>(row.to[k])));
+    return best;
+}
+
 Graph VenueSearchGraph::requestGraph(const std::vector<Velm::Data::Path>& paths, uint64_t version,
-                                     const Request& request) {
+                                     const Request& request, std::shared_ptr<const DestinationTree>* tree) {
+    if (tree)
+        tree->reset();
     static const std::vector<Velm::Data::Path> kNoLegs;
     const std::vector<Velm::Data::Path>& legs = request.legs ? *request.legs : kNoLegs;
     std::shared_ptr<const Graph::Topology> topo;
@@ -105,8 +177,22 @@ Graph VenueSearchGraph::requestGraph(const std::vector<Velm::Data::Path>& paths,
         if (t.find(a.from) >= 0 || t.find(a.to) < 0)
             ownGraph = true;
 
-    if (!ownGraph)
+    if (!ownGraph) {
+        if (tree && request.wantTree) {
+            const int target = t.find(request.treeTargetId);
+            if (target >= 0) {
+                // Everything left out but the split walkway.
+                std::vector<uint32_t> kept;
+                for (uint32_t slot : removed)
+                    if (!std::binary_search(walkway.begin(), walkway.end(), slot))
+                        kept.push_back(slot);
+                std::vector<uint32_t> all = removed;
+                std::sort(all.begin(), all.end());
+                *tree = treeFor(topo, target, std::move(kept), all);
+            }
+        }
         return Graph(std::move(topo), removed, sources);
+    }
 
     {
         std::lock_guard<std::mutex> lock(m_mutex);

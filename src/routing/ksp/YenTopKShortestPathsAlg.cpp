@@ -21,6 +21,14 @@ YenTopKShortestPathsAlg::YenTopKShortestPathsAlg(const Graph& graph, BaseVertex*
     _init();
 }
 
+YenTopKShortestPathsAlg::YenTopKShortestPathsAlg(const Graph& graph, BaseVertex* source, BaseVertex* target,
+                                                 const double* toTarget, double limit)
+    : m_graph(graph), m_dijkstra(&m_graph) {
+    m_source = source ? m_graph.find_vertex(source->getID()) : nullptr;
+    m_target = target ? m_graph.find_vertex(target->getID()) : nullptr;
+    _init(toTarget, limit);
+}
+
 YenTopKShortestPathsAlg::~YenTopKShortestPathsAlg() {
     clear();
     RecycledBuffers<double>::give(m_fromSource);
@@ -39,11 +47,14 @@ void YenTopKShortestPathsAlg::clear() {
     m_pending = false;
 }
 
-void YenTopKShortestPathsAlg::_init() {
+void YenTopKShortestPathsAlg::_init(const double* toTarget, double limit) {
     clear();
     if (!m_source || !m_target)
         return;
+    if (toTarget)
+        m_dijkstra.setPruning(toTarget, limit);
     m_dijkstra.determine_shortest_paths(m_source, m_target, true);
+    m_dijkstra.setPruning(nullptr, kUnbounded);
     int sink = m_target->index();
     if (!m_dijkstra.hasDistanceAt(sink) || !(m_dijkstra.distanceAt(sink) < Graph::DISCONNECT))
         return;
@@ -52,7 +63,8 @@ void YenTopKShortestPathsAlg::_init() {
     // stay valid under every removal later expansions make. Only a graph that
     // came with removals of its own would not be the whole graph (a request's
     // base removals are part of its graph: the forward run saw them too).
-    m_haveBounds = !m_graph.anyTransientRemoved();
+    // A confined first search settles some vertices at more than their weight.
+    m_haveBounds = !m_graph.anyTransientRemoved() && !toTarget;
     if (m_haveBounds) {
         RecycledBuffers<double>::take(m_fromSource, static_cast<size_t>(m_graph.vertexSlots()));
         m_fromSource.assign(static_cast<size_t>(m_graph.vertexSlots()), m_dijkstra.distanceAt(sink));
