@@ -11,7 +11,7 @@ DEBS := build-essential cmake ninja-build pkg-config clang libclang-rt-dev \
         rapidjson-dev libgtest-dev libgmock-dev libbenchmark-dev libglm-dev libsqlite3-dev \
         libcairo2-dev libpango1.0-dev libcurl4-openssl-dev libpng-dev libjpeg-dev zlib1g-dev \
         libcpp-httplib-dev libssl-dev libboost-dev libigraph-dev fontconfig fonts-liberation fonts-dejavu-core \
-        python3 python3-networkx ca-certificates
+        python3 python3-networkx ca-certificates openjdk-17-jdk-headless
 
 .PHONY: all deps build demo test test-release test-asan test-tsan fuzz-seeds fuzz bench clean
 
@@ -37,9 +37,12 @@ demo: build
 test-release: build
 	cd $(BUILD)/release && ctest --output-on-failure -j $(JOBS)
 
+# UBSan's default set leaves out float-to-integer overflow; venue figures reach such casts.
+ASAN_CONFIGURE = cmake -S . -B $(BUILD)/asan $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
+	  -DVELM_SANITIZE="address;undefined;float-cast-overflow" $(CMAKE_FLAGS)
+
 test-asan: deps
-	cmake -S . -B $(BUILD)/asan $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
-	  -DVELM_SANITIZE="address;undefined" $(CMAKE_FLAGS)
+	$(ASAN_CONFIGURE)
 	cmake --build $(BUILD)/asan -j $(JOBS)
 	cd $(BUILD)/asan && ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 	  ctest --output-on-failure -LE consumer -j $(JOBS)
@@ -53,7 +56,7 @@ test-tsan: deps
 
 $(BUILD)/fuzz/CMakeCache.txt:
 	CC=clang CXX=clang++ cmake -S . -B $(BUILD)/fuzz $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DVELM_BUILD_FUZZ=ON -DVELM_BUILD_TESTS=OFF -DVELM_BUILD_TOOLS=OFF -DVELM_SANITIZE="address;undefined"
+	  -DVELM_BUILD_FUZZ=ON -DVELM_BUILD_TESTS=OFF -DVELM_BUILD_TOOLS=OFF -DVELM_SANITIZE="address;undefined;float-cast-overflow"
 
 # Each fuzz target over its seed corpus only: a quick regression check.
 fuzz-seeds: deps $(BUILD)/fuzz/CMakeCache.txt
@@ -62,13 +65,24 @@ fuzz-seeds: deps $(BUILD)/fuzz/CMakeCache.txt
 	  echo "== $$n over its seeds"; \
 	  $(BUILD)/fuzz/fuzz/$$n -runs=0 fuzz/corpus/$${n#fuzz_}; done
 
-# A short bounded fuzzing run per target (FUZZ_SECONDS each).
-FUZZ_SECONDS ?= 60
+# A bounded fuzzing run per target: FUZZ_RUNS executions, or FUZZ_SECONDS if that
+# comes first; new inputs are kept in $(BUILD)/fuzz/corpus/<target>. Then a short
+# mutation campaign of the sample venue through the command-line tool.
+FUZZ_RUNS ?= 1000000
+FUZZ_SECONDS ?= 600
+CAMPAIGN_N ?= 20
 fuzz: deps $(BUILD)/fuzz/CMakeCache.txt
 	cmake --build $(BUILD)/fuzz -j $(JOBS)
 	@set -e; for f in fuzz/fuzz_*.cpp; do [ -e $$f ] || continue; n=$$(basename $$f .cpp); \
-	  mkdir -p $(BUILD)/fuzz/corpus/$$n; \
-	  $(BUILD)/fuzz/fuzz/$$n -max_total_time=$(FUZZ_SECONDS) -max_len=65536 $(BUILD)/fuzz/corpus/$$n fuzz/corpus/$${n#fuzz_}; done
+	  case $$n in fuzz_parse_json|fuzz_venue_check) len=1048576;; fuzz_path_part|fuzz_schedule) len=4096;; *) len=65536;; esac; \
+	  mkdir -p $(BUILD)/fuzz/corpus/$$n $(BUILD)/fuzz/artifacts; \
+	  echo "== $$n: $(FUZZ_RUNS) runs, at most $(FUZZ_SECONDS) s, inputs up to $$len bytes"; \
+	  $(BUILD)/fuzz/fuzz/$$n -runs=$(FUZZ_RUNS) -max_total_time=$(FUZZ_SECONDS) -max_len=$$len -timeout=20 -rss_limit_mb=4096 \
+	    -print_final_stats=1 -artifact_prefix=$(BUILD)/fuzz/artifacts/$$n- $(BUILD)/fuzz/corpus/$$n fuzz/corpus/$${n#fuzz_}; done
+	$(ASAN_CONFIGURE)
+	cmake --build $(BUILD)/asan -j $(JOBS) --target velm
+	python3 scripts/mutation_campaign.py --velm $(BUILD)/asan/tools/velm/velm --venue data/sample/venue.json \
+	  --n $(CAMPAIGN_N) --work $(BUILD)/campaign
 
 bench: build
 	@bash scripts/bench.sh $(BUILD)/release

@@ -19,14 +19,16 @@
 
 #include "data/DataManager.h"
 #include "engine/CoreEngine.h"
-#include "engine/WalkSimulator.h"
+#include "sim/WalkSimulator.h"
 #include "platform/Log.h"
+#include "support/scans/ScannedVenueLookups.h"
 
 using Velm::DataManager;
 using Velm::Engine::CoreEngine;
-using Velm::Engine::SimulatedFix;
-using Velm::Engine::WalkOptions;
-using Velm::Engine::WalkSimulator;
+using Velm::Sim::SimulatedFix;
+using Velm::Sim::WalkOptions;
+using Velm::Sim::WalkSimulator;
+using Velm::Testing::ScannedVenueLookups;
 
 namespace {
 
@@ -115,7 +117,7 @@ Walk chooseWalk(double metres) {
 class NavigationRun {
 public:
     NavigationRun(bool indexed, double metres) : walker(engine, "") {
-        engine.setUseIndexedLookups(indexed);
+        if (!indexed) engine.setVenueLookups(std::make_shared<ScannedVenueLookups>());
         engine.setBearingReader([this] { return engine.getCompassData(); });
         walk = chooseWalk(metres);
         restart();

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "routing/VertexMap.h"
+#include "support/scans/ReferenceScans.h"
 
 using Velm::Data::Node;
 using Velm::Data::Path;
@@ -19,6 +20,8 @@ using Velm::Routing::BaseEdge;
 using Velm::Routing::Point;
 using Velm::Routing::Vertex;
 using Velm::Routing::VertexMap;
+using Velm::Testing::findNearbyBetweenVertexLinear;
+using Velm::Testing::nearestPolylineLocationToCoordinateLinear;
 
 namespace {
 
@@ -81,7 +84,7 @@ Fixture& fixture(int segments) {
             const Point& p = slot->net.queries[i];
             double a = 0, b = 0;
             const Point x = slot->map->nearestPolylineLocationToCoordinate(p, 1, BaseEdge::WALKWAY, &a);
-            const Point y = slot->map->nearestPolylineLocationToCoordinateLinear(p, 1, BaseEdge::WALKWAY, &b);
+            const Point y = nearestPolylineLocationToCoordinateLinear(*slot->map, p, 1, BaseEdge::WALKWAY, &b);
             if (!(x == y) || a != b) {
                 std::fprintf(stderr, "index and linear scan disagree at (%f, %f)\n", p.x, p.y);
                 std::abort();
@@ -99,7 +102,7 @@ void BM_Snap(benchmark::State& state) {
         const Point& p = f.net.queries[i++ & 4095];
         double d = 0;
         Point q = UseIndex ? f.map->nearestPolylineLocationToCoordinate(p, 1, BaseEdge::WALKWAY, &d)
-                           : f.map->nearestPolylineLocationToCoordinateLinear(p, 1, BaseEdge::WALKWAY, &d);
+                           : nearestPolylineLocationToCoordinateLinear(*f.map, p, 1, BaseEdge::WALKWAY, &d);
         benchmark::DoNotOptimize(q);
     }
     state.counters["segments"] = static_cast<double>(f.net.paths.size());
@@ -121,7 +124,7 @@ void BM_FindNearby(benchmark::State& state) {
         if (UseIndex) {
             f.map->findNearbyBetweenVertex(&here, &from, &fr, &to, &tr, &rev, &fwd);
         } else {
-            f.map->findNearbyBetweenVertexLinear(&here, &from, &fr, &to, &tr, &rev, &fwd);
+            findNearbyBetweenVertexLinear(*f.map, &here, &from, &fr, &to, &tr, &rev, &fwd);
         }
         benchmark::DoNotOptimize(from);
     }

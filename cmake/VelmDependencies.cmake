@@ -33,8 +33,13 @@ find_package(JPEG REQUIRED)
 add_library(velm::deps::jpeg INTERFACE IMPORTED GLOBAL)
 target_link_libraries(velm::deps::jpeg INTERFACE JPEG::JPEG)
 
+# MD5 names for cached images.
+find_package(OpenSSL REQUIRED COMPONENTS Crypto)
+add_library(velm::deps::crypto INTERFACE IMPORTED GLOBAL)
+target_link_libraries(velm::deps::crypto INTERFACE OpenSSL::Crypto)
+
 # Imported targets must be visible to an app that add_subdirectory()s us.
-foreach(_t SQLite::SQLite3 CURL::libcurl PNG::PNG JPEG::JPEG ZLIB::ZLIB Threads::Threads)
+foreach(_t SQLite::SQLite3 CURL::libcurl PNG::PNG JPEG::JPEG ZLIB::ZLIB Threads::Threads OpenSSL::Crypto)
   if(TARGET ${_t})
     set_target_properties(${_t} PROPERTIES IMPORTED_GLOBAL TRUE)
   endif()

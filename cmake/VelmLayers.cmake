@@ -1,5 +1,6 @@
 # velm_add_layer(<dir> [NAME n] [SUBDIRS d...] [DEPS t...])
-# Builds src/<dir>/*.cpp (and the listed sub folders) into velm_<name>.
+# Builds src/<dir>/*.cpp (and the listed sub folders, relative to src/<dir>, or
+# to src/ when they start with "/") into velm_<name>.
 # A layer without sources yet is an interface target so that the tree always configures.
 function(velm_add_layer dir)
   cmake_parse_arguments(L "" "NAME" "SUBDIRS;DEPS" ${ARGN})
@@ -9,7 +10,11 @@ function(velm_add_layer dir)
   set(_root ${PROJECT_SOURCE_DIR}/src/${dir})
   file(GLOB _srcs CONFIGURE_DEPENDS ${_root}/*.cpp)
   foreach(sub IN LISTS L_SUBDIRS)
-    file(GLOB _sub CONFIGURE_DEPENDS ${_root}/${sub}/*.cpp)
+    if(sub MATCHES "^/")
+      file(GLOB _sub CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src${sub}/*.cpp)
+    else()
+      file(GLOB _sub CONFIGURE_DEPENDS ${_root}/${sub}/*.cpp)
+    endif()
     list(APPEND _srcs ${_sub})
   endforeach()
   set(_t velm_${L_NAME})
@@ -27,16 +32,6 @@ function(velm_add_layer dir)
     if(_type STREQUAL "INTERFACE_LIBRARY")
       target_link_libraries(${_t} INTERFACE velm_options)
     endif()
-  endif()
-endfunction()
-
-# Two static layers that call each other: each links the other.
-function(velm_link_cycle a b)
-  get_target_property(_ta ${a} TYPE)
-  get_target_property(_tb ${b} TYPE)
-  if(_ta STREQUAL "STATIC_LIBRARY" AND _tb STREQUAL "STATIC_LIBRARY")
-    target_link_libraries(${a} PUBLIC ${b})
-    set_property(TARGET ${a} APPEND PROPERTY LINK_INTERFACE_MULTIPLICITY 3)
   endif()
 endfunction()
 

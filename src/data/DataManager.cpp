@@ -6,16 +6,15 @@
 #include <new>
 #include <unordered_map>
 
-#include <rapidjson/encodedstream.h>
-#include <rapidjson/memorystream.h>
-#include <rapidjson/reader.h>
-
 #include "data/BuiltInFloorTable.h"
 #include "data/JSONMemberTable.h"
 #include "data/JSONValueHelper.h"
+#include "data/JsonText.h"
+#include "data/VenueFigures.h"
 #include "host/HostServices.h"
 #include "platform/Log.h"
 #include "routing/VertexMap.h"
+#include "util/MapScaleSeam.h"
 
 namespace Velm {
 
@@ -80,70 +79,30 @@ std::vector<int> untypedIntList(const Value& list, const char* key) {
     return result;
 }
 
-float floatField(const Value& object, const char* key, double defaultValue) {
-    return static_cast<float>(J::GetJSONObjDoubleField(object, key, defaultValue));
+// The cache text ends each entry at ','; a reference holding one would split into
+// entries of its own and overwrite others. Such a reference stays out of the text.
+bool fitsCacheText(const std::string& reference, const char* record, int id) {
+    if (reference.find(',') == std::string::npos) return true;
+    Log::write(LogPriority::Warn, kLogTag,
+               "parseJson: %s %d has an image reference with ',' (%.60s); it is not written to the image cache", record,
+               id, reference.c_str());
+    return false;
 }
 
-// The reader recurses once per nesting level; deeper text is refused so that it
-// cannot exhaust the stack. Venues nest a few levels; 512 leaves ample room.
-constexpr unsigned kMaxJsonDepth = 512;
-
-// Forwards the reader's events to the document being built, counting the depth.
-class DepthLimitedBuilder {
-public:
-    using Ch = char;
-    DepthLimitedBuilder(rapidjson::Document& doc, bool& tooDeep) : doc(doc), tooDeep(tooDeep) {}
-    bool Null() { return doc.Null(); }
-    bool Bool(bool b) { return doc.Bool(b); }
-    bool Int(int i) { return doc.Int(i); }
-    bool Uint(unsigned i) { return doc.Uint(i); }
-    bool Int64(int64_t i) { return doc.Int64(i); }
-    bool Uint64(uint64_t i) { return doc.Uint64(i); }
-    bool Double(double d) { return doc.Double(d); }
-    bool RawNumber(const Ch* str, rapidjson::SizeType length, bool copy) { return doc.RawNumber(str, length, copy); }
-    bool String(const Ch* str, rapidjson::SizeType length, bool copy) { return doc.String(str, length, copy); }
-    bool Key(const Ch* str, rapidjson::SizeType length, bool copy) { return doc.Key(str, length, copy); }
-    bool StartObject() { return enter() && doc.StartObject(); }
-    bool EndObject(rapidjson::SizeType count) {
-        --depth;
-        return doc.EndObject(count);
-    }
-    bool StartArray() { return enter() && doc.StartArray(); }
-    bool EndArray(rapidjson::SizeType count) {
-        --depth;
-        return doc.EndArray(count);
-    }
-
-private:
-    bool enter() {
-        if (++depth <= kMaxJsonDepth) return true;
-        tooDeep = true;
-        return false;
-    }
-    rapidjson::Document& doc;
-    bool& tooDeep;
-    unsigned depth = 0;
-};
-
-// Parses text into a document with the default flags and the depth limit.
-struct DepthLimitedParse {
-    const std::string& text;
-    rapidjson::ParseResult result;
-    bool tooDeep = false;
-    bool operator()(rapidjson::Document& doc) {
-        DepthLimitedBuilder builder(doc, tooDeep);
-        rapidjson::MemoryStream stream(text.data(), text.size());
-        rapidjson::EncodedInputStream<rapidjson::UTF8<>, rapidjson::MemoryStream> input(stream);
-        rapidjson::Reader reader;
-        result = reader.Parse<rapidjson::kParseDefaultFlags>(input, builder);
-        return !result.IsError();
-    }
-};
+// A float figure of a record, within the document's bounds (so the narrowing is defined).
+float floatField(const Value& object, const char* key, double defaultValue, const char* record = "record", int id = 0) {
+    return static_cast<float>(Data::venueCoordinate(J::GetJSONObjDoubleField(object, key, defaultValue), record, id, key));
+}
 
 } // namespace
 
 DataManager* DataManager::getInstance() {
-    static DataManager* instance = new (std::nothrow) DataManager();
+    static DataManager* instance = [] {
+        DataManager* store = new (std::nothrow) DataManager();
+        // The measurement helpers read the process store's map scale.
+        if (store) Util::setMapScaleReader([] { return getInstance()->mapScale; });
+        return store;
+    }();
     return instance;
 }
 
@@ -174,17 +133,16 @@ std::vector<std::unique_ptr<Data::DynamicFloor>>& floorArena() {
 void DataManager::parseJson(const std::string& text, bool quiet) {
     Log::console("testLog: parseJson start");
     rapidjson::Document parsed;
-    DepthLimitedParse parse{text, {}, false};
-    parsed.Populate(parse);
+    const auto parse = Data::parseJsonText(text, parsed);
     if (parse.tooDeep) {
         Log::write(LogPriority::Warn, kLogTag,
-                   "parseJson: the venue text nests deeper than %u levels; the loaded venue is kept", kMaxJsonDepth);
+                   "parseJson: the venue text nests deeper than %u levels; the loaded venue is kept", Data::kMaxJsonDepth);
         return;
     }
-    if (parse.result.IsError()) {
+    if (!parse.ok) {
         Log::write(LogPriority::Warn, kLogTag,
                    "parseJson: the venue text is not valid JSON (error %d at offset %zu); the loaded venue is kept",
-                   static_cast<int>(parse.result.Code()), parse.result.Offset());
+                   static_cast<int>(parse.code), parse.offset);
         return;
     }
     if (!parsed.IsObject()) {
@@ -195,6 +153,7 @@ void DataManager::parseJson(const std::string& text, bool quiet) {
     {
         std::lock_guard<std::recursive_mutex> lock(storeMutex);
         document.Swap(parsed);
+        Data::VenueFigureLog figures;
         loadRecords(document);
         attachPathsToNodes();
         buildGraph();
@@ -238,10 +197,12 @@ void DataManager::loadRecords(const Value& root) {
             table.bind(n, m);
             std::vector<int> poiIds;
             if (m[PoiIds] && m[PoiIds]->IsArray()) poiIds = typedIntList(*m[PoiIds]);
-            nodes.emplace_back(J::IntMember(m[Id], "id", 0), J::IntMember(m[MapId], "map_id", 0),
-                               static_cast<float>(J::DoubleMember(m[X], "x", 0)),
-                               static_cast<float>(J::DoubleMember(m[Y], "y", 0)),
-                               static_cast<float>(J::DoubleMember(m[Z], "z", 0)),
+            const int id = J::IntMember(m[Id], "id", 0);
+            const auto coordinate = [&](int k, const char* key) {
+                return static_cast<float>(Data::venueCoordinate(J::DoubleMember(m[k], key, 0), "node", id, key));
+            };
+            nodes.emplace_back(id, J::IntMember(m[MapId], "map_id", 0), coordinate(X, "x"), coordinate(Y, "y"),
+                               coordinate(Z, "z"),
                                J::IntMember(m[Status], "status", 0), std::move(poiIds));
         }
     }
@@ -256,11 +217,12 @@ void DataManager::loadRecords(const Value& root) {
         const Value* m[Count];
         for (const Value& d : deviceList.GetArray()) {
             table.bind(d, m);
-            devices.emplace_back(J::IntMember(m[Id], "id", 0), J::IntMember(m[MapId], "map_id", 0),
-                                 J::IntMember(m[GroupId], "device_group_id", 0),
-                                 static_cast<float>(J::DoubleMember(m[X], "x", 0)),
-                                 static_cast<float>(J::DoubleMember(m[Y], "y", 0)),
-                                 static_cast<float>(J::DoubleMember(m[Z], "z", 0)),
+            const int id = J::IntMember(m[Id], "id", 0);
+            const auto coordinate = [&](int k, const char* key) {
+                return static_cast<float>(Data::venueCoordinate(J::DoubleMember(m[k], key, 0), "device", id, key));
+            };
+            devices.emplace_back(id, J::IntMember(m[MapId], "map_id", 0), J::IntMember(m[GroupId], "device_group_id", 0),
+                                 coordinate(X, "x"), coordinate(Y, "y"), coordinate(Z, "z"),
                                  J::IntMember(m[TypeId], "map_device_type_id", 0),
                                  J::IntMember(m[Major], "major_no", 0), 0,
                                  J::StringMember(m[Name], "device_name", ""), J::IntMember(m[Status], "status", 1));
@@ -340,17 +302,23 @@ void DataManager::loadRecords(const Value& root) {
             table.bind(p, m);
             std::vector<Data::Schedule> schedules;
             if (m[Schedules]) schedules = parseSchedule(*m[Schedules]);
+            const int id = J::IntMember(m[Id], "id", 0);
+            const auto length = [&](int k, const char* key, double fallback) {
+                return Data::venueLength(J::DoubleMember(m[k], key, fallback), fallback, "path", id, key);
+            };
+            const auto seconds = [&](int k, const char* key, double fallback) {
+                return Data::venueDuration(J::DoubleMember(m[k], key, fallback), fallback, "path", id, key);
+            };
             // Distance and duration travel through float on the way in.
-            double distance = static_cast<float>(J::DoubleMember(m[Distance], "computed_distance", 1.0));
-            double duration = static_cast<float>(J::DoubleMember(m[Duration], "computed_duration", 1.0));
-            paths.emplace_back(J::IntMember(m[Id], "id", 0), J::IntMember(m[TypeId], "path_type_id", 0),
+            double distance = static_cast<float>(length(Distance, "computed_distance", 1.0));
+            double duration = static_cast<float>(seconds(Duration, "computed_duration", 1.0));
+            paths.emplace_back(id, J::IntMember(m[TypeId], "path_type_id", 0),
                                J::IntMember(m[Start], "start_node_id", 0), J::IntMember(m[End], "end_node_id", 0), true,
-                               distance, duration,
-                               static_cast<float>(J::DoubleMember(m[Reverse], "duration_reverse", 0)),
+                               distance, duration, static_cast<float>(seconds(Reverse, "duration_reverse", 0)),
                                J::BoolMember(m[OutDoor], "out_door", false),
                                J::BoolMember(m[NotForDisability], "not_for_disability", false),
-                               J::DoubleMember(m[DisabilityDistance], "computed_disability_distance", 1.0),
-                               J::DoubleMember(m[DisabilityDuration], "computed_disability_duration", 1.0),
+                               length(DisabilityDistance, "computed_disability_distance", 1.0),
+                               seconds(DisabilityDuration, "computed_disability_duration", 1.0),
                                J::IntMember(m[BlueDot], "bluedot_timeout", 30),
                                J::StringMember(m[QueueKey], "queue_key", ""), std::move(schedules));
         }
@@ -450,7 +418,7 @@ void DataManager::parseMaps(const Value& root) {
                 int zoomLevel = J::GetJSONObjIntField(image, "zoom_level", 0);
                 std::string version = J::GetJSONObjStringField(image, "version", "");
                 std::string cacheVersion = cachedValue(formatKey("CACHE_MAP_%i_%i", id, zoomLevel), version);
-                float threshold = floatField(image, "threshold", 0);
+                float threshold = floatField(image, "threshold", 0, "floor", id);
                 // 0 counts as "no threshold seen yet".
                 if (minImageThreshold == 0.0 || threshold < minImageThreshold) minImageThreshold = threshold;
                 images.emplace_back(zoomLevel, width, height, zoomLevel, threshold, std::move(version),
@@ -481,13 +449,17 @@ void DataManager::parseMarkers(const Value& root) {
         if (const Value* i = J::findMember(m, "images")) images = parseLocalizedMap(*i);
         Data::LocalizedText cached;
         for (const auto& [languageId, reference] : images) {
+            if (!fitsCacheText(reference, "marker", id)) {
+                cached.emplace_hint(cached.end(), languageId, reference);
+                continue;
+            }
             // The first reference ever seen for a key stays; later ones only show as the current image.
             auto entry = cache.emplace(formatKey("CACHE_MARKERS_%i_%i", id, languageId), reference).first;
             cached.emplace_hint(cached.end(), languageId, entry->second);
         }
-        markers.emplace_back(id, J::GetJSONObjIntField(m, "map_id", 0), floatField(m, "x", 0), floatField(m, "y", 0),
-                             floatField(m, "z", 0), floatField(m, "map_zoom_min", 0),
-                             floatField(m, "map_zoom_max", 0), J::GetJSONObjIntField(m, "z_index", 0),
+        markers.emplace_back(id, J::GetJSONObjIntField(m, "map_id", 0), floatField(m, "x", 0, "marker", id), floatField(m, "y", 0, "marker", id),
+                             floatField(m, "z", 0, "marker", id), floatField(m, "map_zoom_min", 0, "marker", id),
+                             floatField(m, "map_zoom_max", 0, "marker", id), J::GetJSONObjIntField(m, "z_index", 0),
                              std::move(contents), std::move(images), std::move(cached),
                              J::GetJSONObjBoolField(m, "responsive", false),
                              J::GetJSONObjBoolField(m, "status", true));
@@ -506,7 +478,9 @@ void DataManager::parsePois(const Value& root) {
         int id = J::GetJSONObjIntField(p, "id", 0);
         std::string markerImage = J::GetJSONObjStringField(p, "marker_image", "");
         std::string cachedMarker =
-            cache.emplace(formatKey("CACHE_POI_MARKER_IMAGE_%i", id), markerImage).first->second;
+            fitsCacheText(markerImage, "POI", id)
+                ? cache.emplace(formatKey("CACHE_POI_MARKER_IMAGE_%i", id), markerImage).first->second
+                : markerImage;
         Data::LocalizedText name;
         if (const Value* n = J::findMember(p, "name")) name = parseLocalizedMap(*n);
         Data::LocalizedText lastStep;
@@ -514,10 +488,10 @@ void DataManager::parsePois(const Value& root) {
         std::vector<Data::Schedule> schedules;
         if (const Value* s = J::findMember(p, "schedules")) schedules = parseSchedule(*s);
         pois.emplace_back(id, J::GetJSONObjIntField(p, "map_id", 0), std::move(name),
-                          J::GetJSONObjBoolField(p, "not_covered", false), floatField(p, "x", 0),
-                          floatField(p, "y", 0), floatField(p, "z", 0), floatField(p, "map_lat", 0),
-                          floatField(p, "map_lng", 0), floatField(p, "map_zoom_min", 0),
-                          floatField(p, "map_zoom_max", 0), J::GetJSONObjIntField(p, "z_index", 0),
+                          J::GetJSONObjBoolField(p, "not_covered", false), floatField(p, "x", 0, "POI", id),
+                          floatField(p, "y", 0, "POI", id), floatField(p, "z", 0, "POI", id), floatField(p, "map_lat", 0, "POI", id),
+                          floatField(p, "map_lng", 0, "POI", id), floatField(p, "map_zoom_min", 0, "POI", id),
+                          floatField(p, "map_zoom_max", 0, "POI", id), J::GetJSONObjIntField(p, "z_index", 0),
                           std::move(markerImage), std::move(cachedMarker), J::GetJSONObjStringField(p, "pin_image", ""),
                           J::GetJSONObjStringField(p, "image", ""), J::GetJSONObjStringField(p, "external_id", ""),
                           std::move(lastStep), typedIntList(arrayOrEmpty(p, "node_ids")),

@@ -7,6 +7,8 @@
 
 #include "data/DataManager.h"
 #include "data/LocalizationManager.h"
+#include "engine/EngineBearingEnvironment.h"
+#include "engine/IndexedVenueLookups.h"
 #include "engine/MapViewSeam.h"
 #include "host/AnalyticsLogger.h"
 #include "platform/EventDispatcher.h"
@@ -15,7 +17,6 @@
 #include "platform/Stage.h"
 #include "positioning/MontionManager.h"
 #include "routing/StepFreeSeam.h"
-#include "routing/Utilities.h"
 #include "routing/VertexMap.h"
 
 namespace Velm::Engine {
@@ -56,7 +57,7 @@ std::recursive_mutex& CoreEngine::engineMutex() {
     return m;
 }
 
-CoreEngine::CoreEngine() {
+CoreEngine::CoreEngine() : lookups(std::make_shared<IndexedVenueLookups>()) {
     mapConfig = Config();
     arConfig = Config();
     mapMode = MAP_MODE_INITIAL;
@@ -70,6 +71,7 @@ CoreEngine::CoreEngine() {
         [this](const Platform::Acceleration&, Platform::Event*) { onAcceleration(); });
     Platform::Stage::getInstance().getEventDispatcher().addEventListenerWithFixedPriority(accelerometerListener, 1);
     installStepFreeReader(this);
+    EngineBearingEnvironment::install();
 }
 
 CoreEngine::~CoreEngine() {
@@ -106,33 +108,18 @@ double CoreEngine::mapScale() const {
     return s > 0.0 ? s : 1.0;
 }
 
-Data::Area CoreEngine::areaAt(float x, float y) const {
-    const glm::vec2 p(x, y);
-    if (!useIndexedLookups) return Routing::Utilities::getAreaByCoordinate(p, true, 0);
-    DataManager* store = DataManager::getInstance();
-    std::lock_guard<std::recursive_mutex> lock(store->getStoreMutex());
-    return areaLocator.findTopLevel(store->areas, p);
+void CoreEngine::setVenueLookups(std::shared_ptr<VenueLookups> replacement) {
+    lookups = replacement ? std::move(replacement) : std::make_shared<IndexedVenueLookups>();
 }
 
-int CoreEngine::areaIdAt(float x, float y) const {
-    if (!useIndexedLookups) return areaAt(x, y).getId();
-    DataManager* store = DataManager::getInstance();
-    std::lock_guard<std::recursive_mutex> lock(store->getStoreMutex());
-    const int i = areaLocator.findTopLevelIndex(store->areas, glm::vec2(x, y));
-    return i < 0 ? 0 : store->areas[static_cast<size_t>(i)].getId();
+Data::Area CoreEngine::areaAt(float x, float y) const {
+    return lookups->areaAt(*DataManager::getInstance(), x, y);
 }
+
+int CoreEngine::areaIdAt(float x, float y) const { return lookups->areaIdAt(*DataManager::getInstance(), x, y); }
 
 const Data::POI* CoreEngine::findPoiOnMap(int poiId, int mapId) const {
-    DataManager* store = DataManager::getInstance();
-    if (useIndexedLookups) {
-        auto it = store->poiIndex.find(poiId);
-        if (it == store->poiIndex.end() || it->second.getMapId() != mapId) return nullptr;
-        return &it->second;
-    }
-    for (const Data::POI& poi : store->pois) {
-        if (poi.getId() == poiId && poi.getMapId() == mapId) return &poi;
-    }
-    return nullptr;
+    return lookups->findPoiOnMap(*DataManager::getInstance(), poiId, mapId);
 }
 
 std::string CoreEngine::mapName(int mapId) const {
@@ -145,12 +132,7 @@ std::string CoreEngine::mapName(int mapId) const {
 CoreEngine::Point CoreEngine::snapToNetwork(Point p, int mapId, double* distance) const {
     VertexMap* vm = DataManager::getInstance()->vertexMap;
     if (!vm) return Point();
-    if (!useIndexedLookups) {
-        return vm->nearestPolylineLocationToCoordinateLinear(Point(p.x, p.y, 0.0f), mapId,
-                                                             Routing::BaseEdge::WALKWAY, distance);
-    }
-    return vm->nearestPolylineLocationToCoordinate(Point(p.x, p.y, 0.0f), mapId, Routing::BaseEdge::WALKWAY,
-                                                   distance);
+    return lookups->snapToNetwork(*vm, Point(p.x, p.y, 0.0f), mapId, distance);
 }
 
 void CoreEngine::resplice(Vertex* vertex) {
@@ -188,7 +170,7 @@ void CoreEngine::setMapMode(MapMode mode) {
 void CoreEngine::setEnableCompass(bool enable, bool log) {
     enableCompass = enable;
     if (!log) return;
-    const bool navigating = mapViewIsPathOverviewEnabled() || mapMode == MAP_MODE_NAVIGATION;
+    const bool navigating = mapViewIsOverviewing() || mapMode == MAP_MODE_NAVIGATION;
     Host::AnalyticsParameters params;
     params["state"] = std::string(enable ? "1" : "0");
     Host::AnalyticsLogger::getInstance()->logEvent(navigating ? "Navigate_Toggle_Compass" : "Main_Toggle_Compass",
@@ -205,7 +187,7 @@ void CoreEngine::onCompassUpdate(float heading) {
 }
 
 void CoreEngine::onDataUpdated() {
-    areaLocator.invalidate();
+    lookups->invalidate();
     if (engineReadyReported) return;
     if (callback) callback->onEngineInitialDone();
     engineReadyReported = true;

@@ -15,7 +15,6 @@
 #include "data/DataRefreshListener.h"
 #include "data/POI.h"
 #include "data/Path.h"
-#include "engine/AreaLocator.h"
 #include "engine/TTSManagerBridge.h"
 #include "positioning/SPBeacon.h"
 #include "positioning/SPLocation.h"
@@ -31,6 +30,8 @@ class EventListenerAcceleration;
 }
 
 namespace Velm::Engine {
+
+class VenueLookups;
 
 class CoreEngine : public DataRefreshListener {
 public:
@@ -124,6 +125,9 @@ public:
     // --- configuration, modes, small operations ---
     Config getConfig() const;
     void setConfig(const Config& config);
+    // The configuration the host set for the map, also while the AR scene runs
+    // (when getConfig answers the AR configuration).
+    Config getHostConfig() const { return mapConfig; }
     MapMode getMapMode() const { return mapMode; }
     void setMapMode(MapMode mode);
     bool isEnableCompass() const { return enableCompass; }
@@ -166,6 +170,8 @@ public:
     int getRerouteCount() const { return rerouteCount; }
     int getLastDestinationId() const { return lastDestinationId; }
     int getLastSourceId() const { return lastSourceId; }
+    // onEngineInitialDone has been sent (or would have been, without a callback).
+    bool isInitialized() const { return engineReadyReported; }
 
     void onDataUpdated() override;
     static int getLangId();
@@ -217,10 +223,10 @@ public:
     // The calibrated heading the wrong-way check compares with; empty reads the
     // process-wide bearing calculator.
     void setBearingReader(std::function<float()> reader) { bearingReader = std::move(reader); }
-    // With this off, the per-fix lookups take the reference route: snapping
-    // scans every walkway, area lookups walk every polygon, promotions find
-    // their POIs in the list. The indexed form is the default and answers alike.
-    void setUseIndexedLookups(bool indexed) { useIndexedLookups = indexed; }
+    // The per-fix lookups (snapping, area, promotion POIs). The indexed form is
+    // the default; tests and benchmarks put the reference scans beside it, which
+    // answer alike. Null restores the default.
+    void setVenueLookups(std::shared_ptr<VenueLookups> lookups);
 
     // Transit look-ahead state, recomputed by every message update.
     Data::Area currentArea;
@@ -301,8 +307,7 @@ private:
 
     Clock clock;
     std::function<float()> bearingReader;
-    bool useIndexedLookups = true;
-    mutable AreaLocator areaLocator;
+    std::shared_ptr<VenueLookups> lookups;
     std::shared_ptr<Platform::EventListenerAcceleration> accelerometerListener;
 };
 

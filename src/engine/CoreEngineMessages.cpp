@@ -11,7 +11,7 @@
 #include "engine/TextTemplate.h"
 #include "positioning/BearingCalculator.h"
 #include "routing/DouglasPeucker.h"
-#include "routing/GetAngle.h"
+#include "routing/TurnDirection.h"
 #include "util/MeasurementHelper.h"
 
 namespace Velm::Engine {
@@ -34,16 +34,7 @@ CoreEngine::Point flat(const glm::vec2& p) { return CoreEngine::Point(p.x, p.y, 
 
 } // namespace
 
-int CoreEngine::getDirection(Point a, Point b, Point c) {
-    const float a1 = Routing::GetAngle(a.toVec2(), b.toVec2());
-    const float a2 = Routing::GetAngle(b.toVec2(), c.toVec2());
-    const float d = (a2 - a1) * 57.29578f;
-    if (std::fabs(d) <= 20.0f || std::fabs(d) >= 340.0f) return 1;
-    float r = Util::MeasurementHelper::roundDegree(d);
-    if (r > 180.0f) r -= 180.0f;
-    if ((d > 0.0f && d < 200.0f) || d <= -200.0f) return r < 110.0f ? 2 : 4;
-    return r < 110.0f ? 3 : 5;
-}
+int CoreEngine::getDirection(Point a, Point b, Point c) { return Routing::turnDirection(a, b, c); }
 
 std::string CoreEngine::localized(const std::string& key) const {
     return LocalizationManager::getInstance()->getLocalizedString(key);

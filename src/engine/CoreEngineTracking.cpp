@@ -40,7 +40,7 @@ void CoreEngine::onIndoorLocationUpdate(int beaconType, SPLocation fix) {
                    "position fix ignored: coordinates are not finite (beacon type %d)", b);
         return;
     }
-    if (mapViewIsPathOverviewEnabled() && !(currentLocation.x == 0.0f && currentLocation.y == 0.0f)) return;
+    if (mapViewIsOverviewing() && !(currentLocation.x == 0.0f && currentLocation.y == 0.0f)) return;
     if (fix.floor == 0 && insideRegion) return;
 
     const double s = mapScale();

@@ -22,7 +22,7 @@ bool ask(std::function<bool()> MapViewReaders::*which) {
 }
 } // namespace
 
-bool mapViewIsPathOverviewEnabled() { return ask(&MapViewReaders::isPathOverviewEnabled); }
+bool mapViewIsOverviewing() { return ask(&MapViewReaders::isOverviewing); }
 bool mapViewIsRunningSceneAR() { return ask(&MapViewReaders::isRunningSceneAR); }
 
 void setMapViewReaders(MapViewReaders r) {

@@ -24,13 +24,47 @@ std::string withSlash(std::string p) {
     return p;
 }
 
+// Why `dir` cannot serve as this user's own directory; empty when it can. The
+// directory is looked at itself: a symbolic link in its place is refused, not followed.
+std::string notPrivate(const std::string& dir) {
+    struct stat st;
+    if (::lstat(dir.c_str(), &st) != 0) return std::strerror(errno);
+    if (S_ISLNK(st.st_mode)) return "it is a symbolic link";
+    if (!S_ISDIR(st.st_mode)) return "it is not a directory";
+    if (st.st_uid != ::geteuid()) return "it belongs to another user";
+    if (st.st_mode & 022) return "others may write to it";
+    // Ours, but readable by others (made by hand, or under another umask): closed.
+    if ((st.st_mode & 077) && ::chmod(dir.c_str(), 0700) != 0) return std::strerror(errno);
+    return {};
+}
+
+// In a shared temporary directory: "velm/" when it is (or can be made) ours alone,
+// else a fresh private directory beside it; empty when neither can be had.
+std::string privateTemporaryDirectory() {
+    std::error_code ec;
+    auto tmp = fs::temp_directory_path(ec);
+    const std::string base = withSlash(ec ? std::string("/tmp") : tmp.string());
+    const std::string dir = base + "velm";
+    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
+        Log::write(LogPriority::Warn, kTag, "cannot create writable directory %s/: %s", dir.c_str(), std::strerror(errno));
+    } else if (const std::string why = notPrivate(dir); why.empty()) {
+        return dir + "/";
+    } else {
+        Log::write(LogPriority::Warn, kTag, "refusing writable directory %s/: %s; using a new private one (set VELM_WRITABLE_DIR to choose)",
+                   dir.c_str(), why.c_str());
+    }
+    std::string tmpl = base + "velm-XXXXXX";
+    if (::mkdtemp(tmpl.data())) return tmpl + "/";
+    Log::write(LogPriority::Error, kTag, "no private writable directory under %s: %s; nothing will be stored (set VELM_WRITABLE_DIR)",
+               base.c_str(), std::strerror(errno));
+    return {};
+}
+
 std::string defaultWritablePath() {
     if (const char* v = std::getenv("VELM_WRITABLE_DIR"); v && *v) return withSlash(v);
     if (const char* v = std::getenv("XDG_DATA_HOME"); v && *v) return withSlash(v) + "velm/";
     if (const char* v = std::getenv("HOME"); v && *v) return withSlash(v) + ".local/share/velm/";
-    std::error_code ec;
-    auto tmp = fs::temp_directory_path(ec);
-    return withSlash(ec ? std::string("/tmp") : tmp.string()) + "velm/";
+    return privateTemporaryDirectory();
 }
 
 bool isRegularFile(const std::string& path) {
@@ -71,6 +105,7 @@ void FileUtils::setWritablePath(const std::string& path) {
         std::lock_guard<std::mutex> lock(mutex_);
         writablePath_ = p;
     }
+    if (p.empty()) return;  // refused, and said why
     if (!createDirectory(p)) Log::write(LogPriority::Warn, kTag, "cannot create writable directory %s", p.c_str());
 }
 
@@ -105,9 +140,36 @@ void FileUtils::addSearchPath(const std::string& path, bool front) {
 
 bool FileUtils::isAbsolutePath(const std::string& path) { return !path.empty() && path[0] == '/'; }
 
+bool FileUtils::isSafePathPart(std::string_view part) {
+    if (part.empty() || part.size() > 255 || part == "." || part == "..") return false;
+    for (const char c : part) {
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+                        c == '_' || c == '-';
+        if (!ok) return false;
+    }
+    return true;
+}
+
+bool FileUtils::climbsOut(std::string_view relative) {
+    if (!relative.empty() && relative.front() == '/') return true;
+    std::size_t start = 0;
+    while (start <= relative.size()) {
+        const std::size_t slash = relative.find('/', start);
+        const std::size_t end = slash == std::string_view::npos ? relative.size() : slash;
+        if (relative.substr(start, end - start) == "..") return true;
+        if (slash == std::string_view::npos) break;
+        start = slash + 1;
+    }
+    return false;
+}
+
 std::string FileUtils::fullPathForFilename(const std::string& filename) const {
     if (filename.empty()) return {};
     if (isAbsolutePath(filename)) return isRegularFile(filename) ? filename : std::string();
+    if (filename.find('\0') != std::string::npos || climbsOut(filename)) {
+        Log::write(LogPriority::Warn, kTag, "refusing file name that leaves its directory: %s", filename.c_str());
+        return {};
+    }
     const auto paths = getSearchPaths();
     for (const auto& dir : paths) {
         const std::string candidate = dir + filename;
@@ -119,6 +181,7 @@ std::string FileUtils::fullPathForFilename(const std::string& filename) const {
 
 std::string FileUtils::resolve(const std::string& path) const {
     if (isAbsolutePath(path)) return path;
+    if (path.find('\0') != std::string::npos || climbsOut(path)) return fullPathForFilename(path);  // refused, logged
     std::string full = fullPathForFilename(path);
     return full.empty() ? path : full;
 }

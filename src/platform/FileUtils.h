@@ -7,6 +7,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Velm::Platform {
@@ -15,8 +16,11 @@ class FileUtils {
 public:
     static FileUtils& getInstance();
 
-    // Always ends with '/'. Defaults to $VELM_WRITABLE_DIR, else $XDG_DATA_HOME/velm/,
-    // else $HOME/.local/share/velm/, else the temporary directory + "velm/".
+    // Ends with '/'. Defaults to $VELM_WRITABLE_DIR, else $XDG_DATA_HOME/velm/,
+    // else $HOME/.local/share/velm/, else the temporary directory + "velm/" when that
+    // is a directory of this user's alone (created 0700; a symbolic link there is
+    // not followed), else a new private directory beside it. Empty (with a log line)
+    // only when no private directory can be made: nothing is then written.
     std::string getWritablePath() const;
     // An empty path restores the default. The directory is created when missing.
     void setWritablePath(const std::string& path);
@@ -27,8 +31,18 @@ public:
     void addSearchPath(const std::string& path, bool front = false);
 
     // An absolute path is returned as is when the file exists; a relative name is
-    // resolved through the search paths. Empty when not found.
+    // resolved through the search paths. Empty when not found, and for a relative
+    // name with a ".." part: such a name could climb out of the directory it is
+    // looked up in (a line is logged).
     std::string fullPathForFilename(const std::string& filename) const;
+
+    // True when `part` (one piece of a file name taken from outside text: a venue id,
+    // a version, a tile index) can safely become one path component: 1 to 255 of
+    // [A-Za-z0-9._-], and not "." or "..". Anything else must not reach a file name.
+    static bool isSafePathPart(std::string_view part);
+    // True when a relative name has a ".." component (or is absolute): it could
+    // point outside the directory it is joined to.
+    static bool climbsOut(std::string_view relative);
 
     static bool isAbsolutePath(const std::string& path);
     bool isFileExist(const std::string& path) const;  // regular files; relative names through search paths

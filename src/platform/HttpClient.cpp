@@ -22,13 +22,27 @@ void globalInit() {
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
+// The encodings we can decode and want: a server may not pick another.
+constexpr const char* kAcceptEncoding = "gzip, deflate";
+
+struct Body {
+    std::vector<std::uint8_t> bytes;
+    std::size_t limit = 0;
+    bool tooLarge = false;
+};
+
 size_t writeBody(char* data, size_t size, size_t count, void* user) {
-    auto* body = static_cast<std::vector<std::uint8_t>*>(user);
+    auto* body = static_cast<Body*>(user);
     const size_t n = size * count;
-    try {
-        body->insert(body->end(), reinterpret_cast<std::uint8_t*>(data), reinterpret_cast<std::uint8_t*>(data) + n);
-    } catch (...) {
+    if (n > body->limit - body->bytes.size()) {
+        body->tooLarge = true;
         return 0;  // aborts the transfer with a write error
+    }
+    try {
+        body->bytes.insert(body->bytes.end(), reinterpret_cast<std::uint8_t*>(data),
+                           reinterpret_cast<std::uint8_t*>(data) + n);
+    } catch (...) {
+        return 0;
     }
     return n;
 }
@@ -94,6 +108,14 @@ long HttpRequest::getTotalTimeoutMs() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return totalTimeoutMs_;
 }
+void HttpRequest::setMaxBodySize(std::size_t bytes) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    maxBodySize_ = bytes;
+}
+std::size_t HttpRequest::getMaxBodySize() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return maxBodySize_;
+}
 
 // ---- worker
 
@@ -107,7 +129,7 @@ struct HttpClient::Worker {
         std::vector<std::string> headers;
         CURL* easy = nullptr;
         curl_slist* headerList = nullptr;
-        std::vector<std::uint8_t> body;
+        Body body;
         char error[CURL_ERROR_SIZE] = {0};
     };
     using Deliver = std::function<void(std::shared_ptr<HttpResponse>)>;
@@ -146,7 +168,9 @@ struct HttpClient::Worker {
         curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, job.connectMs);
         curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, job.totalMs);
-        curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
+        curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, kAcceptEncoding);
+        // A declared length past the limit is refused before any of it arrives.
+        curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(job.body.limit));
         curl_easy_setopt(e, CURLOPT_USERAGENT, "velm/1");
         curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &writeBody);
         curl_easy_setopt(e, CURLOPT_WRITEDATA, &job.body);
@@ -181,10 +205,15 @@ struct HttpClient::Worker {
         if (code == CURLE_OK) {
             response->succeed_ = status >= 200 && status < 300;
             if (!response->succeed_) response->error_ = "HTTP status " + std::to_string(status);
+            response->data_.swap(job->body.bytes);
+        } else if (job->body.tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
+            response->error_ = "response body larger than " + std::to_string(job->body.limit) + " bytes";
+            Log::write(LogPriority::Warn, kTag, "dropped %s: %s", job->url.c_str(), response->error_.c_str());
         } else {
+            // A transfer that failed part way keeps none of what arrived.
             response->error_ = job->error[0] ? job->error : curl_easy_strerror(code);
         }
-        response->data_.swap(job->body);
+        std::vector<std::uint8_t>().swap(job->body.bytes);
         release(*job, multi);
         deliver(std::move(response));
     }
@@ -329,6 +358,7 @@ bool HttpClient::send(const std::shared_ptr<HttpRequest>& request) {
     job->headers = request->getHeaders();
     job->connectMs = request->getConnectTimeoutMs() > 0 ? request->getConnectTimeoutMs() : connectTimeoutMs_.load();
     job->totalMs = request->getTotalTimeoutMs() > 0 ? request->getTotalTimeoutMs() : totalTimeoutMs_.load();
+    job->body.limit = request->getMaxBodySize() > 0 ? request->getMaxBodySize() : maxBodySize_.load();
     request->cancelled_.store(false);
     const bool allowed = isAllowedUrl(job->url);
     {
@@ -384,6 +414,8 @@ void HttpClient::setTimeoutForConnect(long ms) { connectTimeoutMs_.store(std::ma
 long HttpClient::getTimeoutForConnect() const { return connectTimeoutMs_.load(); }
 void HttpClient::setTimeoutForTotal(long ms) { totalTimeoutMs_.store(std::max(1L, ms)); }
 long HttpClient::getTimeoutForTotal() const { return totalTimeoutMs_.load(); }
+void HttpClient::setMaxBodySize(std::size_t bytes) { maxBodySize_.store(bytes > 0 ? bytes : kDefaultMaxBodySize); }
+std::size_t HttpClient::getMaxBodySize() const { return maxBodySize_.load(); }
 
 std::size_t HttpClient::getPendingCount() const {
     std::lock_guard<std::mutex> lock(worker_->mutex);

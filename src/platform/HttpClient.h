@@ -3,7 +3,8 @@
 // completions delivered on the engine thread through the task queue. Only http
 // and https are spoken, also across redirects: a URL from venue data can never
 // make the client read a local file or talk another protocol. TLS peers are
-// verified.
+// verified. A body (after content decoding) larger than the request's limit
+// aborts the transfer: it fails, and no part of the body is kept.
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -41,6 +42,9 @@ public:
     void setTimeouts(long connectMs, long totalMs);
     long getConnectTimeoutMs() const;
     long getTotalTimeoutMs() const;
+    // Largest body accepted, in bytes after decoding; 0 uses the client's.
+    void setMaxBodySize(std::size_t bytes);
+    std::size_t getMaxBodySize() const;
 
     bool isCancelled() const { return cancelled_.load(); }
 
@@ -54,6 +58,7 @@ private:
     Callback callback_;
     long connectTimeoutMs_ = 0;
     long totalTimeoutMs_ = 0;
+    std::size_t maxBodySize_ = 0;
     std::atomic<bool> cancelled_{false};
 };
 
@@ -98,6 +103,10 @@ public:
     long getTimeoutForConnect() const;
     void setTimeoutForTotal(long milliseconds);
     long getTimeoutForTotal() const;
+    // The body limit of requests that set none; tiles and icons are far smaller.
+    static constexpr std::size_t kDefaultMaxBodySize = 4u << 20;
+    void setMaxBodySize(std::size_t bytes);
+    std::size_t getMaxBodySize() const;
 
     // Requests sent and not yet delivered or cancelled.
     std::size_t getPendingCount() const;
@@ -111,6 +120,7 @@ private:
     TaskQueue& queue_;
     std::atomic<long> connectTimeoutMs_{10000};
     std::atomic<long> totalTimeoutMs_{30000};
+    std::atomic<std::size_t> maxBodySize_{kDefaultMaxBodySize};
     std::shared_ptr<Worker> worker_;
 };
 

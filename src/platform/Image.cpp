@@ -23,9 +23,18 @@ constexpr const char* kTag = "Image";
 // trying to allocate gigabytes for a hostile file.
 constexpr long long kMaxSide = 16384;
 constexpr long long kMaxPixels = 8192LL * 8192LL;
+// Decoded files are tiles, icons and photos for the views: none is larger than this.
+constexpr long long kMaxDecodedSide = 4096;
+constexpr long long kMaxDecodedPixels = 16LL * 1024 * 1024;
+// libjpeg's own working memory (a progressive file keeps every coefficient).
+constexpr long kMaxJpegWorkingMemory = 192L * 1024 * 1024;
 
 bool sizeAcceptable(long long w, long long h) {
     return w > 0 && h > 0 && w <= kMaxSide && h <= kMaxSide && w * h <= kMaxPixels;
+}
+
+bool decodedSizeAcceptable(long long w, long long h) {
+    return w > 0 && h > 0 && w <= kMaxDecodedSide && h <= kMaxDecodedSide && w * h <= kMaxDecodedPixels;
 }
 
 std::uint32_t readBE32(const std::uint8_t* p) {
@@ -36,7 +45,7 @@ bool decodePng(const std::uint8_t* data, std::size_t size, int& w, int& h, std::
     // The size sits in the first chunk (IHDR); refuse a giant before libpng allocates anything.
     if (size >= 24 && std::memcmp(data + 12, "IHDR", 4) == 0) {
         const std::uint32_t cw = readBE32(data + 16), ch = readBE32(data + 20);
-        if (!sizeAcceptable(cw, ch)) {
+        if (!decodedSizeAcceptable(cw, ch)) {
             Log::write(LogPriority::Warn, kTag, "refusing PNG of %ux%u pixels", cw, ch);
             return false;
         }
@@ -48,7 +57,7 @@ bool decodePng(const std::uint8_t* data, std::size_t size, int& w, int& h, std::
         Log::write(LogPriority::Warn, kTag, "cannot decode PNG: %s", image.message);
         return false;
     }
-    if (!sizeAcceptable(image.width, image.height)) {
+    if (!decodedSizeAcceptable(image.width, image.height)) {
         Log::write(LogPriority::Warn, kTag, "refusing PNG of %ux%u pixels", image.width, image.height);
         png_image_free(&image);
         return false;
@@ -86,7 +95,14 @@ void jpegErrorExit(j_common_ptr cinfo) {
     std::longjmp(err->jump, 1);
 }
 
-void jpegSilence(j_common_ptr, int) {}
+// A warning (level -1) means corrupt or truncated data: libjpeg would fill in the
+// rest and call it a success, so it fails the decode. Trace messages are dropped.
+void jpegWarningIsFailure(j_common_ptr cinfo, int level) {
+    if (level >= 0) return;
+    auto* err = reinterpret_cast<JpegError*>(cinfo->err);
+    (*cinfo->err->format_message)(cinfo, err->message);
+    std::longjmp(err->jump, 1);
+}
 
 // Kept free of C++ objects with destructors between setjmp and longjmp.
 bool decodeJpegInto(const std::uint8_t* data, std::size_t size, int& w, int& h, std::vector<std::uint8_t>& out,
@@ -96,7 +112,7 @@ bool decodeJpegInto(const std::uint8_t* data, std::size_t size, int& w, int& h, 
     std::memset(&cinfo, 0, sizeof cinfo);
     cinfo.err = jpeg_std_error(&err.mgr);
     err.mgr.error_exit = jpegErrorExit;
-    err.mgr.emit_message = jpegSilence;
+    err.mgr.emit_message = jpegWarningIsFailure;
     err.message[0] = '\0';
     if (setjmp(err.jump)) {
         jpeg_destroy_decompress(&cinfo);
@@ -104,9 +120,10 @@ bool decodeJpegInto(const std::uint8_t* data, std::size_t size, int& w, int& h, 
         return false;
     }
     jpeg_create_decompress(&cinfo);
+    cinfo.mem->max_memory_to_use = kMaxJpegWorkingMemory;
     jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
     jpeg_read_header(&cinfo, TRUE);
-    if (!sizeAcceptable(cinfo.image_width, cinfo.image_height)) {
+    if (!decodedSizeAcceptable(cinfo.image_width, cinfo.image_height)) {
         std::snprintf(err.message, sizeof err.message, "refusing JPEG of %ux%u pixels", cinfo.image_width,
                       cinfo.image_height);
         error = err.message;

@@ -1,5 +1,7 @@
 #include "platform/KeyValueStore.h"
 
+#include <algorithm>
+
 #include <sqlite3.h>
 
 #include <cerrno>
@@ -63,9 +65,13 @@ bool KeyValueStore::open(const std::string& path) {
         closeLocked();
         return false;
     }
-    sqlite3_busy_timeout(db_, 2000);
-    // Reading the journal mode is the first access to the file: a file that is not
-    // a database fails here, before anything is written to it.
+    sqlite3_busy_timeout(db_, busyTimeoutMs_);
+    // Read-only first: a file that is not a database, or one with damaged pages,
+    // is refused here before anything is written to it.
+    if (!checkLocked()) {
+        closeLocked();
+        return false;
+    }
     const char* setup =
         "PRAGMA journal_mode=WAL;"
         "PRAGMA synchronous=FULL;"
@@ -86,6 +92,32 @@ bool KeyValueStore::open(const std::string& path) {
         return false;
     }
     return true;
+}
+
+bool KeyValueStore::checkLocked() {
+    sqlite3_stmt* check = nullptr;
+    std::string verdict;
+    int rc = sqlite3_prepare_v2(db_, "PRAGMA quick_check(1)", -1, &check, nullptr);
+    if (rc == SQLITE_OK) {
+        rc = sqlite3_step(check);
+        if (rc == SQLITE_ROW) {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(check, 0));
+            verdict = text ? text : "";
+            rc = SQLITE_OK;
+        }
+    }
+    if (rc != SQLITE_OK) verdict = sqlite3_errmsg(db_);
+    sqlite3_finalize(check);
+    if (rc == SQLITE_OK && verdict == "ok") return true;
+    Log::write(LogPriority::Warn, kTag, "cannot open store %s: %s; the file is left as it is", path_.c_str(),
+               verdict.c_str());
+    return false;
+}
+
+void KeyValueStore::setBusyTimeout(int milliseconds) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    busyTimeoutMs_ = std::max(0, milliseconds);
+    if (db_) sqlite3_busy_timeout(db_, busyTimeoutMs_);
 }
 
 void KeyValueStore::closeLocked() {
@@ -120,7 +152,12 @@ bool KeyValueStore::ensureOpenLocked() {
     if (db_) return true;
     if (lazyDefault_) {
         lazyDefault_ = false;  // one attempt; a failure is logged once, not on every call
-        if (open(FileUtils::getInstance().getWritablePath() + kFileName)) return true;
+        const std::string dir = FileUtils::getInstance().getWritablePath();
+        if (dir.empty()) {
+            Log::write(LogPriority::Warn, kTag, "no writable directory; values are not stored");
+            return false;
+        }
+        if (open(dir + kFileName)) return true;
     }
     return false;
 }
@@ -140,7 +177,10 @@ bool KeyValueStore::setLocked(const std::string& key, const std::string* text, s
         Log::write(LogPriority::Warn, kTag, "store not open; dropped the value of %s", key.c_str());
         return false;
     }
-    if (!beginLocked()) return false;
+    if (!beginLocked()) {
+        Log::write(LogPriority::Warn, kTag, "could not store the value of %s", key.c_str());
+        return false;
+    }
     sqlite3_reset(upsert_);
     sqlite3_clear_bindings(upsert_);
     sqlite3_bind_text(upsert_, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
@@ -152,6 +192,7 @@ bool KeyValueStore::setLocked(const std::string& key, const std::string* text, s
     sqlite3_reset(upsert_);
     if (rc != SQLITE_DONE) {
         logError("write");
+        Log::write(LogPriority::Warn, kTag, "could not store the value of %s", key.c_str());
         if (sqlite3_get_autocommit(db_)) inTransaction_ = false;  // rolled back by SQLite
         return false;
     }

@@ -26,7 +26,8 @@ public:
     KeyValueStore& operator=(const KeyValueStore&) = delete;
 
     // Opens (creating when missing) the store at path, closing any open one first.
-    // A file that is not a usable store is left untouched and false is returned.
+    // A file that is not a usable store (not a database, or one whose pages fail
+    // SQLite's quick check) is left untouched and false is returned.
     bool open(const std::string& path);
     // Flushes and closes.
     void close();
@@ -42,9 +43,14 @@ public:
     bool remove(const std::string& key);
     // Commits the writes made since the last flush; true when they are on disk.
     bool flush();
+    // How long a write waits for another connection's transaction before it is
+    // refused (false and a log line). Applies to the open store and later opens.
+    static constexpr int kDefaultBusyTimeoutMs = 5000;
+    void setBusyTimeout(int milliseconds);
 
 private:
     bool ensureOpenLocked();
+    bool checkLocked();
     bool beginLocked();
     bool setLocked(const std::string& key, const std::string* text, std::int64_t number);
     std::optional<std::string> readLocked(const std::string& key, bool& isInteger, std::int64_t& number);
@@ -59,6 +65,7 @@ private:
     sqlite3_stmt* upsert_ = nullptr;
     sqlite3_stmt* delete_ = nullptr;
     bool inTransaction_ = false;
+    int busyTimeoutMs_ = kDefaultBusyTimeoutMs;
 };
 
 } // namespace Velm::Platform

@@ -81,6 +81,10 @@ public:
     bool isManualClock() const { return manualClock_; }
     // Seconds since the stage was made.
     double getTime() const;
+    // Sets the hand clock (ignored under real time).
+    void setManualTime(double seconds) {
+        if (manualClock_) manualTime_ = seconds;
+    }
     std::uint64_t getTotalFrames() const { return frames_; }
 
     // One frame: scene swap, engine-thread tasks, actions, updates and timers,

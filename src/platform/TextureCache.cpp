@@ -184,6 +184,8 @@ void TextureCache::unbindAllImageAsync() {
 
 std::size_t TextureCache::pendingAsyncCount() const { return shared_->outstanding.size(); }
 
+bool TextureCache::isAsyncPending(Ticket ticket) const { return shared_->outstanding.count(ticket) != 0; }
+
 std::shared_ptr<Texture> TextureCache::getTextureForKey(const std::string& path) const {
     auto it = textures_.find(keyForPath(path));
     return it == textures_.end() ? nullptr : it->second;

@@ -50,6 +50,8 @@ public:
     void unbindAllImageAsync();
     // Requests queued or decoded whose callbacks have not run and were not cancelled.
     std::size_t pendingAsyncCount() const;
+    // Whether the request's callback is still to run (false once run or cancelled).
+    bool isAsyncPending(Ticket ticket) const;
 
     std::shared_ptr<Texture> getTextureForKey(const std::string& path) const;
     void removeTexture(const std::shared_ptr<Texture>& texture);

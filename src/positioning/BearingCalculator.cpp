@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <exception>
+#include <mutex>
 #include <new>
 
 #include "data/DataManager.h"
@@ -10,9 +11,9 @@
 #include "platform/Log.h"
 #include "platform/Stage.h"
 #include "platform/TaskQueue.h"
-#include "positioning/EngineLink.h"
 #include "positioning/MontionManager.h"
 #include "routing/DouglasPeucker.h"
+#include "routing/TurnDirection.h"
 #include "util/MeasurementHelper.h"
 
 namespace Velm::Positioning {
@@ -80,9 +81,33 @@ struct BearingCalculator::FrameInputs {
     double mapScale = 0.0;
 };
 
+namespace {
+std::mutex& factoryMutex() {
+    static std::mutex m;
+    return m;
+}
+BearingCalculator::EnvironmentFactory& environmentFactory() {
+    static BearingCalculator::EnvironmentFactory f;
+    return f;
+}
+std::shared_ptr<BearingEnvironment> makeProcessEnvironment() {
+    BearingCalculator::EnvironmentFactory f;
+    {
+        std::lock_guard<std::mutex> lock(factoryMutex());
+        f = environmentFactory();
+    }
+    return f ? f() : nullptr;
+}
+} // namespace
+
+void BearingCalculator::setProcessEnvironmentFactory(EnvironmentFactory factory) {
+    std::lock_guard<std::mutex> lock(factoryMutex());
+    environmentFactory() = std::move(factory);
+}
+
 BearingCalculator* BearingCalculator::getInstance() {
     static BearingCalculator* instance = [] {
-        auto* calculator = new (std::nothrow) BearingCalculator(EngineLink::makeEngineBearingEnvironment());
+        auto* calculator = new (std::nothrow) BearingCalculator(makeProcessEnvironment());
         if (calculator == nullptr) {
             return calculator;
         }
@@ -219,7 +244,7 @@ void BearingCalculator::frameLocked(float dt, const FrameInputs& in, Outbox& out
     }
     nearAhead = Routing::DouglasPeucker::douglasPeucker(nearAhead, kSimplifyEpsilon);
     if (nearAhead.size() >= 3 &&
-        EngineLink::direction(toPoint(nearAhead[0]), toPoint(nearAhead[1]), toPoint(nearAhead[2])) != 1) {
+        Routing::turnDirection(toPoint(nearAhead[0]), toPoint(nearAhead[1]), toPoint(nearAhead[2])) != 1) {
         stopCalibrationLocked();
         return;
     }
@@ -291,7 +316,7 @@ void BearingCalculator::handleStepLocked(const Vec2& p, const FrameInputs& in, O
         }
     }
 
-    if (EngineLink::direction(toPoint(first), toPoint(middle), toPoint(last)) != 1) {
+    if (Routing::turnDirection(toPoint(first), toPoint(middle), toPoint(last)) != 1) {
         failAttemptLocked(0, first, middle, last, in, out);
         return;
     }

@@ -37,6 +37,10 @@ public:
     // The process-wide calculator; the first call creates it and puts its frame
     // step on the engine's timer under the key "update".
     static BearingCalculator* getInstance();
+    // What the process calculator reads, made when it is created. The engine
+    // installs its own; without one the calculator reads nothing.
+    using EnvironmentFactory = std::function<std::shared_ptr<BearingEnvironment>()>;
+    static void setProcessEnvironmentFactory(EnvironmentFactory factory);
 
     // A calculator reading the given environment; it runs only when stepped by hand.
     explicit BearingCalculator(std::shared_ptr<BearingEnvironment> environment);

@@ -1,7 +1,8 @@
 #pragma once
 // What the bearing calibration reads from the navigation engine and the views on
 // each frame. The engine sits above this layer, so the calibration reaches it
-// only through this interface; EngineBearingEnvironment is the production one.
+// only through this interface; the engine installs the production one
+// (engine/EngineBearingEnvironment).
 #include <cstdint>
 #include <memory>
 #include <vector>

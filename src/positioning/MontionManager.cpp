@@ -5,7 +5,6 @@
 
 #include "host/HostServices.h"
 #include "platform/Log.h"
-#include "positioning/EngineLink.h"
 
 namespace Velm::Positioning {
 
@@ -35,8 +34,18 @@ void MontionManager::startUpdateDeviceMotion() {}
 void MontionManager::didCalibrateBearing(int count) {
     Platform::Log::debug("main", "didCalibrateBearing count = %d", count);
     if (count >= 1) {
-        EngineLink::setCalibrationFinished(true);
+        std::function<void(bool)> handler;
+        {
+            std::lock_guard<std::mutex> lock(handlerMutex);
+            handler = calibrationFinished;
+        }
+        if (handler) handler(true);
     }
+}
+
+void MontionManager::setCalibrationFinishedHandler(std::function<void(bool)> handler) {
+    std::lock_guard<std::mutex> lock(handlerMutex);
+    calibrationFinished = std::move(handler);
 }
 
 } // namespace Velm::Positioning

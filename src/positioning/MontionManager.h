@@ -1,6 +1,9 @@
 #pragma once
 // Device yaw and pitch from the host's motion sensor, read on demand (radians),
 // and the relay of a successful bearing calibration to the engine.
+#include <functional>
+#include <mutex>
+
 namespace Velm::Positioning {
 
 class MontionManager {
@@ -15,10 +18,16 @@ public:
     void startUpdateDeviceMotion();
     // Marks calibration finished in the engine once at least one bearing is known.
     void didCalibrateBearing(int count);
+    // Where didCalibrateBearing reports; the engine, which sits above this layer,
+    // installs CoreEngine::setCalibrationFinished here.
+    void setCalibrationFinishedHandler(std::function<void(bool)> handler);
 
 private:
     MontionManager() = default;
     float orientationElement(int index);
+
+    std::mutex handlerMutex;
+    std::function<void(bool)> calibrationFinished;
 };
 
 } // namespace Velm::Positioning

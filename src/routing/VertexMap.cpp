@@ -14,9 +14,6 @@ namespace Velm::Routing {
 namespace {
 constexpr const char* kTag = "VertexMap";
 
-// Largest float, as the splice search starts from it.
-constexpr double kLargestFloat = 3.4028234663852886e38;
-
 bool onMap(const Vertex* v, int mapId) { return v && v->mapId == mapId; }
 
 // The scan order is vertex id ascending, then each vertex's edges newest
@@ -114,28 +111,6 @@ void VertexMap::updateByNodesAndPaths(const std::vector<Data::Node>& nodes, cons
 
 void VertexMap::rebuildWalkwayIndex() { index->build(vertices, customVertices); }
 
-Point VertexMap::nearestPolylineLocationToCoordinateLinear(Point p, int mapId, BaseEdge::PathType,
-                                                           double* distance) {
-    Point best(0.0f, 0.0f, 0.0f);
-    double min = DBL_MAX;
-    for (const auto& slot : vertices) {
-        const Vertex* u = slot.second; // named, not a structured binding: lambdas below capture it
-        if (!onMap(u, mapId)) continue;
-        forEachWalkway(u, mapId, [&](const WalkwayEntry& e) {
-            float d = 0.0f;
-            const Point q = GeoCoordinate::nearestPointToPointOnLineSegment(
-                p, Point(u->x, u->y, 0.0f), Point(e.to->x, e.to->y, 0.0f), &d);
-            if (static_cast<double>(d) < min) {
-                best = q;
-                min = d;
-                lastBlueDotStayTime = e.edge->getBlueDotStayTime();
-            }
-        });
-    }
-    if (distance) *distance = min;
-    return best;
-}
-
 Point VertexMap::nearestPolylineLocationToCoordinate(Point p, int mapId, BaseEdge::PathType,
                                                      double* distance) {
     std::optional<WalkwayHit> best = index->nearest(p, mapId, WalkwayFilter{});
@@ -156,29 +131,6 @@ Point VertexMap::nearestPolylineLocationToCoordinate(Point p, int mapId, BaseEdg
     lastBlueDotStayTime = best->entry.edge->getBlueDotStayTime();
     if (distance) *distance = best->distance;
     return best->nearest;
-}
-
-VertexMap::Nearby VertexMap::nearbyLinear(const Vertex& v) const {
-    Nearby found;
-    if (v.id == 0) return found;
-    const Point p(v.x, v.y, 0.0f);
-    double min = kLargestFloat;
-    const WalkwayFilter filter{true, v.id};
-    for (const auto& slot : vertices) {
-        const Vertex* u = slot.second; // named, not a structured binding: lambdas below capture it
-        if (!u || u->id < 0 || u->id == v.id || u->mapId != v.mapId) continue;
-        forEachWalkway(u, v.mapId, [&](const WalkwayEntry& e) {
-            if (!filter.admits(e.fromId, e.toId)) return;
-            float d = 0.0f;
-            GeoCoordinate::nearestPointToPointOnLineSegment(p, Point(u->x, u->y, 0.0f),
-                                                            Point(e.to->x, e.to->y, 0.0f), &d);
-            if (static_cast<double>(d) < min) {
-                found = Nearby{e.from, e.to, e.edge};
-                min = d;
-            }
-        });
-    }
-    return found;
 }
 
 VertexMap::Nearby VertexMap::nearbyByIndex(const Vertex& v) const {
@@ -228,12 +180,6 @@ void VertexMap::findNearbyBetweenVertex(Vertex* v, Vertex** from, double* fromRa
                                         double* toRatio, int* reverseEdgeId, int* forwardEdgeId) const {
     if (!v) return;
     writeNearby(*v, nearbyByIndex(*v), from, fromRatio, to, toRatio, reverseEdgeId, forwardEdgeId);
-}
-
-void VertexMap::findNearbyBetweenVertexLinear(Vertex* v, Vertex** from, double* fromRatio, Vertex** to,
-                                              double* toRatio, int* reverseEdgeId, int* forwardEdgeId) const {
-    if (!v) return;
-    writeNearby(*v, nearbyLinear(*v), from, fromRatio, to, toRatio, reverseEdgeId, forwardEdgeId);
 }
 
 void VertexMap::addCustomVertex(Vertex* v, bool connect) {

@@ -17,7 +17,7 @@ class WalkwayIndex;
 
 // The venue's walking network: one vertex per node, one directed edge per path.
 // Snapping queries run through a spatial index over walkways; the linear
-// scans stay as the reference the index must agree with.
+// scans it must agree with live in the tests' support code.
 class VertexMap {
 public:
     VertexMap(const std::vector<Data::Node>& nodes, const std::vector<Data::Path>& paths);
@@ -37,16 +37,12 @@ public:
     // (0, 0, 0) when none qualifies; *distance then gets the largest double.
     Point nearestPolylineLocationToCoordinate(Point p, int mapId, BaseEdge::PathType type,
                                               double* distance = nullptr);
-    Point nearestPolylineLocationToCoordinateLinear(Point p, int mapId, BaseEdge::PathType type,
-                                                    double* distance = nullptr);
 
     // The walkway nearest to v on v's map, as the two end vertices and the share
     // of the walkway from each end to v's foot point. Nothing is written when no
     // walkway qualifies. Every out-pointer may be null.
     void findNearbyBetweenVertex(Vertex* v, Vertex** from, double* fromRatio, Vertex** to, double* toRatio,
                                  int* reverseEdgeId, int* forwardEdgeId) const;
-    void findNearbyBetweenVertexLinear(Vertex* v, Vertex** from, double* fromRatio, Vertex** to,
-                                       double* toRatio, int* reverseEdgeId, int* forwardEdgeId) const;
 
     // Splices v into the network (it stays owned by the caller). With connect,
     // v gets an edge to each end of the walkway it lies on that leads away from it.
@@ -66,21 +62,23 @@ public:
     // Call after changing edges or positions by hand; the map does it itself on every rebuild.
     void rebuildWalkwayIndex();
 
+    // The walkway found near a vertex: its ends and the edge from -> to.
+    struct Nearby {
+        Vertex* from = nullptr;
+        Vertex* to = nullptr;
+        Edge* forward = nullptr;
+    };
+    // Reports a found walkway through findNearbyBetweenVertex's out-pointers.
+    void writeNearby(const Vertex& v, const Nearby& n, Vertex** from, double* fromRatio, Vertex** to,
+                     double* toRatio, int* reverseEdgeId, int* forwardEdgeId) const;
+
     std::map<int, Vertex*> vertices;
     std::map<int, Edge*> edges;
     std::map<int, Vertex*> customVertices;
     int lastBlueDotStayTime = 0;
 
 private:
-    struct Nearby {
-        Vertex* from = nullptr;
-        Vertex* to = nullptr;
-        Edge* forward = nullptr;
-    };
     Nearby nearbyByIndex(const Vertex& v) const;
-    Nearby nearbyLinear(const Vertex& v) const;
-    void writeNearby(const Vertex& v, const Nearby& n, Vertex** from, double* fromRatio, Vertex** to,
-                     double* toRatio, int* reverseEdgeId, int* forwardEdgeId) const;
     void releaseCustomEdges(Vertex* v);
 
     // Deque and a reserved vector keep addresses stable without one allocation per record.

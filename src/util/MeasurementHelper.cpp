@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "data/DataManager.h"
 #include "platform/Stage.h"
+#include "util/MapScaleSeam.h"
 
 namespace Velm::Util {
 
@@ -22,11 +22,15 @@ Platform::Vec2 MeasurementHelper::convertMapCoordinateToPoint(const Platform::Ve
 }
 
 float MeasurementHelper::distanceBetweenPositions(const Platform::Vec2& a, const Platform::Vec2& b) {
+    return distanceBetweenPositions(a, b, venueMapScale());
+}
+
+float MeasurementHelper::distanceBetweenPositions(const Platform::Vec2& a, const Platform::Vec2& b, double mapScale) {
     const double dx = static_cast<double>(b.x) - a.x;
     const double dy = static_cast<double>(b.y) - a.y;
     const float points = static_cast<float>(std::sqrt(dx * dx + dy * dy));
     const float pixels = points * contentScale();
-    return static_cast<float>(pixels / DataManager::getInstance()->mapScale);
+    return static_cast<float>(pixels / mapScale);
 }
 
 float MeasurementHelper::roundDegree(float x) {

@@ -16,6 +16,8 @@ public:
     static Platform::Vec2 convertMapCoordinateToPoint(const Platform::Vec2& m, float h);
     // Metres between two map coordinates, by the venue's map scale.
     static float distanceBetweenPositions(const Platform::Vec2& a, const Platform::Vec2& b);
+    // The same by the given map scale (venue pixels per metre).
+    static float distanceBetweenPositions(const Platform::Vec2& a, const Platform::Vec2& b, double mapScale);
     // One correction into range: x - 360 above 360, x + 360 below 0.
     static float roundDegree(float x);
     // Direction from a to b, from +y towards +x, in degrees [0, 360).

@@ -35,6 +35,18 @@ TEST_P(VelmCommandLine, ExitCodeAndOutput) {
 std::string venue() { return sampleVenuePath(); }
 std::string notJson() { return writeTempFile("not-json.json", "{\"maps\": [1, 2,\n  ]\n"); }
 std::string arrayDoc() { return writeTempFile("array.json", "[1, 2, 3]"); }
+// 10^5 levels of one shape: every reader of the text must refuse it, not recurse into it.
+std::string nested(const char* name, const std::string& open, const std::string& close, const char* lead = "") {
+    std::string text = std::string("{\"maps\":[],") + lead;
+    for (int i = 0; i < 100000; ++i) text += open;
+    for (int i = 0; i < 100000; ++i) text += close;
+    return writeTempFile(name, text + "}");
+}
+std::string deepArrays() { return nested("arrays.json", "[", "]", "\"deep\":"); }
+std::string deepAreas() { return nested("areas.json", "\"areas\":[{\"id\":1,\"sub_areas\":[{", "}]}]"); }
+std::string deepCategories() {
+    return nested("categories.json", "\"poi_categories\":[{\"id\":1,\"sub_categories\":[{", "}]}]");
+}
 
 std::vector<Case> cases() {
     return {
@@ -55,6 +67,10 @@ std::vector<Case> cases() {
         {"venue info on the sample", {"venue", "info", venue()}, 0, "L7", ""},
         {"venue check passes the sample", {"venue", "check", venue()}, 0, "0 errors", ""},
         {"venue check on a file that is not JSON", {"venue", "check", notJson()}, 1, "", ""},
+        {"venue info --load on deep arrays", {"venue", "info", "--load", deepArrays()}, 1, "", "nests deeper than 512 levels"},
+        {"venue info --load on deep sub-areas", {"venue", "info", "--load", deepAreas()}, 1, "", "nests deeper than 512 levels"},
+        {"venue info --load on deep sub-categories", {"venue", "info", "--load", deepCategories()}, 1, "", "nests deeper"},
+        {"route on deep sub-areas", {"route", "--venue", deepAreas(), "--from-node", "1", "--to-node", "2"}, 1, "", "nests deeper"},
         {"route between two POIs names its checkpoints", {"route", "--venue", venue(), "--from-poi", "20", "--to-poi", "117", "--k", "2"}, 0, "people mover to L5", ""},
         {"route lists the step indicators", {"route", "--venue", venue(), "--from-poi", "20", "--to-poi", "117", "--k", "1"}, 0, "route step indicators", ""},
         {"route from a position", {"route", "--venue", venue(), "--from-xy", "610,802,28", "--to-poi", "117", "--k", "1"}, 0, "security check", ""},

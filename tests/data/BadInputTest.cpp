@@ -171,3 +171,38 @@ TEST_F(BadInputTest, CategoryAndAreaTreesAreCutAtAFixedDepth) {
     EXPECT_TRUE(log.containsFragment("POI categories nested deeper than"));
     EXPECT_TRUE(log.containsFragment("areas nested deeper than"));
 }
+
+// Figures no venue has: what the search, the walk and the views get instead.
+TEST_F(BadInputTest, AbsurdFiguresAreRefusedOrClampedWithALogLine) {
+    LogCapture log;
+    load(R"({"nodes": [{"id": 1, "x": 1e39, "y": -1e300, "z": 12.5}, {"id": 2, "x": 10, "y": 20}],
+             "paths": [{"id": 3, "start_node_id": 1, "end_node_id": 2, "computed_duration": 1e38,
+                        "computed_distance": -5, "duration_reverse": 1e39,
+                        "computed_disability_duration": -1, "computed_disability_distance": 1e20},
+                       {"id": 4, "start_node_id": 2, "end_node_id": 1, "computed_duration": 86400,
+                        "computed_distance": 0}],
+             "pois": [{"id": 7, "x": 3e38, "y": -2e7, "map_zoom_max": 1e40}],
+             "markers": [{"id": 8, "x": 1e10}],
+             "devices": [{"id": 9, "z": -1e9}]})");
+    ASSERT_EQ(store->nodes.size(), 2u);
+    EXPECT_EQ(store->nodes[0].getX(), 1e7f);
+    EXPECT_EQ(store->nodes[0].getY(), -1e7f);
+    EXPECT_EQ(store->nodes[0].getZ(), 12.5f);
+    ASSERT_EQ(store->paths.size(), 2u);
+    const auto& p = store->paths[0];
+    EXPECT_EQ(p.getDuration(), 86400.0);  // a day at most
+    EXPECT_EQ(p.getDistance(), 1.0);      // negative: the default
+    EXPECT_EQ(p.getDurationReverse(), 86400.0f);
+    EXPECT_EQ(p.getDisabilityDuration(), 1.0);
+    EXPECT_EQ(p.getDisabilityDistance(), 1e7);
+    EXPECT_EQ(store->paths[1].getDuration(), 86400.0);  // within bounds: kept
+    EXPECT_EQ(store->paths[1].getDistance(), 0.0);
+    EXPECT_EQ(store->pois[0].getX(), 1e7f);
+    EXPECT_EQ(store->pois[0].getY(), -1e7f);
+    EXPECT_EQ(store->markers[0].getX(), 1e7f);
+    EXPECT_EQ(store->devices[0].getZ(), -1e7f);
+    EXPECT_TRUE(log.contains("parseJson: node 1 has x 1e+39; using 1e+07"));
+    EXPECT_TRUE(log.contains("parseJson: path 3 has computed_duration 1e+38; using 86400"));
+    EXPECT_TRUE(log.contains("parseJson: path 3 has computed_distance -5; using 1"));
+    EXPECT_TRUE(log.containsFragment("figures out of bounds in all (10 shown)"));
+}

@@ -224,6 +224,23 @@ TEST_F(LoaderTest, HostCacheRemembersTheFirstReference) {
     EXPECT_EQ(store->poiCategoryIndex.at(21).getImage(), "s2");
 }
 
+// A ',' ends an entry of the cache text: such a reference would add entries of its
+// own and replace those of other POIs and markers.
+TEST_F(LoaderTest, ReferencesThatWouldSplitTheCacheTextAreNotWritten) {
+    load(R"({"pois": [{"id": 7, "marker_image": "good.png"}]})");
+    LogCapture log;
+    load(R"({"pois": [{"id": 7, "marker_image": "good2.png"},
+                      {"id": 8, "marker_image": "x,CACHE_POI_MARKER_IMAGE_7;evil.png"}],
+             "markers": [{"id": 5, "images": [{"language_id": 1, "content": "m.png,CACHE_MARKERS_6_1;evil"}]}]})");
+    EXPECT_EQ(hostValue("POI_MARKER_KEY"), "CACHE_POI_MARKER_IMAGE_7;good.png,fail;fail,");
+    EXPECT_EQ(hostValue("CACHE_MARKERS_KEY"), "fail;fail,");
+    EXPECT_EQ(store->pois[0].getCachedMarkerImage(), "good.png");
+    EXPECT_EQ(store->pois[1].getCachedMarkerImage(), store->pois[1].getMarkerImage());
+    EXPECT_EQ(store->markers[0].getCachedTimestamp().at(1), "m.png,CACHE_MARKERS_6_1;evil");
+    EXPECT_TRUE(log.containsFragment("parseJson: POI 8 has an image reference with ','"));
+    EXPECT_TRUE(log.containsFragment("parseJson: marker 5 has an image reference with ','"));
+}
+
 TEST_F(LoaderTest, WithoutHostStoreCachedReferencesAreCurrentOrEmpty) {
     Velm::Host::setHostServices(nullptr);
     LogCapture log;

@@ -16,6 +16,7 @@
 #include "routing/VertexMap.h"
 #include "routing/Utilities.h"
 #include "support/LogCapture.h"
+#include "support/TemporaryDirectory.h"
 #include "EngineFixture.h"
 
 namespace Velm::Testing {
@@ -86,11 +87,11 @@ TEST_F(EngineStateTest, MapModeChangesAndTheirEvents) {
 }
 
 TEST_F(EngineStateTest, LanguageIdPersistsAndMapsToItsTag) {
-    char dir[] = "/tmp/velm_engine_kv_XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
+    Velm::Testing::TemporaryDirectory dir("velm_engine_kv");
+    ASSERT_TRUE(dir.ok());
     Platform::KeyValueStore& store = Platform::KeyValueStore::getInstance();
     const std::string previousPath = store.getPath();
-    ASSERT_TRUE(store.open(std::string(dir) + "/store.sqlite"));
+    ASSERT_TRUE(store.open(dir.file("store.sqlite")));
 
     EXPECT_EQ(CoreEngine::getLangId(), 1) << "default before any set";
     const std::pair<int, const char*> cases[] = {{1, "en"}, {2, "zh-hk"}, {3, "zh-cn"}, {4, "jp"},
@@ -103,12 +104,11 @@ TEST_F(EngineStateTest, LanguageIdPersistsAndMapsToItsTag) {
     // Flushed at once: a second store on the same file reads it.
     CoreEngine::setLangId(3);
     Platform::KeyValueStore other;
-    ASSERT_TRUE(other.open(std::string(dir) + "/store.sqlite"));
+    ASSERT_TRUE(other.open(dir.file("store.sqlite")));
     EXPECT_EQ(other.getInteger("LangId", 1), 3);
     other.close();
     store.close();
     if (!previousPath.empty()) store.open(previousPath);
-    std::filesystem::remove_all(dir);
 }
 
 TEST_F(EngineStateTest, DeviceFacingFollowsPitchWithHysteresis) {

@@ -15,7 +15,7 @@
 #include "data/LocalizationManager.h"
 #include "engine/CoreEngine.h"
 #include "engine/TextTemplate.h"
-#include "engine/WalkSimulator.h"
+#include "sim/WalkSimulator.h"
 #include "host/HostServices.h"
 #include "host/desktop/DesktopHost.h"
 #include "platform/Vibration.h"
@@ -24,8 +24,8 @@ namespace Velm::Testing {
 namespace {
 
 using Engine::CoreEngine;
-using Engine::WalkEvent;
-using Engine::WalkSimulator;
+using Sim::WalkEvent;
+using Sim::WalkSimulator;
 
 constexpr int kCheckInRowA = 20;
 constexpr int kGate31 = 117;
@@ -128,7 +128,7 @@ TEST_F(SampleVenueWalkTest, FromCheckInToAFarGateInTwoLanguages) {
         for (int type : {13, 9, 10}) EXPECT_TRUE(route.isIntersectPathType(type)) << type;
         EXPECT_TRUE(route.isIntersectPathType(6) || route.isIntersectPathType(7));
 
-        Engine::WalkOptions options;
+        Sim::WalkOptions options;
         options.walkAwayMetres = 40.0;
         options.standSeconds = 15.0;
         const auto fixes = WalkSimulator::planFixes(route, DataManager::getInstance()->mapScale, options);
@@ -137,7 +137,7 @@ TEST_F(SampleVenueWalkTest, FromCheckInToAFarGateInTwoLanguages) {
         int liftFloor = 0, boardingFloor = 0;
         bool riding = false, released = false, heldThroughout = true;
         int heldFixes = 0;
-        for (Engine::SimulatedFix fix : fixes) {
+        for (Sim::SimulatedFix fix : fixes) {
             walker->feed(fix);
             const WalkEvent* lift = firstTransit({6, 7});
             if (!lift || released) continue;
@@ -231,7 +231,7 @@ TEST_F(SampleVenueWalkTest, LeavingTheRouteReroutesAfterTheToleranceAndChangingF
 
     // Step 30 m to the side of the route, one fix a second: the fifth fix re-routes.
     const double scale = DataManager::getInstance()->mapScale;
-    Engine::SimulatedFix off = fixes[30];
+    Sim::SimulatedFix off = fixes[30];
     const float dx = fixes[30].location.x - fixes[29].location.x, dy = fixes[30].location.y - fixes[29].location.y;
     const float length = std::hypot(dx, dy);
     ASSERT_GT(length, 0.0f);
@@ -249,7 +249,7 @@ TEST_F(SampleVenueWalkTest, LeavingTheRouteReroutesAfterTheToleranceAndChangingF
     for (const auto& m : DataManager::getInstance()->maps)
         if (m.getId() != floorNow) otherFloor = m.getId();
     const int beforeFloorChange = reroutes();
-    Engine::SimulatedFix elsewhere = off;
+    Sim::SimulatedFix elsewhere = off;
     elsewhere.time = walker->now() + 1.0;
     elsewhere.location.floor = otherFloor;
     walker->feed(elsewhere);

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <memory>
 
 #include "platform/Vibration.h"
 #include "routing/VertexMap.h"
 #include "support/LogCapture.h"
+#include "support/scans/ScannedVenueLookups.h"
 #include "EngineFixture.h"
 
 namespace Velm::Testing {
@@ -326,7 +328,7 @@ TEST_F(TrackingTest, IndexedAndScannedLookupsGiveTheSameWalk) {
         CoreEngine walker;
         RecordingCallback seen;
         walker.setCallback(&seen);
-        walker.setUseIndexedLookups(indexed);
+        if (!indexed) walker.setVenueLookups(std::make_shared<ScannedVenueLookups>());
         walker.setBearingReader([] { return 90.0f; });
         walker.onIndoorLocationUpdate(1, CoreEngine::SPLocation(150, 100, 0, 1));
         ASSERT_FALSE(walker.searchPathByPOI(-1, 1, -1, true).empty());

@@ -14,6 +14,7 @@
 #include "platform/Sprite.h"
 #include "platform/TextureCache.h"
 #include "support/LogCapture.h"
+#include "support/TemporaryDirectory.h"
 
 using namespace Velm::Platform;
 
@@ -92,24 +93,22 @@ TEST_F(Drawables, InvalidUtf8IsLoggedAndShownWithReplacements) {
 }
 
 TEST_F(Drawables, SpriteFromAFileHasItsSizeInPointsAndAMissingFileGivesAnEmptySprite) {
-    char dir[] = "/tmp/velm-sprite-XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    const std::string path = std::string(dir) + "/icon.png";
+    Velm::Testing::TemporaryDirectory dir("velm-sprite");
+    ASSERT_TRUE(dir.ok());
+    const std::string path = dir.file("icon.png");
     ASSERT_TRUE(stripes()->toImage().saveToFile(path));
     auto sprite = Sprite::create(path);
     ASSERT_TRUE(sprite->getTexture());
     EXPECT_EQ(sprite->getContentSize(), Size(10, 6)); // 20 x 12 pixels at 2 pixels per point
 
     Velm::Testing::LogCapture capture;
-    auto missing = Sprite::create(std::string(dir) + "/absent.png");
+    auto missing = Sprite::create(dir.file("absent.png"));
     ASSERT_TRUE(missing);
     EXPECT_FALSE(missing->getTexture());
     EXPECT_EQ(missing->getContentSize(), Size(0, 0));
     EXPECT_TRUE(capture.containsFragment("absent.png\" unavailable; the sprite stays empty"));
     scene->addChild(missing);
     frame(); // draws nothing, breaks nothing
-    std::remove(path.c_str());
-    rmdir(dir);
 }
 
 TEST_F(Drawables, OnScreenFlagFollowsTheLastVisibilityPass) {

@@ -3,13 +3,18 @@
 #include <dirent.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/FileUtils.h"
 #include "support/LogCapture.h"
+#include "support/TemporaryDirectory.h"
 
 using Velm::Platform::FileUtils;
 using Velm::Testing::LogCapture;
@@ -19,16 +24,14 @@ namespace {
 class FileUtilsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/velm-files-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = std::string(tmpl) + "/";
+        ASSERT_TRUE(scratch.ok());
+        dir = scratch.path() + "/";
         savedWritable = files().getWritablePath();
         savedSearch = files().getSearchPaths();
     }
     void TearDown() override {
         files().setSearchPaths(savedSearch);
         files().setWritablePath(savedWritable);
-        std::filesystem::remove_all(dir);
     }
     static FileUtils& files() { return FileUtils::getInstance(); }
     std::vector<std::string> entries(const std::string& d) const {
@@ -37,6 +40,7 @@ protected:
         return names;
     }
 
+    Velm::Testing::TemporaryDirectory scratch{"velm-files"};
     std::string dir;
     std::string savedWritable;
     std::vector<std::string> savedSearch;
@@ -119,6 +123,115 @@ TEST_F(FileUtilsTest, RelativeNamesResolveThroughSearchPathsInOrder) {
     // Directories are not files, and absolute paths bypass the search.
     EXPECT_FALSE(files().isFileExist(dir + "assets"));
     EXPECT_TRUE(files().isFileExist(dir + "assets/icon.png"));
+}
+
+// With no home or data directory set, the fallback under the temporary directory
+// must be this user's alone.
+TEST_F(FileUtilsTest, TheTemporaryFallbackIsPrivateAndFollowsNoLink) {
+    std::map<std::string, std::optional<std::string>> saved;
+    for (const char* name : {"VELM_WRITABLE_DIR", "XDG_DATA_HOME", "HOME", "TMPDIR"}) {
+        const char* v = std::getenv(name);
+        saved[name] = v ? std::optional<std::string>(v) : std::nullopt;
+        unsetenv(name);
+    }
+    const std::string tmp = dir + "tmp";
+    ASSERT_TRUE(files().createDirectory(tmp));
+    setenv("TMPDIR", tmp.c_str(), 1);
+    const std::string fallback = tmp + "/velm";
+    auto mode = [](const std::string& p) {
+        struct stat st;
+        return ::lstat(p.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0u;
+    };
+
+    files().setWritablePath("");
+    EXPECT_EQ(files().getWritablePath(), fallback + "/");
+    EXPECT_EQ(mode(fallback), 0700u);
+    files().setWritablePath("");  // already there and private: used again
+    EXPECT_EQ(files().getWritablePath(), fallback + "/");
+    ::chmod(fallback.c_str(), 0755);  // ours, only readable by others: closed and used
+    files().setWritablePath("");
+    EXPECT_EQ(files().getWritablePath(), fallback + "/");
+    EXPECT_EQ(mode(fallback), 0700u);
+
+    // Planted by someone else: a link to their directory, a shared directory, another user's.
+    const std::string elsewhere = dir + "elsewhere";
+    ASSERT_TRUE(files().createDirectory(elsewhere));
+    struct Plant {
+        const char* what;
+        std::function<void()> make;
+        const char* why;
+    };
+    const std::vector<Plant> plants = {
+        {"symbolic link", [&] { ASSERT_EQ(::symlink(elsewhere.c_str(), fallback.c_str()), 0); }, "it is a symbolic link"},
+        {"open to all", [&] { ASSERT_EQ(::mkdir(fallback.c_str(), 0777), 0); ::chmod(fallback.c_str(), 0777); },
+         "others may write to it"},
+        {"another owner", [&] { ASSERT_EQ(::mkdir(fallback.c_str(), 0700), 0); ::lchown(fallback.c_str(), 4242, 4242); },
+         ::geteuid() == 0 ? "it belongs to another user" : ""},
+    };
+    for (const auto& plant : plants) {
+        SCOPED_TRACE(plant.what);
+        std::filesystem::remove_all(fallback);
+        plant.make();
+        LogCapture log;
+        files().setWritablePath("");
+        const std::string chosen = files().getWritablePath();
+        if (*plant.why) {
+            EXPECT_TRUE(log.containsFragment(std::string("refusing writable directory ") + fallback + "/: " + plant.why));
+            EXPECT_NE(chosen, fallback + "/");
+            ASSERT_EQ(chosen.rfind(tmp + "/velm-", 0), 0u) << chosen;
+            EXPECT_EQ(mode(chosen.substr(0, chosen.size() - 1)), 0700u);
+        }
+        EXPECT_TRUE(entries(elsewhere).empty());
+    }
+
+    for (const auto& [name, value] : saved)
+        if (value) setenv(name.c_str(), value->c_str(), 1);
+        else unsetenv(name.c_str());
+}
+
+TEST(FileUtilsPathPart, OnlyPlainPartsAreSafe) {
+    struct Case {
+        std::string part;
+        bool safe;
+    };
+    const std::vector<Case> cases = {
+        {"12", true},
+        {"v1.2.3", true},
+        {"map_image-7", true},
+        {"...", true},  // not a parent reference
+        {std::string(255, 'a'), true},
+        {"", false},
+        {".", false},
+        {"..", false},
+        {"../../../../etc", false},
+        {"a/b", false},
+        {"a\\b", false},
+        {"/etc", false},
+        {std::string("a\0b", 3), false},
+        {"a b", false},
+        {"caf\xc3\xa9", false},
+        {"x%2e", false},
+        {"~", false},
+        {std::string(256, 'a'), false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(FileUtils::isSafePathPart(c.part), c.safe) << '"' << c.part << '"';
+}
+
+TEST_F(FileUtilsTest, RelativeNamesCannotClimbOutOfTheSearchPaths) {
+    ASSERT_TRUE(files().createDirectory(dir + "assets/img"));
+    ASSERT_TRUE(files().writeStringToFile("secret", dir + "secret.txt"));
+    ASSERT_TRUE(files().writeStringToFile("icon", dir + "assets/img/icon.png"));
+    files().setSearchPaths({dir + "assets"});
+
+    EXPECT_EQ(files().fullPathForFilename("img/icon.png"), dir + "assets/img/icon.png");
+    EXPECT_EQ(files().fullPathForFilename("img/..x.png"), "");  // absent, but not refused
+    for (const std::string name : {"../secret.txt", "img/../../secret.txt", "img/../icon.png", ".."}) {
+        LogCapture log;
+        EXPECT_EQ(files().fullPathForFilename(name), "") << name;
+        EXPECT_FALSE(files().getDataFromFile(name).has_value()) << name;
+        EXPECT_FALSE(files().isFileExist(name)) << name;
+        EXPECT_TRUE(log.containsFragment("refusing file name that leaves its directory")) << name;
+    }
 }
 
 TEST_F(FileUtilsTest, RemoveDirectoryTakesEverythingUnderIt) {

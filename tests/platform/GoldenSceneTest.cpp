@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <functional>
 
-#include "GoldenImage.h"
+#include "support/GoldenImage.h"
 #include "StageFixture.h"
 #include "platform/Camera.h"
 #include "platform/ColorLayer.h"

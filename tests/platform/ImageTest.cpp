@@ -30,7 +30,7 @@ Image checker() {
 }
 
 // A real JPEG made with libjpeg: left half red, right half blue.
-std::vector<std::uint8_t> makeJpeg(int w, int h) {
+std::vector<std::uint8_t> makeJpeg(int w, int h, bool progressive = false) {
     jpeg_compress_struct c;
     jpeg_error_mgr err;
     c.err = jpeg_std_error(&err);
@@ -44,6 +44,7 @@ std::vector<std::uint8_t> makeJpeg(int w, int h) {
     c.in_color_space = JCS_RGB;
     jpeg_set_defaults(&c);
     jpeg_set_quality(&c, 100, TRUE);
+    if (progressive) jpeg_simple_progression(&c);
     jpeg_start_compress(&c, TRUE);
     std::vector<unsigned char> row(static_cast<size_t>(w) * 3);
     for (int x = 0; x < w; ++x) {
@@ -78,6 +79,27 @@ std::vector<std::uint8_t> pngHeaderClaiming(std::uint32_t w, std::uint32_t h) {
     v.insert(v.end(), chunk.begin(), chunk.end());
     putBE32(v, static_cast<std::uint32_t>(crc32(0, chunk.data(), static_cast<uInt>(chunk.size()))));
     return v;
+}
+
+// The file's header (up to and including its first scan header) with the frame
+// claiming another size: what a hostile server sends instead of a tile.
+std::vector<std::uint8_t> jpegHeaderClaiming(std::uint16_t w, std::uint16_t h) {
+    auto v = makeJpeg(16, 16, /*progressive=*/true);
+    for (std::size_t i = 2; i + 9 < v.size();) {
+        if (v[i] != 0xFF) break;
+        const std::uint8_t marker = v[i + 1];
+        const std::size_t length = (std::size_t(v[i + 2]) << 8) | v[i + 3];
+        if (marker == 0xC2) {
+            v[i + 5] = std::uint8_t(h >> 8), v[i + 6] = std::uint8_t(h);
+            v[i + 7] = std::uint8_t(w >> 8), v[i + 8] = std::uint8_t(w);
+        }
+        if (marker == 0xDA) {
+            v.resize(i + 2 + length);
+            return v;
+        }
+        i += 2 + length;
+    }
+    return {};
 }
 
 } // namespace
@@ -128,6 +150,14 @@ TEST(ImageTest, BadBytesLeaveAnEmptyImageAndALogLine) {
         {"jpeg signature then junk", {0xFF, 0xD8, 0xFF, 0x00, 0x01, 0x02}, "cannot decode JPEG"},
         {"truncated jpeg header", std::vector<std::uint8_t>(jpeg.begin(), jpeg.begin() + 40), "cannot decode JPEG"},
         {"png claiming 100000 x 100000", pngHeaderClaiming(100000, 100000), "refusing PNG of 100000x100000"},
+        {"png claiming 4097 x 16", pngHeaderClaiming(4097, 16), "refusing PNG of 4097x16"},
+        {"png claiming 4096 x 4097", pngHeaderClaiming(4096, 4097), "refusing PNG of 4096x4097"},
+        {"progressive jpeg header claiming 8192 x 8192", jpegHeaderClaiming(8192, 8192),
+         "refusing JPEG of 8192x8192"},
+        // Allowed in size, but the scans are missing: libjpeg only warns about that.
+        {"progressive jpeg header claiming 512 x 512", jpegHeaderClaiming(512, 512), "cannot decode JPEG"},
+        {"jpeg cut in its scan data", std::vector<std::uint8_t>(jpeg.begin(), jpeg.end() - jpeg.size() / 3),
+         "cannot decode JPEG"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

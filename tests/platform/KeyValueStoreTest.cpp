@@ -11,6 +11,7 @@
 #include "platform/FileUtils.h"
 #include "platform/KeyValueStore.h"
 #include "support/LogCapture.h"
+#include "support/TemporaryDirectory.h"
 
 using Velm::Platform::FileUtils;
 using Velm::Platform::KeyValueStore;
@@ -21,12 +22,11 @@ namespace {
 class KeyValueStoreTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/velm-kv-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
+        ASSERT_TRUE(scratch.ok());
+        dir = scratch.path();
         path = dir + "/sub/store.sqlite";
     }
-    void TearDown() override { std::filesystem::remove_all(dir); }
+    Velm::Testing::TemporaryDirectory scratch{"velm-kv"};
     std::string dir;
     std::string path;
 };
@@ -143,6 +143,46 @@ TEST_F(KeyValueStoreTest, AFileThatIsNotAStoreIsLeftUntouched) {
     EXPECT_FALSE(store.flush());
     EXPECT_EQ(FileUtils::getInstance().getStringFromFile(notDb).value_or(""), content);
     EXPECT_FALSE(std::filesystem::exists(notDb + "-wal"));
+}
+
+TEST_F(KeyValueStoreTest, ADatabaseWithDamagedPagesIsRefusedAndLeftAsItIs) {
+    {
+        KeyValueStore store;
+        ASSERT_TRUE(store.open(path));
+        for (int i = 0; i < 2000; ++i) ASSERT_TRUE(store.setString("CACHE_MAP_" + std::to_string(i), std::string(40, 'v')));
+        store.close();  // checkpoints the journal into the file
+    }
+    ASSERT_FALSE(std::filesystem::exists(path + "-wal"));
+    auto bytes = FileUtils::getInstance().getStringFromFile(path).value();
+    ASSERT_GT(bytes.size(), 3u * 4096);
+    // The header stays valid; the pages after the first are overwritten.
+    for (std::size_t i = 4096 + 16; i < bytes.size(); i += 7) bytes[i] = static_cast<char>(0xA5);
+    ASSERT_TRUE(FileUtils::getInstance().writeStringToFile(bytes, path));
+
+    KeyValueStore store;
+    LogCapture log;
+    EXPECT_FALSE(store.open(path));
+    EXPECT_FALSE(store.isOpen());
+    EXPECT_TRUE(log.containsFragment("cannot open store " + path)) << log.messages().size();
+    EXPECT_EQ(FileUtils::getInstance().getStringFromFile(path).value_or(""), bytes);
+    EXPECT_FALSE(std::filesystem::exists(path + "-wal"));
+}
+
+TEST_F(KeyValueStoreTest, AWriteBlockedByAnotherConnectionIsReportedAndStoredLater) {
+    KeyValueStore a, b;
+    ASSERT_TRUE(a.open(path));
+    ASSERT_TRUE(b.open(path));
+    b.setBusyTimeout(100);
+    ASSERT_TRUE(a.setString("held", "open transaction"));  // not flushed: a holds the write lock
+    {
+        LogCapture log;
+        EXPECT_FALSE(b.setString("k", "from b"));
+        EXPECT_TRUE(log.contains("could not store the value of k"));
+    }
+    ASSERT_TRUE(a.flush());
+    EXPECT_TRUE(b.setString("k", "from b"));
+    EXPECT_TRUE(b.flush());
+    EXPECT_EQ(a.getString("k"), "from b");
 }
 
 TEST_F(KeyValueStoreTest, TwoStoresOnOneFileSeeEachOthersFlushedWrites) {

@@ -5,6 +5,7 @@
 
 #include "support/AsciiFloor.h"
 #include "support/LogCapture.h"
+#include "support/scans/ReferenceScans.h"
 #include "routing/StepFreeSeam.h"
 #include "routing/VertexMap.h"
 
@@ -16,6 +17,7 @@ using Velm::Routing::Point;
 using Velm::Routing::Vertex;
 using Velm::Routing::VertexMap;
 using Velm::Testing::AsciiFloor;
+using Velm::Testing::nearestPolylineLocationToCoordinateLinear;
 
 namespace {
 
@@ -169,7 +171,7 @@ TEST(VertexMapSnap, EqualDistancesGoToLowestVertexIdThenNewestEdge) {
     VertexMap map(nodes, paths);
     EXPECT_EQ(map.nearestPolylineLocationToCoordinate(Point(50, 0, 0), 1, BaseEdge::WALKWAY), Point(50, -10, 0));
     EXPECT_EQ(map.getLastBlueDotStayTime(), 13);
-    EXPECT_EQ(map.nearestPolylineLocationToCoordinateLinear(Point(50, 0, 0), 1, BaseEdge::WALKWAY),
+    EXPECT_EQ(nearestPolylineLocationToCoordinateLinear(map, Point(50, 0, 0), 1, BaseEdge::WALKWAY),
               Point(50, -10, 0));
     EXPECT_EQ(map.getLastBlueDotStayTime(), 13);
 }
@@ -245,7 +247,7 @@ TEST(VertexMapSplice, SplicedVertexTakesPartInSnappingAndIsSkippedWhenSplicingOt
         double dIndex = 0, dLinear = 0;
         const Point a = map.nearestPolylineLocationToCoordinate(p, 1, BaseEdge::WALKWAY, &dIndex);
         const int blueIndex = map.getLastBlueDotStayTime();
-        const Point b = map.nearestPolylineLocationToCoordinateLinear(p, 1, BaseEdge::WALKWAY, &dLinear);
+        const Point b = nearestPolylineLocationToCoordinateLinear(map, p, 1, BaseEdge::WALKWAY, &dLinear);
         EXPECT_EQ(a, b);
         EXPECT_EQ(dIndex, dLinear);
         EXPECT_EQ(blueIndex, map.getLastBlueDotStayTime());

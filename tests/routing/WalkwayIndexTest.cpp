@@ -9,6 +9,7 @@
 
 #include "routing/GeoCoordinate.h"
 #include "routing/VertexMap.h"
+#include "support/scans/ReferenceScans.h"
 
 using Velm::Data::Node;
 using Velm::Data::Path;
@@ -16,6 +17,8 @@ using Velm::Routing::BaseEdge;
 using Velm::Routing::Point;
 using Velm::Routing::Vertex;
 using Velm::Routing::VertexMap;
+using Velm::Testing::findNearbyBetweenVertexLinear;
+using Velm::Testing::nearestPolylineLocationToCoordinateLinear;
 
 namespace {
 
@@ -114,7 +117,7 @@ void expectSameSnap(VertexMap& map, const Point& p, int mapId) {
     const Point a = map.nearestPolylineLocationToCoordinate(p, mapId, BaseEdge::WALKWAY, &dIndex);
     const int blueIndex = map.getLastBlueDotStayTime();
     map.lastBlueDotStayTime = -7;
-    const Point b = map.nearestPolylineLocationToCoordinateLinear(p, mapId, BaseEdge::WALKWAY, &dLinear);
+    const Point b = nearestPolylineLocationToCoordinateLinear(map, p, mapId, BaseEdge::WALKWAY, &dLinear);
     ASSERT_EQ(a, b) << "p=(" << p.x << "," << p.y << ") map " << mapId;
     ASSERT_EQ(dIndex, dLinear);
     ASSERT_EQ(blueIndex, map.getLastBlueDotStayTime())
@@ -136,7 +139,7 @@ struct NearbyOut {
 void expectSameNearby(const VertexMap& map, Vertex* v) {
     NearbyOut a, b;
     map.findNearbyBetweenVertex(v, &a.from, &a.fromRatio, &a.to, &a.toRatio, &a.reverseId, &a.forwardId);
-    map.findNearbyBetweenVertexLinear(v, &b.from, &b.fromRatio, &b.to, &b.toRatio, &b.reverseId, &b.forwardId);
+    findNearbyBetweenVertexLinear(map, v, &b.from, &b.fromRatio, &b.to, &b.toRatio, &b.reverseId, &b.forwardId);
     ASSERT_TRUE(a == b) << "vertex " << v->id << " at (" << v->x << "," << v->y << "): index from "
                         << (a.from ? a.from->id : 0) << " edge " << a.forwardId << ", linear from "
                         << (b.from ? b.from->id : 0) << " edge " << b.forwardId;

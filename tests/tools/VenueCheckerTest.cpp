@@ -3,10 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <vector>
+
+#include <stdlib.h>
 
 using Velm::Tools::checkVenueText;
 using Velm::Tools::VenueCheckResult;
@@ -141,7 +146,9 @@ TEST(VenueChecker, DeepNestingIsReportedNotRecursedInto) {
     deep += std::string(200000, ']');
     auto r = checkVenueText(deep);
     ASSERT_EQ(r.errors(), 1u);
-    EXPECT_NE(r.issues[0].message.find("must be an object"), std::string::npos);
+    // Refused by the reader, as the loader refuses it.
+    EXPECT_NE(r.issues[0].message.find("nests deeper than 512 levels"), std::string::npos) << r.issues[0].message;
+    EXPECT_FALSE(r.summary.parsed);
 
     std::string cats = "{\"poi_categories\":";
     for (int i = 0; i < 100; ++i)
@@ -186,6 +193,46 @@ TEST(VenueCheckCommand, MissingTilesAndFilesFail) {
     EXPECT_EQ(Velm::Tools::runVelm({"venue", "check", "/no/such/venue.json"}, out, err), 1);
     EXPECT_EQ(Velm::Tools::runVelm({"venue", "check"}, out, err), 2);
     EXPECT_EQ(Velm::Tools::runVelm({"venue", "check", "--max-messages", "-1", samplePath()}, out, err), 2);
+}
+
+// Tile levels whose figures come from a hostile document: each is refused at once, and
+// no file outside the tiles directory is ever looked at.
+TEST(VenueCheckCommand, TileLevelsFromTheDocumentStayBoundedAndInsideTheDirectory) {
+    char tmpl[] = "/tmp/velm-check-tiles-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const std::string root = tmpl, tiles = root + "/tiles";
+    std::filesystem::create_directories(tiles);
+    // What "../../../outside" would find from DIR/1/0/: a complete level, planted beside DIR.
+    std::filesystem::create_directories(root + "/outside/0/0");
+    std::ofstream(root + "/outside/0/0/0.png") << "png";
+
+    struct Case {
+        const char* what;
+        int tileSize;
+        std::string image;
+        const char* expected;
+    };
+    const std::vector<Case> cases = {
+        {"a version that climbs out", 256, R"({"width":256,"height":256,"zoom_level":0,"version":"../../../outside"})",
+         "cannot name a tile directory"},
+        {"a version with a separator", 256, R"({"width":256,"height":256,"zoom_level":0,"version":"v1/../../.."})",
+         "cannot name a tile directory"},
+        {"an empty version", 256, R"({"width":256,"height":256,"zoom_level":0,"version":""})", "cannot name a tile directory"},
+        {"sizes that overflow 32 bits", 1, R"({"width":2147483647,"height":2147483647,"zoom_level":0,"version":"v1"})",
+         "tiles is more than the 262144 a level can have"},
+        {"10^12 tiles", 1, R"({"width":1000000,"height":1000000,"zoom_level":0,"version":"v1"})",
+         "1000000 x 1000000 tiles is more than"},
+    };
+    for (const auto& c : cases) {
+        const std::string text = venue({{"maps", R"([{"id":1,"name":"L1","default":true,"tile_size":)" +
+                                                      std::to_string(c.tileSize) + R"(,"map_images":[)" + c.image + "]}]"}});
+        const auto r = checkVenueText(text, {tiles});
+        const auto hit = std::find_if(r.issues.begin(), r.issues.end(), [&](const VenueIssue& i) {
+            return i.severity == VenueIssue::Severity::Error && i.message.find(c.expected) != std::string::npos;
+        });
+        EXPECT_NE(hit, r.issues.end()) << c.what << "\n" << dump(r);
+    }
+    std::filesystem::remove_all(root);
 }
 
 TEST(VenueInfoCommand, DescribesTheSample) {

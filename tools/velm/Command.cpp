@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <iostream>
 #include <sstream>
 
 namespace Velm::Tools {
@@ -200,6 +201,11 @@ int runVelm(const std::vector<std::string>& argv, std::ostream& out, std::ostrea
         err << "velm " << command->name() << ": " << e.what() << "\n";
         return kExitFailure;
     }
+}
+
+int runVelmMain(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    return runVelm(args, std::cout, std::cerr);
 }
 
 } // namespace Velm::Tools

@@ -74,6 +74,8 @@ private:
 
 // The whole driver, callable from tests: argv excludes the program name.
 int runVelm(const std::vector<std::string>& argv, std::ostream& out, std::ostream& err);
+// The process entry: argv as main receives it, results on stdout, errors on stderr.
+int runVelmMain(int argc, char** argv);
 std::string helpText(const Command& command);
 
 template <class T>

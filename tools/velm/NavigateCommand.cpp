@@ -13,14 +13,14 @@
 #include "data/DataManager.h"
 #include "routing/VertexMap.h"
 #include "engine/CoreEngine.h"
-#include "engine/WalkSimulator.h"
+#include "sim/WalkSimulator.h"
 
 namespace {
 
 using namespace Velm;
 using namespace Velm::Tools;
 using Engine::CoreEngine;
-using Engine::WalkEvent;
+using Sim::WalkEvent;
 
 std::string eventJson(const WalkEvent& e) {
     rapidjson::StringBuffer buffer;
@@ -71,6 +71,7 @@ std::string eventJson(const WalkEvent& e) {
 
 std::string clockText(double seconds) {
     char text[32];
+    if (!(seconds >= 0) || seconds >= 1e12) return "  ?:??";
     const long whole = static_cast<long>(seconds);
     std::snprintf(text, sizeof text, "%3ld:%02ld", whole / 60, whole % 60);
     return text;
@@ -142,7 +143,7 @@ public:
         if (!args.has("from-poi") || !args.has("to-poi")) throw UsageError("--from-poi and --to-poi are required");
         const int fromPoi = static_cast<int>(args.getInt("from-poi", 0));
         const int toPoi = static_cast<int>(args.getInt("to-poi", 0));
-        Engine::WalkOptions options;
+        Sim::WalkOptions options;
         options.noiseMetres = args.getDouble("noise", 0.0);
         if (options.noiseMetres < 0.0) throw UsageError("--noise must not be negative");
         options.seed = args.getUnsigned("seed", 1);
@@ -177,7 +178,7 @@ public:
             std::lock_guard<std::recursive_mutex> lock(data->getStoreMutex());
             data->vertexMap->updateByNodesAndPaths(data->nodes, data->paths);
         }
-        Engine::WalkSimulator walker(*engine, session->languageCode());
+        Sim::WalkSimulator walker(*engine, session->languageCode());
         // Text lines show changes only: an event repeats only when what it says
         // changes, and speech that repeats the step on screen is not printed
         // again. JSON lines show every event.
@@ -202,7 +203,7 @@ public:
             return kExitFailure;
         }
         const auto fixes =
-            Engine::WalkSimulator::planFixes(engine->getPathResult(), DataManager::getInstance()->mapScale, options);
+            Sim::WalkSimulator::planFixes(engine->getPathResult(), DataManager::getInstance()->mapScale, options);
         walker.walk(fixes);
 
         int arrivals = 0;

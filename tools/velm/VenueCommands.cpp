@@ -4,6 +4,7 @@
 #include "VenueChecker.h"
 
 #include "data/DataManager.h"
+#include "data/JsonText.h"
 #include "host/HostServices.h"
 #include "host/desktop/DesktopHost.h"
 
@@ -129,7 +130,7 @@ private:
         auto t0 = Clock::now();
         {
             rapidjson::Document doc;
-            doc.Parse(text.c_str(), text.size());
+            Velm::Data::parseJsonText(text, doc);
         }
         // The loader remembers image versions in the host's store; give it an in-memory one.
         auto previous = Velm::Host::setHostServices(std::make_shared<Velm::Host::DesktopHost>());

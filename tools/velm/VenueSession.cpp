@@ -10,6 +10,7 @@
 #include <rapidjson/error/en.h>
 
 #include "data/DataManager.h"
+#include "data/JsonText.h"
 #include "data/LocalizationManager.h"
 #include "data/ScheduleParser.h"
 #include "host/HostServices.h"
@@ -92,11 +93,9 @@ std::unique_ptr<VenueSession> VenueSession::open(const Args& args, std::ostream&
     if (!readFile(session->path_, text, err)) return nullptr;
 
     rapidjson::Document probe;
-    probe.Parse<rapidjson::kParseIterativeFlag>(text.c_str(), text.size());
-    if (probe.HasParseError()) {
-        err << "velm: " << session->path_ << " is not valid JSON: "
-            << rapidjson::GetParseError_En(probe.GetParseError()) << " at "
-            << position(text, probe.GetErrorOffset()) << "\n";
+    if (const auto parse = Data::parseJsonText(text, probe); !parse) {
+        err << "velm: " << session->path_ << " is not valid JSON: " << parse.message() << " at "
+            << position(text, parse.offset) << "\n";
         return nullptr;
     }
     if (!probe.IsObject()) {
@@ -205,8 +204,21 @@ const char* pathTypeName(int type) {
     }
 }
 
+namespace {
+// Past this a whole count helps no one (about 31,700 years in seconds), and well past
+// it the count no longer fits an integer: such figures are shown in exponent form.
+constexpr double kLargestWholeCount = 1e12;
+
+std::string exponentForm(double value, const char* unit) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3g %s", value, unit);
+    return text;
+}
+} // namespace
+
 std::string formatDuration(double seconds) {
     if (!(seconds >= 0)) return "?";
+    if (seconds >= kLargestWholeCount) return exponentForm(seconds, "s");
     long total = static_cast<long>(seconds + 0.5);
     if (total < 60) return std::to_string(total) + " s";
     long minutes = total / 60, rest = total % 60;
@@ -215,6 +227,7 @@ std::string formatDuration(double seconds) {
 
 std::string formatDistance(double metres) {
     if (!(metres >= 0)) return "?";
+    if (metres >= kLargestWholeCount) return exponentForm(metres, "m");
     return std::to_string(static_cast<long>(metres + 0.5)) + " m";
 }
 

@@ -87,6 +87,7 @@ public:
     Venue build(double density, int extraTerminals) {
         density_ = density;
         v_.tileUrlPrefix = opt_.tileUrlPrefix;
+        v_.imageUrlPrefix = opt_.imageUrlPrefix;
         v_.mapScale = 2.0;
         v_.mapDirection = 23.5;
         v_.numSearchPaths = 3;
@@ -689,7 +690,7 @@ private:
                     auto& p = v_.pois[static_cast<std::size_t>(id - 1)];
                     p.externalId = "GATE_" + n;
                     p.zIndex = 5;
-                    p.image = "details/gate.jpg";
+                    p.image = "details/gate.png";
                     p.lastStep = T("Gate " + n + " is right in front of you", n + "號登機閘口就在前方", n + "号登机口就在前方",
                                    n + "番ゲートは目の前です", n + "번 게이트가 바로 앞에 있습니다");
                 }
@@ -706,7 +707,7 @@ private:
                 auto& p = v_.pois[static_cast<std::size_t>(id - 1)];
                 p.brandId = bi + 1;
                 p.schedules = shopHours();
-                p.image = "details/brand_" + std::to_string(bi + 1) + ".jpg";
+                p.image = "details/brand_" + std::to_string(bi + 1) + ".png";
                 p.externalId = b.code + "_" + f.name + "_SHOP_" + std::to_string(i);
                 shopPois_.push_back(id);
             }

@@ -6,6 +6,10 @@
 #include <cstring>
 #include <map>
 #include <sys/stat.h>
+#include <cstdint>
+#include <vector>
+
+#include "platform/FileUtils.h"
 
 namespace VenueGen {
 namespace {
@@ -164,6 +168,12 @@ cairo_surface_t* renderFloorLevel(const Venue& v, const Floor& floor, int zoomLe
     return surface;
 }
 
+static cairo_status_t appendPng(void* closure, const unsigned char* data, unsigned int length) {
+    auto* out = static_cast<std::vector<std::uint8_t>*>(closure);
+    out->insert(out->end(), data, data + length);
+    return CAIRO_STATUS_SUCCESS;
+}
+
 static cairo_surface_t* cut(cairo_surface_t* level, int tileSize, int row, int column) {
     int w = cairo_image_surface_get_width(level), h = cairo_image_surface_get_height(level);
     int tw = std::min(tileSize, w - column * tileSize), th = std::min(tileSize, h - row * tileSize);
@@ -207,13 +217,12 @@ long writeTiles(const Venue& venue, const std::string& dir, std::string& error,
                 for (int c = 0; c < cols; ++c) {
                     cairo_surface_t* tile = cut(level, venue.tileSize, r, c);
                     std::string path = rowDir + "/" + std::to_string(c) + ".png";
-                    std::string tmp = path + ".tmp";
-                    bool ok = tile && cairo_surface_write_to_png(tile, tmp.c_str()) == CAIRO_STATUS_SUCCESS &&
-                              std::rename(tmp.c_str(), path.c_str()) == 0;
+                    std::vector<std::uint8_t> png;
+                    bool ok = tile && cairo_surface_write_to_png_stream(tile, appendPng, &png) == CAIRO_STATUS_SUCCESS &&
+                              Velm::Platform::FileUtils::getInstance().writeDataToFile(png, path);
                     if (tile)
                         cairo_surface_destroy(tile);
                     if (!ok) {
-                        std::remove(tmp.c_str());
                         error = "cannot write " + path;
                         cairo_surface_destroy(level);
                         return -1;

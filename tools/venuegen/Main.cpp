@@ -2,9 +2,11 @@
 // the interface translations and the built-in building/floor table.
 
 #include "FloorPlanRenderer.h"
+#include "ImageRenderer.h"
 #include "FloorTable.h"
 #include "Translations.h"
 #include "VenueJsonWriter.h"
+#include "platform/FileUtils.h"
 
 #include <chrono>
 #include <cstdio>
@@ -17,7 +19,7 @@ namespace {
 const char* kUsage =
     "usage: venuegen [--seed N] [--scale sample|1k|10k|100k|1m|NODES] [--out FILE]\n"
     "                [--tiles DIR] [--translations FILE] [--floor-table FILE]\n"
-    "                [--tile-url-prefix URL] [--quiet]\n"
+    "                [--tile-url-prefix URL] [--images DIR] [--image-url-prefix URL] [--quiet]\n"
     "With no output option, writes the venue document to standard output.\n";
 
 bool parseCount(const std::string& s, std::size_t& out) {
@@ -41,24 +43,14 @@ bool parseCount(const std::string& s, std::size_t& out) {
 }
 
 bool writeText(const std::string& path, const std::string& text) {
-    std::string tmp = path + ".tmp";
-    std::FILE* f = std::fopen(tmp.c_str(), "wb");
-    if (!f)
-        return false;
-    bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    ok = std::fclose(f) == 0 && ok;
-    if (!ok || std::rename(tmp.c_str(), path.c_str()) != 0) {
-        std::remove(tmp.c_str());
-        return false;
-    }
-    return true;
+    return Velm::Platform::FileUtils::getInstance().writeStringToFile(text, path);
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
     VenueGen::GeneratorOptions options;
-    std::string out, tiles, translations, floorTable;
+    std::string out, tiles, images, translations, floorTable;
     bool quiet = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
@@ -96,6 +88,10 @@ int main(int argc, char** argv) {
             value(floorTable);
         } else if (a == "--tile-url-prefix") {
             value(options.tileUrlPrefix);
+        } else if (a == "--images") {
+            value(images);
+        } else if (a == "--image-url-prefix") {
+            value(options.imageUrlPrefix);
         } else if (a == "--quiet") {
             quiet = true;
         } else {
@@ -139,7 +135,16 @@ int main(int argc, char** argv) {
         if (!quiet)
             std::fprintf(stderr, "venuegen: wrote %ld tiles under %s at %.2f s\n", n, tiles.c_str(), elapsed());
     }
-    if (out.empty() && tiles.empty() && translations.empty() && floorTable.empty())
+    if (!images.empty()) {
+        long n = VenueGen::writeImages(venue, images, error);
+        if (n < 0) {
+            std::fprintf(stderr, "venuegen: %s\n", error.c_str());
+            return 1;
+        }
+        if (!quiet)
+            std::fprintf(stderr, "venuegen: wrote %ld images under %s at %.2f s\n", n, images.c_str(), elapsed());
+    }
+    if (out.empty() && tiles.empty() && images.empty() && translations.empty() && floorTable.empty())
         std::fputs(VenueGen::venueJsonString(venue).c_str(), stdout);
     return 0;
 }

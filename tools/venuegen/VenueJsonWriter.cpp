@@ -1,6 +1,7 @@
 #include "VenueJsonWriter.h"
 
-#include <rapidjson/filewritestream.h>
+#include "platform/FileUtils.h"
+
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
@@ -40,6 +41,15 @@ public:
         for (int i : v)
             w_.Int(i);
         w_.EndArray();
+    }
+    // An image name from the model becomes an address on the venue's image server.
+    void image(const char* k, const std::string& name) { str(k, name.empty() ? name : imagePrefix_ + name); }
+    void images(const char* k, const Texts& names) {
+        Texts t = names;
+        for (auto& n : t)
+            if (!n.empty())
+                n = imagePrefix_ + n;
+        texts(k, t);
     }
     void texts(const char* k, const Texts& t) {
         w_.Key(k);
@@ -85,7 +95,7 @@ public:
         num("id", c.id);
         texts("name", c.name);
         str("external_id", c.externalId);
-        str("image", c.image);
+        image("image", c.image);
         boolean("has_details", c.hasDetails);
         boolean("invisible", c.invisible);
         boolean("unsearchable", c.unsearchable);
@@ -121,6 +131,7 @@ public:
     }
 
     void venue(const Venue& v) {
+        imagePrefix_ = v.imageUrlPrefix;
         w_.StartObject();
         dbl("map_scale", v.mapScale);
         dbl("map_direction", v.mapDirection);
@@ -241,7 +252,7 @@ public:
             boolean("status", true);
             num("z_index", m.zIndex);
             texts("content", m.content);
-            texts("images", m.images);
+            images("images", m.images);
             w_.EndObject();
         }
         w_.EndArray();
@@ -257,8 +268,8 @@ public:
             ints("reference_ids", p.referenceIds);
             texts("message", p.message);
             texts("details", p.detail);
-            str("pin_image", p.pinImage);
-            str("banner_icon", p.bannerIcon);
+            image("pin_image", p.pinImage);
+            image("banner_icon", p.bannerIcon);
             num("active_radius", p.activeRadius);
             schedules("schedules", p.schedules);
             w_.EndObject();
@@ -306,10 +317,10 @@ public:
             num("z_index", p.zIndex);
             num("brand_id", p.brandId);
             ints("poi_category_ids", p.categories);
-            str("marker_image", p.markerImage);
-            str("image", p.image);
+            image("marker_image", p.markerImage);
+            image("image", p.image);
             boolean("not_covered", false);
-            str("pin_image", "pins/poi_pin.png");
+            image("pin_image", kPoiPinImage);
             str("external_id", p.externalId);
             texts("name", p.name);
             texts("last_step_message", p.lastStep);
@@ -394,6 +405,7 @@ public:
 
 private:
     W& w_;
+    std::string imagePrefix_;
 };
 
 } // namespace
@@ -406,23 +418,9 @@ std::string venueJsonString(const Venue& venue) {
 }
 
 bool writeVenueJson(const Venue& venue, const std::string& path, std::string& error) {
-    std::string tmp = path + ".tmp";
-    std::FILE* f = std::fopen(tmp.c_str(), "wb");
-    if (!f) {
-        error = "cannot open " + tmp + ": " + std::strerror(errno);
-        return false;
-    }
-    std::vector<char> buffer(1 << 16);
-    rapidjson::FileWriteStream os(f, buffer.data(), buffer.size());
-    rapidjson::Writer<rapidjson::FileWriteStream> w(os);
-    DocWriter<rapidjson::Writer<rapidjson::FileWriteStream>>(w).venue(venue);
-    os.Put('\n');
-    os.Flush();
-    bool ok = std::ferror(f) == 0;
-    ok = (std::fclose(f) == 0) && ok;
-    if (!ok || std::rename(tmp.c_str(), path.c_str()) != 0) {
-        error = "cannot write " + path + ": " + std::strerror(errno);
-        std::remove(tmp.c_str());
+    // A private temporary file beside the target, renamed over it when complete.
+    if (!Velm::Platform::FileUtils::getInstance().writeStringToFile(venueJsonString(venue) + "\n", path)) {
+        error = "cannot write " + path;
         return false;
     }
     return true;

@@ -162,6 +162,7 @@ struct Venue {
     double mapScale = 2.0;     // map pixels per metre
     double mapDirection = 0;   // heading offset
     std::string tileUrlPrefix;
+    std::string imageUrlPrefix;  // prepended to every image name in the document
     int numSearchPaths = 3;
     double defaultZoom = 0.5;
     int tileSize = 256;
@@ -197,7 +198,11 @@ struct GeneratorOptions {
     std::uint64_t seed = 20261222;
     std::size_t targetNodes = 0; // 0: the bundled sample's size
     std::string tileUrlPrefix = "http://127.0.0.1:8765/tiles/";
+    std::string imageUrlPrefix = "http://127.0.0.1:8765/images/";
 };
+
+// The picture every POI's pin shows.
+inline const char* const kPoiPinImage = "pins/poi_pin.png";
 
 Venue generateAirport(const GeneratorOptions& options);
 

@@ -8,6 +8,7 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include "data/JsonText.h"
 #include "platform/KeyValueStore.h"
 #include "platform/Log.h"
 
@@ -70,8 +71,7 @@ bool DesktopHost::loadTranslationsFile(const std::string& path) {
 
 bool DesktopHost::loadTranslationsText(const std::string& text) {
     rapidjson::Document doc;
-    doc.Parse<rapidjson::kParseIterativeFlag>(text.data(), text.size());
-    if (doc.HasParseError() || !doc.IsObject()) {
+    if (!Data::parseJsonText(text, doc) || !doc.IsObject()) {
         Log::write(LogPriority::Warn, kTag, "the translations are not a JSON object of languages; ignored");
         return false;
     }

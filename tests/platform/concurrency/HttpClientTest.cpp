@@ -7,6 +7,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <atomic>
 #include <chrono>
@@ -28,6 +29,27 @@ using Velm::Testing::LogCapture;
 
 namespace {
 
+std::string gzipped(const std::string& plain) {
+    z_stream z{};
+    deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY);
+    std::string out(deflateBound(&z, plain.size()), '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(plain.data()));
+    z.avail_in = static_cast<uInt>(plain.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    deflate(&z, Z_FINISH);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return out;
+}
+
+// Bodies past the test client's 64 KiB limit.
+constexpr std::size_t kTestLimit = 64 * 1024;
+const std::string& largeBody() {
+    static const std::string body(1 << 20, 'x');
+    return body;
+}
+
 // A tile server on loopback with the answers the client must handle.
 class LoopbackServer {
 public:
@@ -47,6 +69,34 @@ public:
             res.status = 302;
             res.set_header("Location", "file:///etc/passwd");
         });
+        // 1 MiB of zeros in about 1 KiB of gzip.
+        server_.Get("/bomb", [this](const httplib::Request& req, httplib::Response& res) {
+            acceptEncoding_ = req.get_header_value("Accept-Encoding");
+            res.set_header("Content-Encoding", "gzip");
+            res.set_content(gzipped(std::string(1 << 20, '\0')), "image/png");
+        });
+        server_.Get("/large", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content(largeBody(), "image/png");
+        });
+        server_.Get("/large-chunked", [](const httplib::Request&, httplib::Response& res) {
+            res.set_chunked_content_provider("image/png", [](size_t offset, httplib::DataSink& sink) {
+                if (offset >= largeBody().size()) {
+                    sink.done();
+                    return true;
+                }
+                return sink.write(largeBody().data() + offset, 16384);
+            });
+        });
+        server_.Get("/large-error", [](const httplib::Request&, httplib::Response& res) {
+            res.status = 500;
+            res.set_chunked_content_provider("text/plain", [](size_t offset, httplib::DataSink& sink) {
+                if (offset >= largeBody().size()) {
+                    sink.done();
+                    return true;
+                }
+                return sink.write(largeBody().data() + offset, 16384);
+            });
+        });
         server_.Get("/slow", [this](const httplib::Request&, httplib::Response& res) {
             slowStarted_.fetch_add(1);
             // Holds the answer back until released or two seconds pass.
@@ -64,6 +114,7 @@ public:
     }
     std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
     int slowStarted() const { return slowStarted_.load(); }
+    std::string acceptEncoding() const { return acceptEncoding_; }
     bool running() { return port_ > 0 && server_.is_running(); }
 
 private:
@@ -72,6 +123,7 @@ private:
     std::thread thread_;
     std::atomic<int> slowStarted_{0};
     std::atomic<bool> release_{false};
+    std::string acceptEncoding_;
 };
 
 // A loopback port with nothing listening on it.
@@ -201,6 +253,32 @@ TEST_F(HttpClientTest, OnlyHttpAndHttpsAreFetched) {
     const Outcome redirected = fetch(server.url("/to-file"));
     EXPECT_FALSE(redirected.succeed);
     EXPECT_TRUE(redirected.body.find("root:") == std::string::npos);
+}
+
+TEST_F(HttpClientTest, BodiesPastTheLimitFailAndKeepNothing) {
+    EXPECT_EQ(client.getMaxBodySize(), HttpClient::kDefaultMaxBodySize);
+    client.setMaxBodySize(kTestLimit);
+    // Declared length, no length (chunked), decoded size of a small gzip body, and an error status.
+    for (const char* path : {"/large", "/large-chunked", "/bomb", "/large-error"}) {
+        SCOPED_TRACE(path);
+        LogCapture log;
+        const Outcome o = fetch(server.url(path));
+        EXPECT_FALSE(o.succeed);
+        EXPECT_TRUE(o.body.empty()) << o.body.size();
+        EXPECT_EQ(o.error, "response body larger than 65536 bytes");
+        EXPECT_TRUE(log.containsFragment("dropped " + server.url(path)));
+    }
+    EXPECT_EQ(server.acceptEncoding(), "gzip, deflate");
+
+    // A request may ask for more than the client's limit; within it the body arrives whole.
+    std::optional<Outcome> out;
+    auto req = request(server.url("/bomb"), out);
+    req->setMaxBodySize(1 << 20);
+    client.send(req);
+    ASSERT_TRUE(queue.drainUntil([&] { return out.has_value(); }, 5s));
+    EXPECT_TRUE(out->succeed) << out->error;
+    EXPECT_EQ(out->body, std::string(1 << 20, '\0'));
+    EXPECT_EQ(fetch(server.url("/tile.png")).code, 200);
 }
 
 TEST_F(HttpClientTest, CancelInFlightDropsTheCallback) {

@@ -13,6 +13,7 @@
 #include "platform/TaskQueue.h"
 #include "platform/TextureCache.h"
 #include "support/LogCapture.h"
+#include "support/TemporaryDirectory.h"
 
 using namespace std::chrono_literals;
 using Velm::Platform::FileUtils;
@@ -33,9 +34,8 @@ struct Loaded {
 class TextureCacheTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/velm-tex-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = std::string(tmpl) + "/";
+        ASSERT_TRUE(scratch.ok());
+        dir = scratch.path() + "/";
         // Widths tell the files apart.
         for (int w = 1; w <= 6; ++w) {
             Image img(w, 2);
@@ -44,8 +44,6 @@ protected:
         }
         ASSERT_TRUE(FileUtils::getInstance().writeStringToFile("\x89PNG\r\n\x1a\nnot really", path("corrupt")));
     }
-    void TearDown() override { std::filesystem::remove_all(dir); }
-
     std::string path(const std::string& name) const { return dir + name + ".png"; }
 
     TextureCache::Ticket load(const std::string& name) {
@@ -62,6 +60,7 @@ protected:
         return out;
     }
 
+    Velm::Testing::TemporaryDirectory scratch{"velm-tex"};
     std::string dir;
     TaskQueue queue;
     TextureCache cache{queue};
@@ -149,9 +148,9 @@ TEST_F(TextureCacheTest, RelativeNamesUseTheSearchPaths) {
 }
 
 TEST(TextureCacheLifetimeTest, DestroyingTheCacheWithLoadsPendingIsSafe) {
-    char tmpl[] = "/tmp/velm-tex-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    const std::string file = std::string(tmpl) + "/a.png";
+    Velm::Testing::TemporaryDirectory scratch("velm-tex");
+    ASSERT_TRUE(scratch.ok());
+    const std::string file = scratch.file("a.png");
     ASSERT_TRUE(Image(64, 64).saveToFile(file));
     TaskQueue queue;
     int called = 0;
@@ -162,7 +161,6 @@ TEST(TextureCacheLifetimeTest, DestroyingTheCacheWithLoadsPendingIsSafe) {
     }
     queue.drain();
     EXPECT_EQ(called, 0);
-    std::filesystem::remove_all(tmpl);
 }
 
 } // namespace

@@ -3,7 +3,11 @@
 #include <rapidjson/document.h>
 #include <rapidjson/error/en.h>
 
+#include "data/JsonText.h"
+#include "platform/FileUtils.h"
+
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <deque>
 #include <functional>
@@ -223,6 +227,13 @@ public:
     static std::string strOr(const Value& o, const char* k) {
         auto m = o.FindMember(k);
         return m != o.MemberEnd() && m->value.IsString() ? std::string(m->value.GetString(), m->value.GetStringLength()) : "";
+    }
+    // Outside text quoted in a message: at most 40 bytes, control bytes shown as '?'.
+    static std::string printable(const std::string& s) {
+        std::string out = s.substr(0, 40);
+        for (char& c : out)
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+        return s.size() > 40 ? out + "..." : out;
     }
     static bool boolOr(const Value& o, const char* k) {
         auto m = o.FindMember(k);
@@ -637,15 +648,39 @@ private:
         bool stepFree;
     };
 
+    // A level with more tiles than this is refused rather than checked file by file,
+    // and a document gets this many file checks in all.
+    static constexpr std::int64_t kMaxTilesChecked = std::int64_t{1} << 18;
+    static constexpr std::int64_t kMaxTileChecksPerDocument = std::int64_t{1} << 20;
+    std::int64_t tileChecksLeft_ = kMaxTileChecksPerDocument;
+
     void tilesOnDisk(int mapId, int zoom, const std::string& version, int w, int h, int tileSize, const std::string& where) {
+        // The version becomes a directory name under DIR: it must stay one plain part.
+        if (!Platform::FileUtils::isSafePathPart(version)) {
+            error(where + ".version", "the version \"" + printable(version) +
+                                          "\" cannot name a tile directory (1 to 255 of A-Z a-z 0-9 . _ -, not . or ..)");
+            return;
+        }
         int depth = 0;
-        for (int c = std::max(w, h); tileSize < c; c = static_cast<int>(c * 0.5))
+        for (std::int64_t c = std::max(w, h); tileSize < c; c /= 2)
             ++depth;
-        int rows = (h + tileSize - 1) / tileSize, cols = (w + tileSize - 1) / tileSize;
+        const std::int64_t rows = (std::int64_t{h} + tileSize - 1) / tileSize;
+        const std::int64_t cols = (std::int64_t{w} + tileSize - 1) / tileSize;
+        if (rows * cols > kMaxTilesChecked) {
+            error(where, std::to_string(rows) + " x " + std::to_string(cols) + " tiles is more than the " +
+                             std::to_string(kMaxTilesChecked) + " a level can have; not checked on disk");
+            return;
+        }
+        if (rows * cols > tileChecksLeft_) {
+            error(where, "the document's levels have more than " + std::to_string(kMaxTileChecksPerDocument) +
+                             " tiles in all; this level is not checked on disk");
+            return;
+        }
+        tileChecksLeft_ -= rows * cols;
         std::size_t missing = 0;
         std::string firstMissing;
-        for (int r = 0; r < rows; ++r)
-            for (int c = 0; c < cols; ++c) {
+        for (std::int64_t r = 0; r < rows; ++r)
+            for (std::int64_t c = 0; c < cols; ++c) {
                 std::string p = opt_.tilesDir + "/" + std::to_string(mapId) + "/" + std::to_string(zoom) + "/" + version + "/" +
                                 std::to_string(depth) + "/" + std::to_string(r) + "/" + std::to_string(c) + ".png";
                 if (!fileExists(p) && missing++ == 0)
@@ -723,10 +758,9 @@ private:
 VenueCheckResult checkVenueText(const std::string& text, const VenueCheckOptions& options) {
     VenueCheckResult result;
     rapidjson::Document doc;
-    // Iterative parsing: nesting depth costs heap, not stack.
-    doc.Parse<rapidjson::kParseIterativeFlag>(text.c_str(), text.size());
-    if (doc.HasParseError()) {
-        std::size_t offset = doc.GetErrorOffset(), line = 1, column = 1;
+    const auto parse = Data::parseJsonText(text, doc);
+    if (!parse) {
+        std::size_t offset = parse.offset, line = 1, column = 1;
         for (std::size_t i = 0; i < offset && i < text.size(); ++i) {
             if (text[i] == '\n') {
                 ++line;
@@ -737,8 +771,7 @@ VenueCheckResult checkVenueText(const std::string& text, const VenueCheckOptions
         }
         result.issues.push_back({VenueIssue::Severity::Error, "",
                                  "not valid JSON at line " + std::to_string(line) + ", column " + std::to_string(column) +
-                                     " (offset " + std::to_string(offset) + "): " +
-                                     rapidjson::GetParseError_En(doc.GetParseError())});
+                                     " (offset " + std::to_string(offset) + "): " + parse.message()});
         return result;
     }
     result.summary.parsed = true;

@@ -1,0 +1,32 @@
+# JNI headers and the JDK tools for libvelm.so and its JVM tests.
+# Prefers $JAVA_HOME, then Debian's OpenJDK 17; an Android NDK toolchain finds
+# jni.h in its sysroot. Sets VELM_JNI_INCLUDE_DIRS, VELM_JAVAC and VELM_JAVA.
+set(_velm_jdk_hints)
+if(DEFINED ENV{JAVA_HOME})
+  list(APPEND _velm_jdk_hints $ENV{JAVA_HOME})
+endif()
+list(APPEND _velm_jdk_hints /usr/lib/jvm/java-17-openjdk-amd64 /usr/lib/jvm/java-17-openjdk-arm64 /usr/lib/jvm/default-java)
+
+set(_velm_include_hints)
+foreach(_h IN LISTS _velm_jdk_hints)
+  list(APPEND _velm_include_hints ${_h}/include)
+endforeach()
+find_path(VELM_JNI_INCLUDE jni.h HINTS ${_velm_include_hints})
+set(VELM_JNI_INCLUDE_DIRS)
+if(VELM_JNI_INCLUDE)
+  find_path(VELM_JNI_MD_INCLUDE jni_md.h HINTS ${VELM_JNI_INCLUDE} ${VELM_JNI_INCLUDE}/linux)
+  set(VELM_JNI_INCLUDE_DIRS ${VELM_JNI_INCLUDE})
+  if(VELM_JNI_MD_INCLUDE)
+    list(APPEND VELM_JNI_INCLUDE_DIRS ${VELM_JNI_MD_INCLUDE})
+  endif()
+  list(REMOVE_DUPLICATES VELM_JNI_INCLUDE_DIRS)
+endif()
+
+set(_velm_bin_hints)
+foreach(_h IN LISTS _velm_jdk_hints)
+  list(APPEND _velm_bin_hints ${_h}/bin)
+endforeach()
+find_program(VELM_JAVAC javac HINTS ${_velm_bin_hints} NO_DEFAULT_PATH)
+find_program(VELM_JAVAC javac)
+find_program(VELM_JAVA java HINTS ${_velm_bin_hints} NO_DEFAULT_PATH)
+find_program(VELM_JAVA java)

@@ -1,0 +1,319 @@
+#include "sim/WalkSimulator.h"
+
+#include <cmath>
+#include <random>
+
+#include "data/DataManager.h"
+#include "platform/Log.h"
+#include "routing/BaseEdge.h"
+
+namespace Velm::Sim {
+
+using Platform::Log;
+
+namespace {
+
+// A fixed epoch for the simulated wall clock, so that whole-second rate limits
+// fall the same way in every run.
+constexpr int64_t kWallEpoch = 1800000000;
+constexpr double kMonotonicEpoch = 1000.0;
+
+struct Leg {
+    double start = 0.0;
+    double end = 0.0;
+    float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    int floorDuring = -1;
+    int floorAfter = -1;
+    // No fixes arrive while riding a people mover or a bus.
+    bool silent = false;
+};
+
+// Gaussian noise from a seeded engine by the Box-Muller transform, so the
+// sequence is the same with every standard library.
+class Noise {
+public:
+    explicit Noise(uint64_t seed) : engine_(seed) {}
+    double next() {
+        const double u1 = (static_cast<double>(engine_() >> 11) + 0.5) / 9007199254740992.0;
+        const double u2 = (static_cast<double>(engine_() >> 11) + 0.5) / 9007199254740992.0;
+        return std::sqrt(-2.0 * std::log(u1)) * std::cos(6.283185307179586 * u2);
+    }
+
+private:
+    std::mt19937_64 engine_;
+};
+
+} // namespace
+
+class WalkSimulator::Recorder : public CoreEngine::Callback, public TTSManagerBridge {
+public:
+    Recorder(WalkSimulator& owner, std::string language) : owner_(owner), language_(std::move(language)) {}
+
+    void onEntryLiftDetected(double, double) override { emit("lift"); }
+    void onArrivalDestination() override { emit("arrival"); }
+    void onBypassDestination() override { emit("bypass"); }
+    void onResetBypassDest() override { emit("bypass_reset"); }
+    void onReroute() override { emit("reroute"); }
+    void onClearSearchResult() override { emit("clear"); }
+    void onStepStepMessageUpdate(int step, std::string text, std::string subText, std::string icon, float,
+                                 float) override {
+        WalkEvent e = make("step");
+        e.navigationStep = step;
+        e.text = std::move(text);
+        e.subText = std::move(subText);
+        e.icon = std::move(icon);
+        owner_.record(std::move(e));
+    }
+    void onMapModeChanged(int mode) override {
+        WalkEvent e = make("map_mode");
+        e.mapMode = mode;
+        owner_.record(std::move(e));
+    }
+    void onPathTypeChecked(CoreEngine::PathType transitType, int turn, int mapId, int areaId,
+                           CoreEngine::PathType typeAfter, int followingMapId, int followingAreaId) override {
+        WalkEvent e = make("transit");
+        e.transit = {transitType, turn, mapId, areaId, typeAfter, followingMapId, followingAreaId};
+        owner_.record(std::move(e));
+    }
+    void onShopNearByPromoMessage(int promotionId, int referenceId) override {
+        WalkEvent e = make("promotion");
+        e.promotionId = promotionId;
+        e.referenceId = referenceId;
+        owner_.record(std::move(e));
+    }
+
+    void onTTSMessageReceived(const std::string& text, bool, bool) override {
+        WalkEvent e = make("speech");
+        e.text = text;
+        owner_.record(std::move(e));
+    }
+    std::string getLanguage() override { return language_; }
+    bool speaks() const { return !language_.empty(); }
+
+private:
+    WalkEvent make(const char* kind) const {
+        WalkEvent e;
+        e.time = owner_.now_;
+        e.kind = kind;
+        e.timeRemaining = owner_.engine_.getNavigationTimeRemaining();
+        e.distanceRemaining = owner_.engine_.getNavigationDistanceRemaining();
+        e.fix = owner_.lastFix_;
+        return e;
+    }
+    void emit(const char* kind) { owner_.record(make(kind)); }
+
+    WalkSimulator& owner_;
+    std::string language_;
+};
+
+WalkSimulator::WalkSimulator(CoreEngine& engine, std::string ttsLanguage)
+    : engine_(engine), recorder_(std::make_unique<Recorder>(*this, std::move(ttsLanguage))) {
+    previousCallback_ = engine_.getCallback();
+    engine_.setCallback(recorder_.get());
+    engine_.setTTSManagerBridge(recorder_->speaks() ? recorder_.get() : nullptr);
+    CoreEngine::Clock clock;
+    clock.wallSeconds = [this] { return kWallEpoch + static_cast<int64_t>(std::floor(now_)); };
+    clock.monotonicSeconds = [this] { return kMonotonicEpoch + now_; };
+    engine_.setClock(std::move(clock));
+}
+
+WalkSimulator::~WalkSimulator() {
+    engine_.setCallback(previousCallback_);
+    engine_.setTTSManagerBridge(nullptr);
+    engine_.setClock(CoreEngine::Clock());
+}
+
+void WalkSimulator::record(WalkEvent event) {
+    if (sink_) sink_(event);
+    events_.push_back(std::move(event));
+}
+
+std::vector<SimulatedFix> WalkSimulator::planFixes(const CoreEngine::PathResult& route, double mapScale,
+                                                   const WalkOptions& options) {
+    std::vector<SimulatedFix> fixes;
+    if (route.nodes.empty() || !route.nodes.front().current) return fixes;
+    const double scale = mapScale > 0.0 ? mapScale : 1.0;
+    const double speed = options.walkingSpeed > 0.0 ? options.walkingSpeed : 1.3;
+    const double baseInterval = options.fixInterval > 0.0 ? options.fixInterval : 1.0;
+
+    std::vector<Leg> legs;
+    double t = 0.0;
+    for (const Routing::PathNode& node : route.nodes) {
+        if (!node.current || !node.next) continue;
+        Leg leg;
+        leg.start = t;
+        leg.x0 = node.current->x;
+        leg.y0 = node.current->y;
+        leg.x1 = node.next->x;
+        leg.y1 = node.next->y;
+        leg.floorDuring = node.current->mapId;
+        leg.floorAfter = node.next->mapId;
+        const double metres = std::hypot(leg.x1 - leg.x0, leg.y1 - leg.y0) / scale;
+        double duration = metres / speed;
+        if (!Routing::BaseEdge::isWalkable(node.nextPathType)) {
+            if (const Routing::Edge* e = node.getNextEdge()) duration = std::max(duration, e->getWeight());
+            leg.silent = node.nextPathType == Routing::BaseEdge::PEOPLE_MOVER ||
+                         node.nextPathType == Routing::BaseEdge::SHUTTLE_BUS;
+        }
+        leg.end = t + duration;
+        t = leg.end;
+        legs.push_back(leg);
+    }
+    if (options.walkAwayMetres > 0.0 && !legs.empty()) {
+        // Back along the walked legs of the last floor, as far as asked.
+        double left = options.walkAwayMetres;
+        const int floor = legs.back().floorAfter;
+        for (size_t k = legs.size(); k-- > 0 && left > 0.0;) {
+            const Leg& walked = legs[k];
+            if (walked.floorDuring != floor || walked.floorAfter != floor) break;
+            const double metres = std::hypot(walked.x1 - walked.x0, walked.y1 - walked.y0) / scale;
+            if (metres <= 0.0) continue;
+            const double share = std::min(1.0, left / metres);
+            Leg back;
+            back.start = t;
+            back.end = t + metres * share / speed;
+            back.x0 = walked.x1;
+            back.y0 = walked.y1;
+            back.x1 = static_cast<float>(walked.x1 + (walked.x0 - walked.x1) * share);
+            back.y1 = static_cast<float>(walked.y1 + (walked.y0 - walked.y1) * share);
+            back.floorDuring = back.floorAfter = floor;
+            t = back.end;
+            left -= metres * share;
+            legs.push_back(back);
+        }
+    }
+    if (options.standSeconds > 0.0 && !legs.empty()) {
+        Leg stand;
+        stand.start = t;
+        stand.end = t + options.standSeconds;
+        stand.x0 = stand.x1 = legs.back().x1;
+        stand.y0 = stand.y1 = legs.back().y1;
+        stand.floorDuring = stand.floorAfter = legs.back().floorAfter;
+        t = stand.end;
+        legs.push_back(stand);
+    }
+    if (legs.empty()) return fixes;
+    if (!std::isfinite(t) || t < 0.0) {
+        Log::write(Platform::LogPriority::Warn, "WalkSimulator", "walk: the route takes no finite time (%g s); no fixes",
+                   t);
+        return fixes;
+    }
+    double interval = baseInterval;
+    if (t / interval > static_cast<double>(kMaxFixes - 1)) {
+        interval = t / static_cast<double>(kMaxFixes - 1);
+        Log::write(Platform::LogPriority::Warn, "WalkSimulator",
+                   "walk: the route takes %.0f s; fixes every %.3g s instead of every %.3g s", t, interval, baseInterval);
+    }
+
+    Noise noise(options.seed);
+    const double sigma = options.noiseMetres > 0.0 ? options.noiseMetres * scale : 0.0;
+    const auto fixAt = [&](double when, const Leg& leg, bool arrived) {
+        const double span = leg.end - leg.start;
+        const double f = span > 0.0 ? std::min(1.0, std::max(0.0, (when - leg.start) / span)) : 1.0;
+        SimulatedFix fix;
+        fix.time = when;
+        double x = leg.x0 + (leg.x1 - leg.x0) * f;
+        double y = leg.y0 + (leg.y1 - leg.y0) * f;
+        if (sigma > 0.0) {
+            x += noise.next() * sigma;
+            y += noise.next() * sigma;
+        }
+        fix.location = CoreEngine::SPLocation(static_cast<float>(x), static_cast<float>(y), 0.0f,
+                                              arrived ? leg.floorAfter : leg.floorDuring);
+        return fix;
+    };
+
+    // People look where they are going: the device faces a point a few metres
+    // ahead along the route, so it turns as a corner comes near rather than
+    // after it, and position noise never swings the compass.
+    const double lookAhead = 3.0 * scale;
+    const auto withFacing = [&](SimulatedFix fix, size_t legIndex, double when) {
+        const Leg& leg = legs[legIndex];
+        if (leg.floorDuring != leg.floorAfter) return fix;
+        const double span = leg.end - leg.start;
+        const double f = span > 0.0 ? std::min(1.0, std::max(0.0, (when - leg.start) / span)) : 1.0;
+        const double px = leg.x0 + (leg.x1 - leg.x0) * f, py = leg.y0 + (leg.y1 - leg.y0) * f;
+        double left = lookAhead, ax = px, ay = py;
+        for (size_t k = legIndex; k < legs.size() && left > 0.0; ++k) {
+            const Leg& next = legs[k];
+            if (next.floorDuring != leg.floorDuring || next.floorAfter != leg.floorDuring) break;
+            const double sx = k == legIndex ? px : next.x0, sy = k == legIndex ? py : next.y0;
+            const double length = std::hypot(next.x1 - sx, next.y1 - sy);
+            if (length <= 0.0) continue;
+            const double share = std::min(1.0, left / length);
+            ax = sx + (next.x1 - sx) * share;
+            ay = sy + (next.y1 - sy) * share;
+            left -= length * share;
+        }
+        if (std::hypot(ax - px, ay - py) > 1e-3) {
+            fix.hasFacing = true;
+            fix.facingDx = static_cast<float>(ax - px);
+            fix.facingDy = static_cast<float>(ay - py);
+        }
+        return fix;
+    };
+
+    size_t current = 0;
+    // Counted, not summed: the count stays bounded whatever rounding does to `when`.
+    for (size_t n = 1; n < kMaxFixes; ++n) {
+        const double when = interval * static_cast<double>(n);
+        if (!(when < t)) break;
+        while (current + 1 < legs.size() && when > legs[current].end) ++current;
+        if (legs[current].silent && when < legs[current].end) continue;
+        // A fix at the very end of a ride is already on the ride's destination floor.
+        fixes.push_back(withFacing(fixAt(when, legs[current], when >= legs[current].end), current, when));
+    }
+    fixes.push_back(fixAt(t, legs.back(), true));
+    return fixes;
+}
+
+bool WalkSimulator::startAtPoi(int fromPoiId, int toPoiId) {
+    DataManager* store = DataManager::getInstance();
+    const Data::POI* from = nullptr;
+    for (const Data::POI& p : store->pois) {
+        if (p.getId() == fromPoiId) {
+            from = &p;
+            break;
+        }
+    }
+    if (!from) {
+        Log::debug("JNICoreEngine", "walk: no POI with id %d", fromPoiId);
+        return false;
+    }
+    SimulatedFix start;
+    start.time = now_;
+    start.location = CoreEngine::SPLocation(from->getX(), from->getY(), from->getZ(), from->getMapId());
+    feed(start);
+    const std::vector<CoreEngine::PathResult> found = engine_.searchPathByPOI(-1, toPoiId, -1, true);
+    if (found.empty()) {
+        Log::debug("JNICoreEngine", "walk: no route from POI %d to POI %d", fromPoiId, toPoiId);
+        return false;
+    }
+    engine_.setMapMode(CoreEngine::MAP_MODE_NAVIGATION);
+    return true;
+}
+
+void WalkSimulator::feed(const SimulatedFix& fix) {
+    now_ = fix.time;
+    // The compass follows the direction of travel: heading + bearing(ahead -> user) = 360.
+    const double dx = fix.hasFacing ? fix.facingDx : fix.location.x - lastFix_.x;
+    const double dy = fix.hasFacing ? fix.facingDy : fix.location.y - lastFix_.y;
+    if ((fix.hasFacing || fix.location.floor == lastFix_.floor) && std::hypot(dx, dy) > 1e-3) {
+        double back = std::atan2(-dx, -dy) * 57.29578;
+        if (back < 0.0) back += 360.0;
+        const double heading = std::fmod(360.0 - back, 360.0);
+        engine_.onCompassUpdate(static_cast<float>(heading - DataManager::getInstance()->mapDirection));
+    }
+    lastFix_ = fix.location;
+    engine_.onIndoorLocationUpdate(fix.beaconType, fix.location);
+}
+
+void WalkSimulator::walk(const std::vector<SimulatedFix>& fixes) {
+    const double base = now_;
+    for (SimulatedFix fix : fixes) {
+        fix.time += base;
+        feed(fix);
+    }
+}
+
+} // namespace Velm::Sim

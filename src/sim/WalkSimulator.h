@@ -1,0 +1,109 @@
+#pragma once
+// Walks a route with simulated position fixes and records what the engine tells
+// the host on the way. Used by `velm navigate`, the demo and the walk tests.
+// Deterministic: time is a hand clock advanced fix by fix, and the optional
+// position noise comes from a seeded generator.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/CoreEngine.h"
+
+namespace Velm::Sim {
+
+using Engine::CoreEngine;
+using Engine::TTSManagerBridge;
+
+struct WalkOptions {
+    double walkingSpeed = 1.3;  // metres per second on walkways
+    double fixInterval = 1.0;   // seconds between fixes
+    double noiseMetres = 0.0;   // standard deviation of the position noise, per axis
+    uint64_t seed = 1;
+    // After the destination: turn round and walk this far back along the route
+    // (on the destination floor), then stand for standSeconds. Lets a passed
+    // destination show and reset.
+    double walkAwayMetres = 0.0;
+    double standSeconds = 0.0;
+};
+
+struct SimulatedFix {
+    double time = 0.0;  // seconds since the walk started
+    int beaconType = 1;
+    CoreEngine::SPLocation location;
+    // Where the walker faces (map units, noise-free); without one the compass
+    // follows the step from the previous fix.
+    bool hasFacing = false;
+    float facingDx = 0.0f;
+    float facingDy = 0.0f;
+};
+
+struct WalkEvent {
+    double time = 0.0;
+    // "step", "speech", "transit", "reroute", "arrival", "bypass", "bypass_reset",
+    // "promotion", "lift", "map_mode", "clear"
+    std::string kind;
+    int navigationStep = 0;
+    std::string text;
+    std::string subText;
+    std::string icon;
+    // onPathTypeChecked arguments, in their order
+    std::vector<int> transit;
+    int promotionId = 0;
+    int referenceId = 0;
+    int mapMode = 0;
+    float timeRemaining = 0.0f;
+    float distanceRemaining = 0.0f;
+    CoreEngine::SPLocation fix;
+};
+
+class WalkSimulator {
+public:
+    using Sink = std::function<void(const WalkEvent&)>;
+    static constexpr size_t kMaxFixes = 10000;
+
+    // ttsLanguage: the language the simulated speech service reports ("" for no speech service).
+    WalkSimulator(CoreEngine& engine, std::string ttsLanguage);
+    ~WalkSimulator();
+    WalkSimulator(const WalkSimulator&) = delete;
+    WalkSimulator& operator=(const WalkSimulator&) = delete;
+
+    // Fixes along the route's vertices: walkways at walking pace, transits over
+    // their edge duration (the fix keeps the boarding floor until the ride ends).
+    // Whatever the venue or the options say, a walk has at most kMaxFixes fixes:
+    // a longer one gets them further apart (with a log line). A walk whose length
+    // is not a finite time gets none.
+    static std::vector<SimulatedFix> planFixes(const CoreEngine::PathResult& route, double mapScale,
+                                               const WalkOptions& options);
+
+    // Places the user at a POI (an ordinary fix outside navigation), plans the
+    // route to another POI and starts navigation. False when either POI is
+    // unknown or no route exists; the reason goes to the log.
+    bool startAtPoi(int fromPoiId, int toPoiId);
+
+    // Feeds one fix at its time; the events it causes go to the sink and events().
+    void feed(const SimulatedFix& fix);
+    // Feeds every fix in order.
+    void walk(const std::vector<SimulatedFix>& fixes);
+
+    void setSink(Sink sink) { sink_ = std::move(sink); }
+    const std::vector<WalkEvent>& events() const { return events_; }
+    double now() const { return now_; }
+    // Moves the hand clock without a fix.
+    void advance(double seconds) { now_ += seconds; }
+
+private:
+    class Recorder;
+    void record(WalkEvent event);
+
+    CoreEngine& engine_;
+    std::unique_ptr<Recorder> recorder_;
+    CoreEngine::Callback* previousCallback_ = nullptr;
+    std::vector<WalkEvent> events_;
+    Sink sink_;
+    double now_ = 0.0;
+    CoreEngine::SPLocation lastFix_;
+};
+
+} // namespace Velm::Sim
