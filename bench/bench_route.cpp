@@ -29,6 +29,7 @@
 #include <memory>
 #include <new>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -582,6 +583,135 @@ void BM_RequestOwnGraph(benchmark::State& state, const std::string& name, int k)
     reportPairs(state, perPair);
 }
 
+// Re-routes: the user leaves the route of a pair and asks again for one route
+// to the same destination, as the engine's re-route does (the destination's
+// tree kept from the first re-route, the first search confined to routes
+// within the tree's own). Each position is a walkway leaving the route a few
+// vertices on; the first re-route of a destination (which builds the tree) is
+// reported apart. The reference is one Dijkstra on the same request graph.
+struct Reroutes {
+    std::vector<double> first, later, dijkstra;
+    int checked = 0;
+};
+
+std::vector<Pair> deviations(Venue& v, const Pair& pair, size_t count) {
+    std::vector<Pair> out;
+    const std::vector<Found> route = yenRoutes(requestGraph(v, pair), kPosition, pair.to, 1);
+    if (route.empty())
+        return out;
+    const std::vector<int>& ids = route[0].ids;
+    std::set<int> on(ids.begin(), ids.end());
+    Graph& g = *v.graph;
+    const size_t step = std::max<size_t>(1, ids.size() / (count + 1));
+    for (size_t i = step; i + 1 < ids.size() && out.size() < count; i += step) {
+        BaseVertex* u = g.find_vertex(ids[i]);
+        if (!u)
+            continue;
+        // A walkway out of the route vertex that the route does not take.
+        const Graph::Row row = g.outRow(u->index());
+        for (uint32_t k = row.firstSlot; k < row.firstSlot + row.size; ++k) {
+            const int x = g.vertexAt(static_cast<int>(row.to[k]))->getID();
+            if (on.count(x) || g.slotOf(static_cast<int>(row.to[k]), u->index()) < 0)
+                continue;
+            Pair p;
+            p.from = x; // the position stands 30 % along the walkway from x back to the route
+            p.to = pair.to;
+            p.kind = "deviation";
+            const double w = g.slotWeight(g.slotOf(static_cast<int>(row.to[k]), u->index()));
+            auto leg = [&](int to, double t) {
+                return Path(kPosition, 0, kPosition, to, true, t, t, 0.0f, false, false, t, t, 0, std::string(),
+                            std::vector<Velm::Data::Schedule>{});
+            };
+            p.legs = {leg(x, 0.3 * w), leg(ids[i], 0.7 * w)};
+            p.splitA = x;
+            p.splitB = ids[i];
+            out.push_back(p);
+            break;
+        }
+    }
+    return out;
+}
+
+// One re-route as the engine makes it; returns the route found.
+std::vector<Found> reroute(Venue& v, const Pair& p) {
+    RequestSkip skip{p.splitA, p.splitB};
+    VenueSearchGraph::Request r{skip};
+    r.split = true;
+    r.splitA = p.splitA;
+    r.splitB = p.splitB;
+    r.legs = &p.legs;
+    r.wantTree = true;
+    r.treeTargetId = p.to;
+    std::shared_ptr<const VenueSearchGraph::DestinationTree> tree;
+    Graph g = v.shared.requestGraph(v.paths, 1, r, &tree);
+    BaseVertex* source = g.find_vertex(kPosition);
+    const double bound = tree && source ? VenueSearchGraph::routeBound(g, source->index(), *tree) : Graph::DISCONNECT;
+    std::vector<Found> out;
+    auto take = [&](YenTopKShortestPathsAlg& yen) {
+        if (yen.has_next()) {
+            BasePath* path = yen.next();
+            Found f{path->Weight(), {}};
+            for (BaseVertex* x : path->vertices())
+                f.ids.push_back(x->getID());
+            out.push_back(f);
+        }
+    };
+    if (bound < Graph::DISCONNECT) {
+        YenTopKShortestPathsAlg yen(g, source, g.find_vertex(p.to), tree->toTarget.data(),
+                                    bound + 1e-9 * std::max(1.0, bound));
+        take(yen);
+    } else {
+        YenTopKShortestPathsAlg yen(g, source, g.find_vertex(p.to));
+        take(yen);
+    }
+    return out;
+}
+
+void BM_Reroute(benchmark::State& state, const std::string& name) {
+    Venue& v = venue(name);
+    const size_t destinations = std::min<size_t>(v.pairs.size(), 12);
+    std::vector<std::vector<Pair>> positions;
+    for (size_t j = 0; j < destinations; ++j)
+        positions.push_back(deviations(v, v.pairs[j], 6));
+    Reroutes r;
+    for (auto _ : state) {
+        for (size_t j = 0; j < destinations; ++j) {
+            if (positions[j].empty())
+                continue;
+            v.shared.clear(); // a new destination: no tree yet (the structure is rebuilt untimed)
+            state.PauseTiming();
+            requestGraph(v, positions[j][0]);
+            state.ResumeTiming();
+            for (size_t i = 0; i < positions[j].size(); ++i) {
+                const Pair& p = positions[j][i];
+                auto t0 = Clock::now();
+                std::vector<Found> got = reroute(v, p);
+                const double ms = since(t0);
+                (i == 0 ? r.first : r.later).push_back(ms);
+                state.PauseTiming();
+                Graph g = requestGraph(v, p);
+                if (got != yenRoutes(g, kPosition, p.to, 1))
+                    state.SkipWithError("a re-route found another route than a plain search");
+                ++r.checked;
+                auto t1 = Clock::now();
+                DijkstraShortestPathAlg dijkstra(&g);
+                std::unique_ptr<BasePath> path(dijkstra.get_shortest_path(g.find_vertex(kPosition), g.find_vertex(p.to)));
+                benchmark::DoNotOptimize(path->Weight());
+                r.dijkstra.push_back(since(t1));
+                state.ResumeTiming();
+            }
+        }
+    }
+    state.counters["first_median_ms"] = quantile(r.first, 0.5);
+    state.counters["later_median_ms"] = quantile(r.later, 0.5);
+    state.counters["later_p90_ms"] = quantile(r.later, 0.9);
+    state.counters["later_max_ms"] = quantile(r.later, 1.0);
+    state.counters["dijkstra_median_ms"] = quantile(r.dijkstra, 0.5);
+    state.counters["later_ratio"] = quantile(r.later, 0.5) / quantile(r.dijkstra, 0.5);
+    state.counters["first_ratio"] = quantile(r.first, 0.5) / quantile(r.dijkstra, 0.5);
+    state.counters["checked"] = r.checked;
+}
+
 // How many pairs the peers run: all of them on small venues, a first few on
 // large ones (igraph takes seconds per pair there); VELM_BENCH_PEER_PAIRS overrides.
 size_t peerPairs(const Venue& v, int k) {
@@ -589,7 +719,7 @@ size_t peerPairs(const Venue& v, int k) {
         return std::min(v.pairs.size(), static_cast<size_t>(std::max(1, std::atoi(s))));
     if (v.graph->get_vertex_num() <= 20000)
         return v.pairs.size();
-    return std::min(v.pairs.size(), static_cast<size_t>(k <= 3 ? 8 : 4));
+    return std::min(v.pairs.size(), static_cast<size_t>(k <= 3 ? 8 : 2));
 }
 
 void BM_Igraph(benchmark::State& state, const std::string& name, int k) {
@@ -699,6 +829,7 @@ void registerAll() {
             continue;
         reg("BM_StructureBuild/" + name, [name](benchmark::State& s) { BM_StructureBuild(s, name); }, 10);
         reg("BM_Dijkstra/" + name, [name](benchmark::State& s) { BM_Dijkstra(s, name); }, n * repetitions());
+        reg("BM_Reroute/" + name, [name](benchmark::State& s) { BM_Reroute(s, name); }, 3);
         for (int k : {3, 10}) {
             const std::string suffix = name + "/" + std::to_string(k);
             reg("BM_Request/" + suffix, [name, k](benchmark::State& s) { BM_Request(s, name, k); }, n * repetitions());
