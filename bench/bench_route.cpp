@@ -234,10 +234,10 @@ bool placePosition(const Venue& v, Pair& pair) {
         return false;
     const Graph::Row row = g.outRow(s->index());
     for (uint32_t k = row.firstSlot; k < row.firstSlot + row.size; ++k) {
-        const int x = static_cast<int>(row.to[k]);
+        const int x = static_cast<int>(row.to[k - row.firstSlot]);
         if (g.slotOf(x, s->index()) < 0)
             continue;
-        const double w = row.weight[k];
+        const double w = row.weight[k - row.firstSlot];
         const int xid = g.vertexAt(x)->getID();
         auto leg = [&](int to, double t) {
             return Path(kPosition, 0, kPosition, to, true, t, t, 0.0f, false, false, t, t, 0, std::string(),
@@ -398,8 +398,8 @@ struct IgraphCopy {
                 if (g.isEdgeRemoved(k))
                     continue;
                 ends.push_back(u);
-                ends.push_back(static_cast<igraph_integer_t>(row.to[k]));
-                w.push_back(row.weight[k]);
+                ends.push_back(static_cast<igraph_integer_t>(row.to[k - row.firstSlot]));
+                w.push_back(row.weight[k - row.firstSlot]);
             }
         }
         igraph_vector_int_t edges;
@@ -610,14 +610,14 @@ std::vector<Pair> deviations(Venue& v, const Pair& pair, size_t count) {
         // A walkway out of the route vertex that the route does not take.
         const Graph::Row row = g.outRow(u->index());
         for (uint32_t k = row.firstSlot; k < row.firstSlot + row.size; ++k) {
-            const int x = g.vertexAt(static_cast<int>(row.to[k]))->getID();
-            if (on.count(x) || g.slotOf(static_cast<int>(row.to[k]), u->index()) < 0)
+            const int x = g.vertexAt(static_cast<int>(row.to[k - row.firstSlot]))->getID();
+            if (on.count(x) || g.slotOf(static_cast<int>(row.to[k - row.firstSlot]), u->index()) < 0)
                 continue;
             Pair p;
             p.from = x; // the position stands 30 % along the walkway from x back to the route
             p.to = pair.to;
             p.kind = "deviation";
-            const double w = g.slotWeight(g.slotOf(static_cast<int>(row.to[k]), u->index()));
+            const double w = g.slotWeight(g.slotOf(static_cast<int>(row.to[k - row.firstSlot]), u->index()));
             auto leg = [&](int to, double t) {
                 return Path(kPosition, 0, kPosition, to, true, t, t, 0.0f, false, false, t, t, 0, std::string(),
                             std::vector<Velm::Data::Schedule>{});
@@ -632,7 +632,8 @@ std::vector<Pair> deviations(Venue& v, const Pair& pair, size_t count) {
     return out;
 }
 
-// One re-route as the engine makes it; returns the route found.
+// One re-route as the engine makes it; returns the route found (checked
+// against Yen's first route on the same graph).
 std::vector<Found> reroute(Venue& v, const Pair& p) {
     RequestSkip skip{p.splitA, p.splitB};
     VenueSearchGraph::Request r{skip};
@@ -647,22 +648,16 @@ std::vector<Found> reroute(Venue& v, const Pair& p) {
     BaseVertex* source = g.find_vertex(kPosition);
     const double bound = tree && source ? VenueSearchGraph::routeBound(g, source->index(), *tree) : Graph::DISCONNECT;
     std::vector<Found> out;
-    auto take = [&](YenTopKShortestPathsAlg& yen) {
-        if (yen.has_next()) {
-            BasePath* path = yen.next();
-            Found f{path->Weight(), {}};
-            for (BaseVertex* x : path->vertices())
-                f.ids.push_back(x->getID());
-            out.push_back(f);
-        }
-    };
-    if (bound < Graph::DISCONNECT) {
-        YenTopKShortestPathsAlg yen(g, source, g.find_vertex(p.to), tree->toTarget.data(),
-                                    bound + 1e-9 * std::max(1.0, bound));
-        take(yen);
-    } else {
-        YenTopKShortestPathsAlg yen(g, source, g.find_vertex(p.to));
-        take(yen);
+    // One route: the first search alone, on the request graph itself.
+    DijkstraShortestPathAlg dijkstra(&g);
+    if (bound < Graph::DISCONNECT)
+        dijkstra.setPruning(tree->toTarget.data(), bound + 1e-9 * std::max(1.0, bound));
+    std::unique_ptr<BasePath> path(dijkstra.get_shortest_path(source, g.find_vertex(p.to)));
+    if (path->length() > 1) {
+        Found f{path->Weight(), {}};
+        for (BaseVertex* x : path->vertices())
+            f.ids.push_back(x->getID());
+        out.push_back(f);
     }
     return out;
 }
@@ -774,7 +769,7 @@ void dumpForPeers(const std::string& dir) {
                 const Graph::Row row = g.outRow(u);
                 for (uint32_t k = row.firstSlot; k < row.firstSlot + row.size; ++k)
                     if (g.isEdgeRemoved(k))
-                        pairs << "- " << g.vertexAt(u)->getID() << " " << g.vertexAt(static_cast<int>(row.to[k]))->getID() << "\n";
+                        pairs << "- " << g.vertexAt(u)->getID() << " " << g.vertexAt(static_cast<int>(row.to[k - row.firstSlot]))->getID() << "\n";
             }
             for (const Path& leg : p.legs) {
                 std::snprintf(line, sizeof line, "+ %d %d %.17g\n", leg.getStartNodeId(), leg.getEndNodeId(), leg.getDuration());
@@ -797,9 +792,9 @@ int coldMemory(const std::string& name) {
     Venue& v = venue(name);
     if (v.pairs.empty())
         return 1;
-    long long before = g_liveBytes.load();
     v.shared.clear();
-    before = g_liveBytes.load();
+    RecycledStock::releaseAll(); // the structure takes no arrays stocked by choosing the pairs
+    const long long before = g_liveBytes.load();
     requestGraph(v, v.pairs[0]); // builds the shared structure
     const long long structure = g_liveBytes.load() - before;
     RecycledStock::releaseAll();

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <mutex>
 #include <limits>
+#include <memory>
+#include <optional>
 #include <set>
 
 #include "data/DataManager.h"
@@ -11,6 +13,7 @@
 #include "platform/Log.h"
 #include "routing/Utilities.h"
 #include "routing/VertexMap.h"
+#include "routing/ksp/DijkstraShortestPathAlg.h"
 #include "routing/ksp/Graph.h"
 #include "routing/ksp/VenueSearchGraph.h"
 #include "routing/ksp/YenTopKShortestPathsAlg.h"
@@ -42,14 +45,33 @@ std::vector<CoreEngine::PathResult> CoreEngine::searchAlg(Graph& graph, int from
 
     BaseVertex* source = graph.get_vertex(fromId);
     BaseVertex* target = graph.get_vertex(toId);
-    YenTopKShortestPathsAlg yen = toTarget ? YenTopKShortestPathsAlg(graph, source, target, toTarget, limit)
-                                           : YenTopKShortestPathsAlg(graph, source, target);
+    // One route is the first search's own: it runs on the request graph
+    // itself, without the copy Yen's algorithm keeps for its removals.
+    std::optional<YenTopKShortestPathsAlg> yen;
+    std::unique_ptr<BasePath> single;
+    if (maxResults == 1) {
+        DijkstraShortestPathAlg dijkstra(&graph);
+        if (toTarget) dijkstra.setPruning(toTarget, limit);
+        if (source && target) single.reset(dijkstra.get_shortest_path(source, target));
+        if (single && single->length() <= 1) single.reset(); // no route, or source and target are one vertex
+    } else if (toTarget) {
+        yen.emplace(graph, source, target, toTarget, limit);
+    } else {
+        yen.emplace(graph, source, target);
+    }
+    bool singleTaken = false;
+    auto hasNext = [&] { return yen ? yen->has_next() : single && !singleTaken; };
+    auto takeNext = [&]() -> BasePath* {
+        if (yen) return yen->next();
+        singleTaken = true;
+        return single.get();
+    };
 
     int counter = 1;
     // The count first: asking for a next route prepares its deviations, work
     // wasted once enough routes are out.
-    while (counter - 1 < maxResults && yen.has_next()) {
-        BasePath* found = yen.next();
+    while (counter - 1 < maxResults && hasNext()) {
+        BasePath* found = takeNext();
         ++counter;
         if (!found) continue;
 

@@ -170,7 +170,7 @@ void DijkstraShortestPathAlg::run(uint32_t start, int stop, double radius, bool&
         } else if (Forward) {
             const Graph::Row row = g.outRow(static_cast<int>(c));
             for (uint32_t k = row.firstSlot, end = row.firstSlot + row.size; k < end; ++k)
-                relax(row.to[k], row.weight[k], [&] { return k; });
+                relax(row.to[k - row.firstSlot], row.weight[k - row.firstSlot], [&] { return k; });
         }
     }
     exhausted = true;
@@ -262,10 +262,10 @@ bool DijkstraShortestPathAlg::relaxForwardAt(int v) {
     if (!g.isVertexRemoved(v)) {
         const Graph::Row row = g.outRow(v);
         for (uint32_t k = row.firstSlot, end = row.firstSlot + row.size; k < end; ++k) {
-            uint32_t n = row.to[k];
+            uint32_t n = row.to[k - row.firstSlot];
             if (g.isEdgeRemoved(k) || g.isVertexRemoved(static_cast<int>(n)))
                 continue;
-            double sum = distanceAt(static_cast<int>(n)) + row.weight[k];
+            double sum = distanceAt(static_cast<int>(n)) + row.weight[k - row.firstSlot];
             if (sum < cost) {
                 cost = sum;
                 next = static_cast<int>(n);

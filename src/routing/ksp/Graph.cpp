@@ -19,7 +19,63 @@ Graph::Topology::~Topology() {
     RecycledBuffers<double>::give(inWeight);
 }
 
+namespace {
+
+// Mark arrays whose every entry is 0, kept per thread for requests on a
+// shared structure: such a request sets a few base marks and clears just those
+// when it ends, so none pays a fill of arrays as large as the venue.
+class CleanMarks {
+public:
+    static void take(std::vector<uint32_t>& v, size_t size) {
+        if (Stock* stock = current(true); stock && !stock->s.empty()) {
+            auto& s = stock->s;
+            size_t best = 0;
+            for (size_t i = 1; i < s.size(); ++i)
+                if (s[i].size() > s[best].size())
+                    best = i;
+            v.swap(s[best]);
+            s[best].swap(s.back());
+            s.pop_back();
+        }
+        v.resize(size, 0); // entries beyond the old size are zeroed, those within already are
+    }
+    static void give(std::vector<uint32_t>& v) {
+        Stock* stock = current(false);
+        if (!stock || stock->s.size() >= 4 || v.capacity() < 16384)
+            return;
+        stock->s.emplace_back();
+        stock->s.back().swap(v);
+    }
+
+private:
+    struct Stock {
+        std::vector<std::vector<uint32_t>> s;
+        Stock() { state() = 1; }
+        ~Stock() { state() = 2; }
+    };
+    // 0 unused, 1 live, 2 gone (graphs held by static objects end after it).
+    static unsigned char& state() {
+        thread_local unsigned char value = 0;
+        return value;
+    }
+    static Stock* current(bool create) {
+        if (state() == 2 || (state() == 0 && !create))
+            return nullptr;
+        thread_local Stock stock;
+        return &stock;
+    }
+};
+
+} // namespace
+
 Graph::~Graph() {
+    if (m_cleanMarks) {
+        for (uint32_t slot : m_baseSlots)
+            m_edgeMark[slot] = 0;
+        CleanMarks::give(m_vertexMark);
+        CleanMarks::give(m_edgeMark);
+        return;
+    }
     RecycledBuffers<uint32_t>::give(m_vertexMark);
     RecycledBuffers<uint32_t>::give(m_edgeMark);
 }
@@ -128,17 +184,21 @@ Graph::Graph(std::shared_ptr<const Topology> base, const std::vector<uint32_t>& 
     }
     m_sourceVertices = static_cast<int>(rows.size());
 
-    if (removedSlots.empty())
+    for (uint32_t slot : removedSlots)
+        if (slot < m)
+            m_baseSlots.push_back(slot);
+    std::sort(m_baseSlots.begin(), m_baseSlots.end());
+    m_baseSlots.erase(std::unique(m_baseSlots.begin(), m_baseSlots.end()), m_baseSlots.end());
+    if (m_baseSlots.empty())
         return;
-    ensureMarks();
-    for (uint32_t slot : removedSlots) {
-        if (slot >= m || m_edgeMark[slot] == kBaseMark)
-            continue;
+    CleanMarks::take(m_vertexMark, static_cast<size_t>(vertexSlots()));
+    CleanMarks::take(m_edgeMark, m + m_extraOutTo.size());
+    m_cleanMarks = true;
+    for (uint32_t slot : m_baseSlots)
         m_edgeMark[slot] = kBaseMark;
-        ++m_baseRemovedCount;
-    }
-    m_hasBase = m_baseRemovedCount > 0;
-    m_anyRemoved = m_hasBase;
+    m_baseRemovedCount = static_cast<int>(m_baseSlots.size());
+    m_hasBase = true;
+    m_anyRemoved = true;
 }
 
 namespace {
@@ -160,6 +220,7 @@ Graph::Graph(const Graph& other)
       m_removedUnknownIds(other.m_removedUnknownIds), m_markGen(other.m_markGen),
       m_anyRemoved(other.m_anyRemoved), m_transient(other.m_transient), m_hasBase(other.m_hasBase),
       m_baseRemovedCount(other.m_baseRemovedCount), m_sourceVertices(other.m_sourceVertices),
+      m_baseSlots(other.m_baseSlots),
       m_consistent(other.m_consistent) {
     // Marks are as large as the graph: stocked storage spares the page faults.
     copyRecycled(m_vertexMark, other.m_vertexMark);
@@ -449,7 +510,7 @@ int Graph::slotOf(int u, int v) const {
         return m_topo->edgeSlot(static_cast<uint32_t>(u), static_cast<uint32_t>(v));
     const Row row = outRow(u);
     for (uint32_t i = 0; i < row.size; ++i)
-        if (row.to[row.firstSlot + i] == static_cast<uint32_t>(v))
+        if (row.to[i] == static_cast<uint32_t>(v))
             return static_cast<int>(row.firstSlot + i);
     return -1;
 }
@@ -475,9 +536,9 @@ void Graph::get_adjacent_vertices(const BaseVertex* vertex, std::vector<BaseVert
         return;
     const Row row = outRow(vertex->index());
     for (uint32_t k = row.firstSlot, end = row.firstSlot + row.size; k < end; ++k) {
-        if (isEdgeRemoved(k) || isVertexRemoved(static_cast<int>(row.to[k])))
+        if (isEdgeRemoved(k) || isVertexRemoved(static_cast<int>(row.to[k - row.firstSlot])))
             continue;
-        out.push_back(vertexAt(static_cast<int>(row.to[k])));
+        out.push_back(vertexAt(static_cast<int>(row.to[k - row.firstSlot])));
     }
 }
 
@@ -514,6 +575,7 @@ void Graph::ensureMarks() {
 void Graph::removeVertexAt(int index) {
     ensureMarks();
     m_transient = true;
+    m_cleanMarks = false;
     if (m_vertexMark[static_cast<size_t>(index)] != kBaseMark)
         m_vertexMark[static_cast<size_t>(index)] = m_markGen;
 }
@@ -526,6 +588,7 @@ void Graph::recoverVertexAt(int index) {
 void Graph::removeEdgeSlot(int slot) {
     ensureMarks();
     m_transient = true;
+    m_cleanMarks = false;
     if (m_edgeMark[static_cast<size_t>(slot)] != kBaseMark)
         m_edgeMark[static_cast<size_t>(slot)] = m_markGen;
 }

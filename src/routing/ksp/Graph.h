@@ -161,8 +161,8 @@ public:
     }
     bool isEdgeRemoved(uint32_t slot) const { return m_anyRemoved && m_edgeMark[slot] >= m_markGen; }
 
-    // Outgoing arcs of a vertex, the request's own sources included. Slots are
-    // contiguous: firstSlot + i is the slot of arc i.
+    // Outgoing arcs of a vertex, the request's own sources included: to[i]
+    // and weight[i] for i below size; firstSlot + i is the slot of arc i.
     struct Row {
         const uint32_t* to = nullptr;
         const double* weight = nullptr;
@@ -174,13 +174,16 @@ public:
         if (index < 0)
             return {};
         const uint32_t u = static_cast<uint32_t>(index);
-        if (u < t.vertices.size())
-            return {t.outTo.data(), t.outWeight.data(), t.outStart[u], t.outStart[u + 1] - t.outStart[u]};
+        if (u < t.vertices.size()) {
+            const uint32_t b = t.outStart[u];
+            return {t.outTo.data() + b, t.outWeight.data() + b, b, t.outStart[u + 1] - b};
+        }
         const size_t k = u - t.vertices.size();
         if (k + 1 >= m_extraOutStart.size())
             return {};
-        return {m_extraOutTo.data() - t.outTo.size(), m_extraOutWeight.data() - t.outTo.size(),
-                static_cast<uint32_t>(t.outTo.size()) + m_extraOutStart[k], m_extraOutStart[k + 1] - m_extraOutStart[k]};
+        const uint32_t b = m_extraOutStart[k];
+        return {m_extraOutTo.data() + b, m_extraOutWeight.data() + b, static_cast<uint32_t>(t.outTo.size()) + b,
+                m_extraOutStart[k + 1] - b};
     }
     // Outgoing slot of the edge u -> v (positions), or -1.
     int slotOf(int u, int v) const;
@@ -273,5 +276,9 @@ private:
     bool m_hasBase = false;
     int m_baseRemovedCount = 0;
     int m_sourceVertices = 0;
+    std::vector<uint32_t> m_baseSlots; // ascending
+    // The mark arrays hold nothing but the base marks (they go back to a stock
+    // of all-zero arrays once those are cleared).
+    bool m_cleanMarks = false;
     bool m_consistent = true;
 };

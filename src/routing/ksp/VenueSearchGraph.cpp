@@ -107,7 +107,7 @@ double VenueSearchGraph::routeBound(const Graph& request, int source, const Dest
     const Graph::Row row = request.outRow(source);
     for (uint32_t k = row.firstSlot; k < row.firstSlot + row.size; ++k)
         if (!request.isEdgeRemoved(k))
-            best = std::min(best, row.weight[k] + along(static_cast<int>(row.to[k])));
+            best = std::min(best, row.weight[k - row.firstSlot] + along(static_cast<int>(row.to[k - row.firstSlot])));
     return best;
 }
 

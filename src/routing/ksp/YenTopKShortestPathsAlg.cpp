@@ -209,7 +209,7 @@ void YenTopKShortestPathsAlg::expand(size_t j, bool resolving) {
     auto hasUsableSuccessor = [&](int v) {
         const Graph::Row row = m_graph.outRow(v);
         for (uint32_t k = row.firstSlot, end = row.firstSlot + row.size; k < end; ++k)
-            if (!m_graph.isEdgeRemoved(k) && !m_graph.isVertexRemoved(static_cast<int>(row.to[k])))
+            if (!m_graph.isEdgeRemoved(k) && !m_graph.isVertexRemoved(static_cast<int>(row.to[k - row.firstSlot])))
                 return true;
         return false;
     };
