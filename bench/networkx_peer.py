@@ -3,7 +3,7 @@
 pairs bench_route dumped (each venue's graph, then per pair the arcs the
 request leaves out and the position's legs) and checks its weights against
 ours. Prints JSON: {venue: {"median_s": s, "max_s": s, "pairs": n, "match": bool}}.
-Large venues run the first VELM_BENCH_NX_PAIRS pairs (2 by default: NetworkX takes tens of seconds per pair there)."""
+Large venues run the first VELM_BENCH_NX_PAIRS pairs (1 by default: NetworkX takes from seconds to minutes per pair there)."""
 import itertools
 import json
 import os
@@ -49,7 +49,7 @@ def main(folder):
                 g.add_edge(int(u), int(v), weight=float(w))
         pairs = read_pairs(pairs_file)
         if g.number_of_nodes() > 20000:
-            pairs = pairs[: int(os.environ.get("VELM_BENCH_NX_PAIRS", "2"))]
+            pairs = pairs[: int(os.environ.get("VELM_BENCH_NX_PAIRS", "1"))]
         times, match = [], True
         for p in pairs:
             h = g.copy()

@@ -24,6 +24,8 @@ else
   echo "(no venue generator in $BUILD: synthetic venues)"
 fi
 export VELM_BENCH_DUMP="$OUT"
+# The generated sample tiles and images, served over loopback by the tile benchmark.
+export VELM_BENCH_TILES_DIR="$BUILD/data/sample"
 
 # Timings on one pinned core (VELM_BENCH_CPU, the last one by default): the
 # machine may be shared, so the figures to quote are same-run medians and ratios.

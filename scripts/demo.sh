@@ -18,6 +18,36 @@ fi
 
 section() { printf '\n== %s\n\n' "$1"; }
 
+# The sample's floor tiles and images on a loopback server for the run's views;
+# a free port, so that demos running side by side never collide. Stopped on exit.
+tileserver="$build/tools/tileserver/velm-tileserver"
+served="$build/data/sample"
+work="$(mktemp -d)"
+server_pid=""
+cleanup() {
+  if [ -n "$server_pid" ]; then
+    kill "$server_pid" 2>/dev/null || true
+    wait "$server_pid" 2>/dev/null || true
+  fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+tile_base=""
+if [ -x "$tileserver" ] && [ -d "$served/tiles" ]; then
+  "$tileserver" "$served" --port 0 >"$work/base" 2>"$work/server.log" &
+  server_pid=$!
+  for _ in $(seq 100); do
+    [ -s "$work/base" ] && break
+    sleep 0.05
+  done
+  tile_base="$(head -n 1 "$work/base")"
+  if [ -z "$tile_base" ]; then
+    echo "demo: the tile server did not start: $(cat "$work/server.log")" >&2
+    exit 1
+  fi
+fi
+export VELM_SAMPLE_TILE_BASE="$tile_base"
+
 section "The sample airport"
 "$velm" venue info "$venue"
 

@@ -1,4 +1,5 @@
-# Configures, builds and runs the consumer example in its own build tree.
+# Configures, builds and runs the consumer example in its own build tree, on
+# the venue VENUE, and checks that it printed exactly EXPECTED.
 execute_process(COMMAND ${CMAKE_COMMAND} -S ${SOURCE} -B ${BINARY} -DCMAKE_BUILD_TYPE= -DCMAKE_CXX_FLAGS=-O0 RESULT_VARIABLE rc)
 if(rc)
   message(FATAL_ERROR "configuring the consumer failed")
@@ -9,8 +10,12 @@ execute_process(COMMAND ${CMAKE_COMMAND} --build ${BINARY} --target consumer -j 
 if(rc)
   message(FATAL_ERROR "building the consumer failed")
 endif()
-execute_process(COMMAND ${BINARY}/consumer RESULT_VARIABLE rc OUTPUT_VARIABLE out)
+execute_process(COMMAND ${BINARY}/consumer ${VENUE} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
 message("${out}")
-if(rc OR NOT out MATCHES "velm consumer ok")
-  message(FATAL_ERROR "the consumer did not run")
+if(rc)
+  message(FATAL_ERROR "the consumer failed (${rc}): ${err}")
+endif()
+file(READ ${EXPECTED} expected)
+if(NOT out STREQUAL expected)
+  message(FATAL_ERROR "the consumer's routes differ from ${EXPECTED}:\n${expected}")
 endif()

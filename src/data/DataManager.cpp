@@ -14,6 +14,7 @@
 #include "host/HostServices.h"
 #include "platform/Log.h"
 #include "routing/VertexMap.h"
+#include "util/FloatPrecision.h"
 #include "util/MapScaleSeam.h"
 
 namespace Velm {
@@ -310,8 +311,8 @@ void DataManager::loadRecords(const Value& root) {
                 return Data::venueDuration(J::DoubleMember(m[k], key, fallback), fallback, "path", id, key);
             };
             // Distance and duration travel through float on the way in.
-            double distance = static_cast<float>(length(Distance, "computed_distance", 1.0));
-            double duration = static_cast<float>(seconds(Duration, "computed_duration", 1.0));
+            double distance = Util::roundToFloatPrecision(length(Distance, "computed_distance", 1.0));
+            double duration = Util::roundToFloatPrecision(seconds(Duration, "computed_duration", 1.0));
             paths.emplace_back(id, J::IntMember(m[TypeId], "path_type_id", 0),
                                J::IntMember(m[Start], "start_node_id", 0), J::IntMember(m[End], "end_node_id", 0), true,
                                distance, duration, static_cast<float>(seconds(Reverse, "duration_reverse", 0)),
@@ -743,7 +744,7 @@ void DataManager::removeAllRefreshListener() { listeners.clear(); }
 // Host key/value cache
 
 std::string DataManager::getUserDefaultString(const std::string& key, const std::string& defaultValue) {
-    std::optional<std::string> answer = Host::hostServices().getUserDefaultString(key, defaultValue);
+    std::optional<std::string> answer = Host::hostServices()->getUserDefaultString(key, defaultValue);
     if (!answer) {
         Log::debug(kLogTag, "getUserDefaultString: the host has no key/value store");
         return std::string();
@@ -753,7 +754,7 @@ std::string DataManager::getUserDefaultString(const std::string& key, const std:
 }
 
 std::string DataManager::setUserDefaultString(const std::string& key, const std::string& value) {
-    std::optional<std::string> answer = Host::hostServices().setUserDefaultString(key, value);
+    std::optional<std::string> answer = Host::hostServices()->setUserDefaultString(key, value);
     if (!answer) {
         Log::debug(kLogTag, "setUserDefaultString: the host has no key/value store");
         return std::string();
@@ -828,6 +829,13 @@ void DataManager::updatePathTime(const std::string& queueKey, float time, bool r
     }
     notePathsChanged();
     if (rebuildGraph) buildGraph();
+}
+
+const Data::POI* DataManager::findPoiById(int id) const {
+    for (const Data::POI& poi : pois) {
+        if (poi.getId() == id) return &poi;
+    }
+    return nullptr;
 }
 
 Data::Promotion* DataManager::findPromotionByPromotionID(int id) {

@@ -74,6 +74,10 @@ public:
     // Applies a live queue time to every path with this key; optionally rebuilds the graph.
     void updatePathTime(const std::string& queueKey, float time, bool rebuildGraph, bool apiDuration);
 
+    // The first POI in list order with this id (a pointer into pois, valid until
+    // the next load), or null. Route requests, schedules and the tools ask here.
+    const Data::POI* findPoiById(int id) const;
+
     // Pointers into promotions, valid until the next load; null when none matches.
     Data::Promotion* findPromotionByPromotionID(int id);
     Data::Promotion* findPromotionByPOIID(int poiId);

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "data/DataManager.h"
+#include "host/GuardedHostCall.h"
 #include "host/HostServices.h"
 #include "platform/Log.h"
 #include "platform/KeyValueStore.h"
@@ -95,14 +96,9 @@ void LocalizationManager::setLanguageChangedCallback(std::function<void()> callb
 
 std::string LocalizationManager::getLocalizedString(const std::string& key, const std::string& code) {
     loadTableNamedIfNeeded(code);
-    try {
-        return Host::hostServices().getLocalizedStringWithSpecifiedLanguage(key, code).value_or(std::string());
-    } catch (const std::exception& e) {
-        Platform::Log::debug("main", "translation of %s failed: %s", key.c_str(), e.what());
-    } catch (...) {
-        Platform::Log::debug("main", "translation of %s failed", key.c_str());
-    }
-    return std::string();
+    return Host::guardedHostCall(
+        "main", [&] { return "translation of " + key; }, "failed", std::string(),
+        [&] { return Host::hostServices()->getLocalizedStringWithSpecifiedLanguage(key, code).value_or(std::string()); });
 }
 
 std::string LocalizationManager::getLocalizedString(const std::string& key) {

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "data/DataManager.h"
+#include "platform/Clock.h"
 #include "platform/Log.h"
 
 namespace Velm {
@@ -134,13 +135,7 @@ void ScheduleParser::parseScheduleByPOIID(int poiId, bool& isOpen, std::string& 
     {
         DataManager* store = DataManager::getInstance();
         std::lock_guard<std::recursive_mutex> lock(store->getStoreMutex());
-        const Data::POI* found = nullptr;
-        for (const Data::POI& poi : store->pois) {
-            if (poi.getId() == poiId) {
-                found = &poi;
-                break;
-            }
-        }
+        const Data::POI* found = store->findPoiById(poiId);
         if (!found) return;
         schedules = found->getSchedules();
     }
@@ -169,6 +164,14 @@ void ScheduleParser::parseDailyScheduleByPromotionID(int promotionId, bool& isOp
     parseScheduleByPromotionID(promotionId, isOpen, text);
 }
 
+bool ScheduleParser::isClosedNow(const std::vector<Data::Schedule>& schedules) {
+    if (schedules.empty()) return false;
+    bool open = true;
+    std::string text;
+    parseSchedule(schedules, open, text);
+    return !open;
+}
+
 void ScheduleParser::setClock(std::function<std::time_t()> clock) {
     std::lock_guard<std::mutex> lock(clockMutex());
     clockSource() = std::move(clock);
@@ -180,7 +183,7 @@ std::time_t ScheduleParser::now() {
         std::lock_guard<std::mutex> lock(clockMutex());
         source = clockSource();
     }
-    return source ? source() : std::time(nullptr);
+    return source ? source() : static_cast<std::time_t>(Platform::Clock::wallSeconds());
 }
 
 } // namespace Velm

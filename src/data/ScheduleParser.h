@@ -23,6 +23,9 @@ public:
     // Weekly rules for today, then dated rules for today (which override).
     // isOpen starts true; text is only written by a matching rule.
     static void parseSchedule(std::vector<Data::Schedule> schedules, bool& isOpen, std::string& text);
+    // Whether these opening hours say closed now; no schedules is never closed.
+    // The one "closed now" of route search, travel times and the tools.
+    static bool isClosedNow(const std::vector<Data::Schedule>& schedules);
     // The same over the schedules of the store's first POI / promotion with
     // this id; nothing is written when there is none.
     static void parseScheduleByPOIID(int poiId, bool& isOpen, std::string& text);
@@ -30,7 +33,7 @@ public:
     static void parseDailyScheduleByPromotionID(int promotionId, bool& isOpen, std::string& text);
 
     // The clock "now" is read from (seconds since the epoch); an empty
-    // function restores the system clock. Tests set any instant here.
+    // function falls back to the core's clock seam (Platform::Clock).
     static void setClock(std::function<std::time_t()> clock);
     static std::time_t now();
 };

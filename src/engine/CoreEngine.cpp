@@ -1,16 +1,17 @@
 #include "engine/CoreEngine.h"
 
 #include <atomic>
-#include <chrono>
-#include <ctime>
 #include <new>
 
 #include "data/DataManager.h"
 #include "data/LocalizationManager.h"
+#include "engine/CallbackOutbox.h"
 #include "engine/EngineBearingEnvironment.h"
 #include "engine/IndexedVenueLookups.h"
+#include "engine/RoutePlanner.h"
 #include "engine/MapViewSeam.h"
 #include "host/AnalyticsLogger.h"
+#include "platform/Clock.h"
 #include "platform/EventDispatcher.h"
 #include "platform/KeyValueStore.h"
 #include "platform/Log.h"
@@ -57,7 +58,9 @@ std::recursive_mutex& CoreEngine::engineMutex() {
     return m;
 }
 
-CoreEngine::CoreEngine() : lookups(std::make_shared<IndexedVenueLookups>()) {
+CoreEngine::CoreEngine()
+    : lookups(std::make_shared<IndexedVenueLookups>()),
+      planner(std::make_unique<RoutePlanner>(*DataManager::getInstance())) {
     mapConfig = Config();
     arConfig = Config();
     mapMode = MAP_MODE_INITIAL;
@@ -91,15 +94,9 @@ CoreEngine::~CoreEngine() {
 
 void CoreEngine::setClock(Clock c) { clock = std::move(c); }
 
-int64_t CoreEngine::wallSeconds() const {
-    if (clock.wallSeconds) return clock.wallSeconds();
-    return static_cast<int64_t>(std::time(nullptr));
-}
+int64_t CoreEngine::wallSeconds() const { return Platform::Clock::wallSeconds(clock); }
 
-double CoreEngine::monotonicSeconds() const {
-    if (clock.monotonicSeconds) return clock.monotonicSeconds();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
+double CoreEngine::monotonicSeconds() const { return Platform::Clock::monotonicSeconds(clock); }
 
 double CoreEngine::mapScale() const {
     // A venue without a usable scale would turn every threshold into a division
@@ -164,7 +161,7 @@ void CoreEngine::setMapMode(MapMode mode) {
     } else if (mode == MAP_MODE_FREE) {
         setEnableCompass(false, false);
     }
-    if (callback) callback->onMapModeChanged(mode);
+    if (Callback* cb = callback) CallbackOutbox::post([cb, mode] { cb->onMapModeChanged(mode); });
 }
 
 void CoreEngine::setEnableCompass(bool enable, bool log) {
@@ -179,7 +176,7 @@ void CoreEngine::setEnableCompass(bool enable, bool log) {
 
 void CoreEngine::setRecenterModeEnabled(bool enabled) {
     recenterModeEnabled = enabled;
-    if (callback) callback->onMapModeChanged(mapMode);
+    if (Callback* cb = callback) CallbackOutbox::post([cb, m = mapMode] { cb->onMapModeChanged(m); });
 }
 
 void CoreEngine::onCompassUpdate(float heading) {
@@ -189,7 +186,7 @@ void CoreEngine::onCompassUpdate(float heading) {
 void CoreEngine::onDataUpdated() {
     lookups->invalidate();
     if (engineReadyReported) return;
-    if (callback) callback->onEngineInitialDone();
+    if (Callback* cb = callback) CallbackOutbox::post([cb] { cb->onEngineInitialDone(); });
     engineReadyReported = true;
 }
 
@@ -230,18 +227,10 @@ int CoreEngine::getBlueDotStayTimeout() const {
 }
 
 float CoreEngine::getDistanceForMasking() const {
-    switch (transitType) {
-    case 9:
-    case 11:
-    case 13:
-    case 14:
-    case 15:
-        return 18.0f;
-    case 10:
-        return std::numeric_limits<float>::max();
-    default:
-        return 8.0f;
-    }
+    using Routing::BaseEdge;
+    if (BaseEdge::isCheckpoint(transitType) || transitType == BaseEdge::SHUTTLE_BUS) return 18.0f;
+    if (transitType == BaseEdge::PEOPLE_MOVER) return std::numeric_limits<float>::max();
+    return 8.0f;
 }
 
 std::vector<CoreEngine::RouteStepIndicator> CoreEngine::getRouteStepIndictors() const {
@@ -250,7 +239,7 @@ std::vector<CoreEngine::RouteStepIndicator> CoreEngine::getRouteStepIndictors() 
 }
 
 void CoreEngine::calibratingStatusIndexChange(int index) {
-    if (callback) callback->onCalibratingStatusIndexChange(index);
+    if (Callback* cb = callback) CallbackOutbox::post([cb, index] { cb->onCalibratingStatusIndexChange(index); });
 }
 
 void CoreEngine::onExitIndoor() {
@@ -280,10 +269,11 @@ void CoreEngine::updateDeviceFacing() {
         deviceFacing = 2;
     }
     if (previousBeaconType != 1 || navigationStep == 2) deviceFacing = 2;
+    Callback* cb = callback;
     if (deviceFacing == 1) {
-        callback->onCameraFacedFront();
+        CallbackOutbox::post([cb] { cb->onCameraFacedFront(); });
     } else if (deviceFacing == 2) {
-        callback->onCameraFacedDown();
+        CallbackOutbox::post([cb] { cb->onCameraFacedDown(); });
     }
 }
 

@@ -2,6 +2,26 @@
 // The navigation engine: one process-wide object that holds the user's position,
 // the route being followed and the last search results, the configuration, the
 // map mode and compass state, and that tells the host about navigation events.
+// It owns its collaborators: the route planner (search and its filters), the
+// venue lookups (snapping, areas, POIs) and the step builder's working state.
+//
+// Threads and locks:
+// - Host threads call every operation (fixes, route requests, modes, getters);
+//   the engine thread (whoever steps the Stage) runs the accelerometer hook,
+//   the bearing calibration's frame and the map view's reads.
+// - Each entry that reads the walking network takes the store mutex
+//   (DataManager::getStoreMutex) for its whole run, so a venue reload or a
+//   live queue time never rebuilds the network under it: onIndoorLocationUpdate,
+//   searchPath, searchPathByPOI, searchPathFromPOIToPOI, reroute.
+// - The engine mutex (engineMutex) guards the route step indicator list:
+//   updateRouteStepIndictors, getRouteStepIndictors, clearSearchResult. When
+//   both are taken, the store mutex comes first.
+// - Other members are plain fields: the host serialises its own calls to them.
+//   calibrationFinished is atomic (the calibration sets it on the engine thread).
+// - No host callback is made while a lock is held: callbacks raised inside an
+//   entry are collected (CallbackOutbox) and delivered on the calling thread, in
+//   the order raised, after the entry has released its locks. A callback may
+//   call back into the engine. The TTS bridge's language is read as a query.
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -16,6 +36,7 @@
 #include "data/POI.h"
 #include "data/Path.h"
 #include "engine/TTSManagerBridge.h"
+#include "platform/Clock.h"
 #include "positioning/SPBeacon.h"
 #include "positioning/SPLocation.h"
 #include "routing/BaseEdge.h"
@@ -31,6 +52,7 @@ class EventListenerAcceleration;
 
 namespace Velm::Engine {
 
+class RoutePlanner;
 class VenueLookups;
 
 class CoreEngine : public DataRefreshListener {
@@ -102,18 +124,16 @@ public:
 
     // Time as the engine reads it: whole wall-clock seconds for the re-route and
     // facing rate limits, a monotonic clock for the passed-destination timer.
-    // Tests install a hand clock; an empty function falls back to the system clock.
-    struct Clock {
-        std::function<int64_t()> wallSeconds;
-        std::function<double()> monotonicSeconds;
-    };
+    // An engine may be given a hand clock of its own; an empty reading falls
+    // back to the core's clock seam (Platform::Clock).
+    using Clock = Platform::ClockSource;
 
     // The process-wide engine, created on first use and never destroyed.
     static CoreEngine* getInstance();
     // The engine if it has been created, without creating it.
     static CoreEngine* peekInstance();
-    // The one engine mutex; it guards the route step indicator list.
-    // Recursive so that a host callback sent under it may read the indicators.
+    // The one engine mutex; it guards the route step indicator list. Recursive,
+    // so that an entry holding it may call another that takes it.
     static std::recursive_mutex& engineMutex();
 
     // The process uses getInstance(); tests and tools may build engines of their own.
@@ -168,6 +188,9 @@ public:
     double getDistanceToNetwork() const { return distanceToNetwork; }
     bool isNearDestination() const { return nearDestination; }
     int getRerouteCount() const { return rerouteCount; }
+    // What started the last re-route the engine ran: "floor_change",
+    // "transit_end", "off_route" ("" before any). Read it in onReroute.
+    const char* getLastRerouteCause() const { return lastRerouteCause; }
     int getLastDestinationId() const { return lastDestinationId; }
     int getLastSourceId() const { return lastSourceId; }
     // onEngineInitialDone has been sent (or would have been, without a callback).
@@ -193,10 +216,7 @@ public:
     std::vector<PathResult> searchPath(int fromId, int toId, int maxResults, bool ignoreSchedules,
                                        const std::string& immigrationAreaKey);
     // k shortest routes over a request's search graph.
-    // toTarget and limit, when given, are what is known of the target (see
-    // YenTopKShortestPathsAlg); the results are the same without them.
-    std::vector<PathResult> searchAlg(Graph& graph, int fromId, int toId, int maxResults,
-                                      const double* toTarget = nullptr, double limit = 0.0);
+    std::vector<PathResult> searchAlg(Graph& graph, int fromId, int toId, int maxResults);
     std::vector<PathResult> searchPathByPOI(int fromId, int poiId, int maxResults, bool keepAsCurrentRoute);
     std::vector<PathResult> searchPathFromPOIToPOI(int startPoiId, int destinationPoiId, int maxResults);
     void reroute(int beaconType, bool force);
@@ -257,6 +277,17 @@ private:
     void reportNoTransit();
     // Moves the current-location vertex onto the route's nearest walkable leg.
     void snapOntoRoute();
+    // Before the route start moves on to legFrom's leg: when that skips a
+    // transit (the exit of a long checkpoint hall is nearer than its start),
+    // keeps the skipped legs, so a person still walking out through the hall
+    // is not taken for one who left the route.
+    void rememberSkippedTransit(const Vertex* legFrom);
+    // Within limit of a leg the user may be walking that snapping cannot follow:
+    // the skipped transit legs above, and the legs at the route start that are
+    // a transit or lead to another floor map.
+    bool onLegTheSnapCannotFollow(float x, float y, int floor, float limit) const;
+    // Within limit of the legs of the transit ahead (from transitStartPoint on).
+    bool onTransitAhead(float x, float y, float limit) const;
     std::string localized(const std::string& key) const;
     std::string spoken(const std::string& key) const;
     std::string mapName(int mapId) const;
@@ -284,6 +315,9 @@ private:
     bool apiNavigationTime = false;
     double apiDuration = 0.0;
     int rerouteCount = 0;
+    const char* lastRerouteCause = "";
+    std::vector<std::pair<Point, Point>> passedTransitLegs;
+    int passedTransitFloor = 0;
     std::vector<SPBeacon> beacons;
     std::unique_ptr<Vertex> currentLocationVertex;
     PathResult pathResult;
@@ -308,6 +342,7 @@ private:
     Clock clock;
     std::function<float()> bearingReader;
     std::shared_ptr<VenueLookups> lookups;
+    std::unique_ptr<RoutePlanner> planner;
     std::shared_ptr<Platform::EventListenerAcceleration> accelerometerListener;
 };
 

@@ -1,5 +1,6 @@
 // Step messages: the look-ahead to the next transit, the wrong-way check, the
 // turn classifier, the localised texts, and the route step indicators.
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -7,6 +8,7 @@
 
 #include "data/DataManager.h"
 #include "data/LocalizationManager.h"
+#include "engine/CallbackOutbox.h"
 #include "engine/CoreEngine.h"
 #include "engine/TextTemplate.h"
 #include "positioning/BearingCalculator.h"
@@ -25,12 +27,29 @@ constexpr float kSimplifyEpsilon = 9.8f;
 constexpr double kChainWalkLimit = 40.0;
 
 bool isWalking(int t) { return BaseEdge::isWalkable(t); }
-bool isLift(int t) { return t == BaseEdge::LIFT_UP || t == BaseEdge::LIFT_DOWN; }
-bool isRide(int t) { return t == BaseEdge::PEOPLE_MOVER || t == BaseEdge::SHUTTLE_BUS; }
+bool isLift(int t) { return BaseEdge::isLift(t); }
+bool isRide(int t) { return BaseEdge::isRide(t); }
 
 glm::vec2 xy(const Routing::Vertex* v) { return glm::vec2(v->x, v->y); }
 CoreEngine::Point flat(const Routing::Vertex* v) { return CoreEngine::Point(v->x, v->y, 0.0f); }
 CoreEngine::Point flat(const glm::vec2& p) { return CoreEngine::Point(p.x, p.y, 0.0f); }
+
+// Where the route leads a few metres on from the user (its end when it is
+// shorter): the direction a person on the route walks in, also just before a
+// corner, which a vertex under the user's feet cannot give.
+glm::vec2 pointAhead(const std::vector<glm::vec2>& walk, const glm::vec2& here, float mapScale) {
+    constexpr float kAheadMetres = 3.0f;
+    float left = kAheadMetres * (mapScale > 0.0f ? mapScale : 1.0f);
+    glm::vec2 from = here;
+    for (size_t k = 1; k < walk.size(); ++k) {
+        const glm::vec2 d = walk[k] - from;
+        const float length = std::sqrt(d.x * d.x + d.y * d.y);
+        if (length >= left) return from + d * (left / length);
+        left -= length;
+        from = walk[k];
+    }
+    return walk.empty() ? here : walk.back();
+}
 
 } // namespace
 
@@ -118,11 +137,16 @@ void CoreEngine::updatePathMessage(std::string* text, std::string* subText, std:
         }
     }
 
+    // The wrong-way check reads the route's own direction at the user: the
+    // simplified approach can drop a corner a few metres ahead (or a short
+    // spur), and its second point then lies round the corner, so a person
+    // walking the route was told they walk the wrong way.
+    const glm::vec2 ahead = pointAhead(approach, xy(here), static_cast<float>(mapScale()));
     approach = Routing::DouglasPeucker::douglasPeucker(approach, kSimplifyEpsilon);
 
     bool wrongWay = false;
     if (approach.size() >= 2) {
-        const float b = Util::MeasurementHelper::bearingBetweenPositions(approach[1], xy(here));
+        const float b = Util::MeasurementHelper::bearingBetweenPositions(ahead, xy(here));
         const float h = bearingReader ? bearingReader() : Positioning::BearingCalculator::getInstance()->getBearing();
         const float x = Util::MeasurementHelper::roundDegree(Util::MeasurementHelper::roundDegree(360.0f - h) - b);
         wrongWay = x >= 110.0f && x <= 290.0f;
@@ -205,8 +229,8 @@ void CoreEngine::updatePathMessage(std::string* text, std::string* subText, std:
 }
 
 void CoreEngine::reportNoTransit() {
-    if (callback) {
-        callback->onPathTypeChecked(BaseEdge::WALKWAY, 0, -1, -1, BaseEdge::WALKWAY, -1, -1);
+    if (Callback* cb = callback) {
+        CallbackOutbox::post([cb] { cb->onPathTypeChecked(BaseEdge::WALKWAY, 0, -1, -1, BaseEdge::WALKWAY, -1, -1); });
     }
 }
 
@@ -221,6 +245,73 @@ void CoreEngine::snapOntoRoute() {
     here->x = q.x;
     here->y = q.y;
     here->mapId = currentLocation.floor;
+}
+
+void CoreEngine::rememberSkippedTransit(const Vertex* legFrom) {
+    std::vector<std::pair<Point, Point>> legs;
+    bool skipsTransit = false;
+    const int floor = currentLocation.floor;
+    for (const PathNode& node : pathResult.nodes) {
+        if (!node.current || !node.next || node.current == legFrom) break;
+        skipsTransit = skipsTransit || !isWalking(node.nextPathType);
+        if (node.current->mapId == floor && node.next->mapId == floor)
+            legs.emplace_back(flat(node.current), flat(node.next));
+    }
+    if (!skipsTransit) return;
+    passedTransitLegs = std::move(legs);
+    passedTransitFloor = floor;
+}
+
+namespace {
+
+float distanceToLeg(const glm::vec2& p, const glm::vec2& u, const glm::vec2& v) {
+    const glm::vec2 d = v - u;
+    const float length2 = d.x * d.x + d.y * d.y;
+    float t = length2 > 0.0f ? ((p.x - u.x) * d.x + (p.y - u.y) * d.y) / length2 : 0.0f;
+    t = std::min(1.0f, std::max(0.0f, t));
+    const glm::vec2 q = u + d * t;
+    return std::hypot(p.x - q.x, p.y - q.y);
+}
+
+} // namespace
+
+bool CoreEngine::onTransitAhead(float x, float y, float limit) const {
+    const glm::vec2 p(x, y);
+    bool inRun = false;
+    for (const PathNode& node : pathResult.nodes) {
+        if (!node.current || !node.next) break;
+        if (!inRun) {
+            inRun = node.nextPathType == transitType && node.current->x == transitStartPoint.x &&
+                    node.current->y == transitStartPoint.y;
+            if (!inRun) continue;
+        } else if (node.nextPathType != transitType) {
+            break;
+        }
+        if (distanceToLeg(p, xy(node.current), xy(node.next)) <= limit) return true;
+    }
+    return false;
+}
+
+bool CoreEngine::onLegTheSnapCannotFollow(float x, float y, int floor, float limit) const {
+    const glm::vec2 p(x, y);
+    if (floor == passedTransitFloor) {
+        for (const auto& [a, b] : passedTransitLegs)
+            if (distanceToLeg(p, glm::vec2(a.x, a.y), glm::vec2(b.x, b.y)) <= limit) return true;
+    }
+    // The legs at the route start that position updates cannot move along: a
+    // checkpoint hall, a walkway over to another floor map.
+    for (const PathNode& node : pathResult.nodes) {
+        if (!node.current || !node.next) break;
+        const bool followed = isWalking(node.nextPathType) && node.current->mapId == node.next->mapId;
+        if (followed) {
+            // The user's own vertex next to a node gives a leg of almost nothing.
+            const glm::vec2 d = xy(node.next) - xy(node.current);
+            if (std::sqrt(d.x * d.x + d.y * d.y) > 0.5 * mapScale()) break;
+            continue;
+        }
+        if (node.current->mapId == floor && distanceToLeg(p, xy(node.current), xy(node.next)) <= limit) return true;
+    }
+    return false;
 }
 
 int CoreEngine::getPathMessage(int beaconType, std::string* text, std::string* subText, std::string* icon,
@@ -271,13 +362,18 @@ int CoreEngine::getPathMessage(int beaconType, std::string* text, std::string* s
         left = currentArea.getId() == transitArea.getId() ? dExit < 5.0 : offBothFloors;
     } else {
         // The host sets this distance on the map's configuration only; the AR
-        // copy never carries the host's value.
-        left = dStart >= mapConfig.transitLeaveDistance;
+        // copy never carries the host's value. A checkpoint hall can be longer
+        // than that distance: a person still inside it has not left it, and a
+        // re-route from there would send them back to its entrance.
+        left = dStart >= mapConfig.transitLeaveDistance &&
+               !onTransitAhead(currentLocation.x, currentLocation.y,
+                               static_cast<float>(getConfig().rerouteThreshold * s));
     }
 
     if (left && isTransiting) {
         unfreezeCurrentLocationVertex();
         snapOntoRoute();
+        lastRerouteCause = "transit_end";
         reroute(beaconType, true);
         updatePathMessage(text, subText, icon, distanceA, distanceB, ttsText);
         isTransiting = false;
@@ -286,9 +382,12 @@ int CoreEngine::getPathMessage(int beaconType, std::string* text, std::string* s
     const Vertex* here = currentLocationVertex.get();
     if (metres(transitStartPoint, here->x, here->y) <= masking) {
         isTransiting = true;
-        if (callback) {
-            callback->onPathTypeChecked(transitType, turnAfterTransit, transitMapId, transitArea.getId(),
-                                        typeAfterTransit, followingTransitMapId, followingTransitArea.getId());
+        if (Callback* cb = callback) {
+            CallbackOutbox::post([cb, type = transitType, turn = turnAfterTransit, mapId = transitMapId, areaId = transitArea.getId(),
+                                   after = typeAfterTransit, followingMapId = followingTransitMapId,
+                                   followingAreaId = followingTransitArea.getId()] {
+                cb->onPathTypeChecked(type, turn, mapId, areaId, after, followingMapId, followingAreaId);
+            });
         }
     } else {
         reportNoTransit();
@@ -342,7 +441,7 @@ int CoreEngine::getPathMessage(int beaconType, std::string* text, std::string* s
         break;
     case BaseEdge::PEOPLE_MOVER:
         *text = localized("KESTRAMAP_NAV_TAKING_APM");
-        if (!transitArea.getName().empty()) *ttsText = *text;
+        if (ttsBridge && !transitArea.getName().empty()) *ttsText = *text;
         *icon = "nav_icon_apm@2x";
         break;
     case BaseEdge::SHUTTLE_BUS:
@@ -449,7 +548,7 @@ void CoreEngine::updateRouteStepIndictors() {
             step.nextMapId = -1;
         } else {
             // The arrival of an escalator, staircase or lift gets no step of its own.
-            add = !(prevType >= BaseEdge::ESCALATOR_UP && prevType <= BaseEdge::LIFT_DOWN);
+            add = !BaseEdge::isFloorChange(prevType);
         }
         if (add) routeStepIndicators.push_back(step);
         prevType = t;

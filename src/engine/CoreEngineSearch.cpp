@@ -1,122 +1,28 @@
-// Route requests: preparing the path list, the k-shortest search, and keeping
-// the outcome as the engine's route.
+// Route requests: placing the user on the network, handing the search to the
+// route planner, and keeping the outcome as the engine's route.
 #include <algorithm>
 #include <mutex>
 #include <limits>
-#include <memory>
-#include <optional>
 #include <set>
 
 #include "data/DataManager.h"
-#include "data/ScheduleParser.h"
+#include "engine/CallbackOutbox.h"
 #include "engine/CoreEngine.h"
+#include "engine/RoutePlanner.h"
 #include "platform/Log.h"
-#include "routing/Utilities.h"
 #include "routing/VertexMap.h"
-#include "routing/ksp/DijkstraShortestPathAlg.h"
-#include "routing/ksp/Graph.h"
-#include "routing/ksp/VenueSearchGraph.h"
-#include "routing/ksp/YenTopKShortestPathsAlg.h"
 
 namespace Velm::Engine {
 
 using Platform::Log;
-using Routing::PathNode;
 
-namespace {
-
-constexpr int kCustomsCheck = 14;
-constexpr int kDepartureImmigration = 9;
-
-bool scheduleClosedNow(const std::vector<Data::Schedule>& schedules) {
-    bool open = true;
-    std::string text;
-    ScheduleParser::parseSchedule(schedules, open, text);
-    return !open;
-}
-
-} // namespace
-
-std::vector<CoreEngine::PathResult> CoreEngine::searchAlg(Graph& graph, int fromId, int toId, int maxResults,
-                                                          const double* toTarget, double limit) {
-    std::vector<PathResult> results;
-    VertexMap* vm = DataManager::getInstance()->vertexMap;
-    if (!vm) return results;
-
-    BaseVertex* source = graph.get_vertex(fromId);
-    BaseVertex* target = graph.get_vertex(toId);
-    // One route is the first search's own: it runs on the request graph
-    // itself, without the copy Yen's algorithm keeps for its removals.
-    std::optional<YenTopKShortestPathsAlg> yen;
-    std::unique_ptr<BasePath> single;
-    if (maxResults == 1) {
-        DijkstraShortestPathAlg dijkstra(&graph);
-        if (toTarget) dijkstra.setPruning(toTarget, limit);
-        if (source && target) single.reset(dijkstra.get_shortest_path(source, target));
-        if (single && single->length() <= 1) single.reset(); // no route, or source and target are one vertex
-    } else if (toTarget) {
-        yen.emplace(graph, source, target, toTarget, limit);
-    } else {
-        yen.emplace(graph, source, target);
-    }
-    bool singleTaken = false;
-    auto hasNext = [&] { return yen ? yen->has_next() : single && !singleTaken; };
-    auto takeNext = [&]() -> BasePath* {
-        if (yen) return yen->next();
-        singleTaken = true;
-        return single.get();
-    };
-
-    int counter = 1;
-    // The count first: asking for a next route prepares its deviations, work
-    // wasted once enough routes are out.
-    while (counter - 1 < maxResults && hasNext()) {
-        BasePath* found = takeNext();
-        ++counter;
-        if (!found) continue;
-
-        PathResult result;
-        bool rejected = false;
-        bool passedCustoms = false;
-        int lastLegType = -1;
-        Vertex* previous = nullptr;
-        const int length = found->length();
-        for (int i = 0; i < length && !rejected; ++i) {
-            Vertex* current = vm->getVertexByID(found->GetVertex(i)->getID());
-            Vertex* next = i + 1 < length ? vm->getVertexByID(found->GetVertex(i + 1)->getID()) : nullptr;
-            if (!current || (i + 1 < length && !next)) {
-                // The search graph and the network disagree (a path names a node
-                // the network lacks): such a route cannot be followed.
-                Log::debug("JNICoreEngine", "route dropped: vertex %d is not in the network",
-                           found->GetVertex(current ? i + 1 : i)->getID());
-                rejected = true;
-                break;
-            }
-            PathNode node(previous, current, next);
-            node.previousPathType = lastLegType;
-            const Routing::Edge* leg = next ? current->outgoingEdges.firstTo(next) : nullptr;
-            if (leg) {
-                node.nextPathType = leg->getPathType();
-                lastLegType = leg->getPathType();
-            } else {
-                node.nextPathType = result.nodes.empty() ? -1 : result.nodes.back().nextPathType;
-            }
-            if (node.nextPathType == kCustomsCheck) passedCustoms = true;
-            if (node.nextPathType == kDepartureImmigration && passedCustoms) rejected = true;
-            result.nodes.push_back(node);
-            previous = current;
-        }
-        if (rejected) continue;
-        result.from = vm->getVertexByID(found->GetVertex(0)->getID());
-        result.to = vm->getVertexByID(found->GetVertex(length - 1)->getID());
-        result.weight = static_cast<float>(found->Weight());
-        results.push_back(result);
-    }
-    return results;
+std::vector<CoreEngine::PathResult> CoreEngine::searchAlg(Graph& graph, int fromId, int toId, int maxResults) {
+    return planner->search(graph, fromId, toId, maxResults);
 }
 
 std::vector<CoreEngine::PathResult> CoreEngine::searchPath(int fromId, int toId, int maxResults, bool ignoreSchedules,
                                                            const std::string& immigrationAreaKey) {
+    CallbackOutbox::Scope deliverAfterUnlocking;
     DataManager* store = DataManager::getInstance();
     // A venue reload must not rebuild the network under a request.
     std::lock_guard<std::recursive_mutex> storeLock(store->getStoreMutex());
@@ -133,77 +39,11 @@ std::vector<CoreEngine::PathResult> CoreEngine::searchPath(int fromId, int toId,
     vm->removeCustomVertex(here);
     if (here->x != 0.0f && here->y != 0.0f) vm->addCustomVertex(here, true);
 
-    // The position's legs join the venue's paths for this request only.
-    std::vector<Data::Path> legs;
-    std::vector<int> neighbours;
-    for (const Routing::Edge* e : here->outgoingEdges) {
-        const double w = e->getWeight();
-        const int to = e->getToVertex()->getId();
-        legs.emplace_back(Vertex::kCurrentLocationId, 0, here->getId(), to, true, w, w, 0.0f, false, false, w, w,
-                          e->getBlueDotStayTime(), std::string(), std::vector<Data::Schedule>());
-        neighbours.push_back(to);
-    }
-
-    // Paths this request leaves out, tested in turn so that a path one test
-    // removes never reaches a later test (nor its log line): the walkway the
-    // position splits, paths closed now, and queues of another immigration area.
-    const bool splitWalkway = neighbours.size() == 2;
-    const int a = splitWalkway ? neighbours[0] : 0;
-    const int b = splitWalkway ? neighbours[1] : 0;
-    auto leaveOut = [&](const Data::Path& p) {
-        if (splitWalkway) {
-            const bool touchesA = p.getStartNodeId() == a || p.getEndNodeId() == a;
-            const bool touchesB = p.getStartNodeId() == b || p.getEndNodeId() == b;
-            if (touchesA && touchesB) return true;
-        }
-        if (!ignoreSchedules && !p.getSchedules().empty() && scheduleClosedNow(p.getSchedules())) return true;
-        if (!immigrationAreaKey.empty() && !p.getQueueTimeKey().empty()) {
-            const std::string area = Routing::Utilities::getAreaNameByIMMAreaKeyname(p.getQueueTimeKey());
-            if (!area.empty() && area != immigrationAreaKey) {
-                Log::console("CP_LOG filter pathId = %i, area= %s, queueTimekey - %s", p.getId(), area.c_str(),
-                             p.getQueueTimeKey().c_str());
-                return true;
-            }
-        }
-        return false;
-    };
-    // The legs go through the same test, as they did when listed with the
-    // venue's paths. Only the walkway test can reach them (they have no hours
-    // and no queue key, so this logs nothing), and only when both neighbours
-    // are one node (or a neighbour has the position's id).
-    legs.erase(std::remove_if(legs.begin(), legs.end(), leaveOut), legs.end());
-
-    if (maxResults == -1) maxResults = store->numSearchPaths;
-    if (fromId == -1) fromId = here->getId();
-
-    // The venue's structure is shared; this request adds only its differences.
-    VenueSearchGraph::Request differences{leaveOut};
-    differences.split = splitWalkway;
-    differences.splitA = a;
-    differences.splitB = b;
-    differences.legs = &legs;
-    // A one-route request (what a re-route asks) keeps the destination's tree:
-    // the next one to the same destination searches only along it.
-    differences.wantTree = maxResults == 1;
-    differences.treeTargetId = toId;
-    std::shared_ptr<const VenueSearchGraph::DestinationTree> tree;
-    Graph graph = VenueSearchGraph::shared().requestGraph(store->paths, store->pathsVersion(), differences, &tree);
-    const double* toTarget = nullptr;
-    double limit = 0.0;
-    if (tree) {
-        const BaseVertex* source = graph.find_vertex(fromId);
-        const double bound = source ? VenueSearchGraph::routeBound(graph, source->index(), *tree)
-                                    : std::numeric_limits<double>::infinity();
-        if (bound < Graph::DISCONNECT) {
-            toTarget = tree->toTarget.data();
-            // Slack for rounding: the tree's sums run the other way.
-            limit = bound + 1e-9 * std::max(1.0, bound);
-        }
-    }
-    std::vector<PathResult> results = searchAlg(graph, fromId, toId, maxResults, toTarget, limit);
+    RouteRequest request{fromId, toId, maxResults, ignoreSchedules, immigrationAreaKey};
+    std::vector<PathResult> results = planner->plan(request, *here);
     if (!results.empty()) pathResult = results[0];
 
-    lastSourceId = fromId;
+    lastSourceId = request.fromId;
     lastDestinationId = toId;
     bestRemaining = std::numeric_limits<float>::max();
     allPathResults = results;
@@ -235,16 +75,11 @@ std::vector<CoreEngine::PathResult> CoreEngine::finishPoiRequest(std::vector<Pat
 
 std::vector<CoreEngine::PathResult> CoreEngine::searchPathByPOI(int fromId, int poiId, int maxResults,
                                                                 bool keepAsCurrentRoute) {
+    CallbackOutbox::Scope deliverAfterUnlocking;
     DataManager* store = DataManager::getInstance();
     // A venue reload must not rebuild the network under a request.
     std::lock_guard<std::recursive_mutex> storeLock(store->getStoreMutex());
-    const Data::POI* poi = nullptr;
-    for (const Data::POI& p : store->pois) {
-        if (p.getId() == poiId) {
-            poi = &p;
-            break;
-        }
-    }
+    const Data::POI* poi = store->findPoiById(poiId);
     if (!poi) {
         Log::debug("JNICoreEngine", "route request to unknown POI %d", poiId);
         return {};
@@ -275,21 +110,15 @@ std::vector<CoreEngine::PathResult> CoreEngine::searchPathByPOI(int fromId, int 
 
 std::vector<CoreEngine::PathResult> CoreEngine::searchPathFromPOIToPOI(int startPoiId, int destinationPoiId,
                                                                        int maxResults) {
+    CallbackOutbox::Scope deliverAfterUnlocking;
     DataManager* store = DataManager::getInstance();
     // A venue reload must not rebuild the network under a request.
     std::lock_guard<std::recursive_mutex> storeLock(store->getStoreMutex());
-    const Data::POI* start = nullptr;
-    bool destinationFound = false;
-    for (const Data::POI& p : store->pois) {
-        if (p.getId() == startPoiId) {
-            if (!start) start = &p;
-        } else if (p.getId() == destinationPoiId && !destinationFound) {
-            destination = p;
-            destinationFound = true;
-        }
-        if (start && destinationFound) break;
-    }
-    if (!start || !destinationFound) {
+    const Data::POI* start = store->findPoiById(startPoiId);
+    // A POI is never its own destination.
+    const Data::POI* end = startPoiId == destinationPoiId ? nullptr : store->findPoiById(destinationPoiId);
+    if (end) destination = *end;
+    if (!start || !end) {
         Log::debug("JNICoreEngine", "route request between unknown POIs %d and %d", startPoiId, destinationPoiId);
         return {};
     }
@@ -316,6 +145,7 @@ std::vector<CoreEngine::PathResult> CoreEngine::searchPathFromPOIToPOI(int start
 }
 
 void CoreEngine::reroute(int beaconType, bool force) {
+    CallbackOutbox::Scope deliverAfterUnlocking;
     (void)beaconType;
     if (!force) {
         if (!pathResult.from || !pathResult.to) return;
@@ -352,7 +182,7 @@ void CoreEngine::reroute(int beaconType, bool force) {
 
     if (!pathResult.nodes.empty()) {
         updateRouteStepIndictors();
-        if (callback) callback->onReroute();
+        if (Callback* cb = callback) CallbackOutbox::post([cb] { cb->onReroute(); });
     }
 }
 
@@ -363,6 +193,7 @@ void CoreEngine::setCurrentPathResult(int index) {
 }
 
 void CoreEngine::clearSearchResult() {
+    CallbackOutbox::Scope deliverAfterUnlocking;
     std::lock_guard<std::recursive_mutex> lock(engineMutex());
     lastDestinationId = -1;
     lastSourceId = -1;
@@ -371,7 +202,7 @@ void CoreEngine::clearSearchResult() {
     pathResult = PathResult();
     overViewMode = false;
     routeStepIndicators.clear();
-    if (callback) callback->onClearSearchResult();
+    if (Callback* cb = callback) CallbackOutbox::post([cb] { cb->onClearSearchResult(); });
 }
 
 void CoreEngine::resetEngine() {

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "data/DataManager.h"
+#include "engine/CallbackOutbox.h"
 #include "engine/CoreEngine.h"
 #include "engine/MapViewSeam.h"
 #include "platform/Log.h"
@@ -29,6 +30,7 @@ float planar(float ax, float ay, float bx, float by) {
 } // namespace
 
 void CoreEngine::onIndoorLocationUpdate(int beaconType, SPLocation fix) {
+    CallbackOutbox::Scope deliverAfterUnlocking;
     // A venue reload must not rebuild the network in the middle of a fix.
     std::lock_guard<std::recursive_mutex> storeLock(DataManager::getInstance()->getStoreMutex());
     const int b = beaconType;
@@ -45,7 +47,9 @@ void CoreEngine::onIndoorLocationUpdate(int beaconType, SPLocation fix) {
 
     const double s = mapScale();
     if (b == kLiftBeacon && currentLocation.floor != -1) fix.floor = currentLocation.floor;
-    if (b == kLiftBeacon && mapMode == MAP_MODE_NAVIGATION && callback) callback->onEntryLiftDetected(fix.x, fix.y);
+    if (b == kLiftBeacon && mapMode == MAP_MODE_NAVIGATION && callback) {
+        CallbackOutbox::post([cb = callback, x = fix.x, y = fix.y] { cb->onEntryLiftDetected(x, y); });
+    }
     if (b == kNoNewFix) fix = currentLocation;
 
     VertexMap* vm = DataManager::getInstance()->vertexMap;
@@ -77,9 +81,10 @@ void CoreEngine::onIndoorLocationUpdate(int beaconType, SPLocation fix) {
         here->y = currentLocation.y;
     } else if (here->mapId == currentLocation.floor) {
         double remaining = std::numeric_limits<double>::max();
+        Vertex* legFrom = nullptr;
         const Point q = pathResult.nearestPolylineLocationToCoordinate(
             Point(currentLocation.x, currentLocation.y, 0.0f), currentLocation.floor, Routing::BaseEdge::WALKWAY,
-            nullptr, &remaining);
+            nullptr, &remaining, &legFrom);
         const bool onRoute = remaining != std::numeric_limits<double>::max();
         const bool areaChanged = areaIdAt(here->x, here->y) != areaIdAt(currentLocation.x, currentLocation.y);
         if (remaining <= bestRemaining || areaChanged) {
@@ -87,6 +92,7 @@ void CoreEngine::onIndoorLocationUpdate(int beaconType, SPLocation fix) {
             // Without a walkable leg there is no point to move to; (0, 0) would
             // throw the position off the venue.
             if (onRoute) {
+                rememberSkippedTransit(legFrom);
                 here->x = q.x;
                 here->y = q.y;
                 // Trimming a route that starts at the user re-splices the position
@@ -107,13 +113,23 @@ void CoreEngine::onIndoorLocationUpdate(int beaconType, SPLocation fix) {
             here->x = shown.x;
             here->y = shown.y;
             here->mapId = fix.floor;
+            lastRerouteCause = "floor_change";
             reroute(b, true);
         }
         deviation = 0.0f;
     }
 
     const Config config = getConfig();
-    if (deviation > config.rerouteThreshold * s && !isTransiting) {
+    const float offRouteLimit = static_cast<float>(config.rerouteThreshold * s);
+    // The route start follows the user only along walkways of one floor map.
+    // Walking on through the checkpoint the route just passed, or along a
+    // walkway that leads to another map, is walking the route.
+    const bool inPassedTransit =
+        deviation > offRouteLimit &&
+        onLegTheSnapCannotFollow(currentLocation.x, currentLocation.y, currentLocation.floor, offRouteLimit);
+    if (deviation <= offRouteLimit) passedTransitLegs.clear();
+    if (deviation > offRouteLimit && !isTransiting && !inPassedTransit) {
+        lastRerouteCause = "off_route";
         reroute(b, false);
     } else {
         rerouteCount = 0;
@@ -129,7 +145,7 @@ void CoreEngine::onIndoorLocationUpdate(int beaconType, SPLocation fix) {
         bypassTime = 0.0;
         bypassTimerSet = false;
         navigationStep = 2;
-        if (callback) callback->onArrivalDestination();
+        if (Callback* cb = callback) CallbackOutbox::post([cb] { cb->onArrivalDestination(); });
         nearDestination = true;
     } else if (nearDestination) {
         if (!bypassTimerSet) {
@@ -138,7 +154,7 @@ void CoreEngine::onIndoorLocationUpdate(int beaconType, SPLocation fix) {
         }
         if (navigationStep != 3 && r >= config.passDestinationAlertThreshold) {
             navigationStep = 3;
-            if (callback) callback->onBypassDestination();
+            if (Callback* cb = callback) CallbackOutbox::post([cb] { cb->onBypassDestination(); });
             Platform::Vibration::vibrate(1.0f);
             nearDestination = false;
         }
@@ -147,15 +163,21 @@ void CoreEngine::onIndoorLocationUpdate(int beaconType, SPLocation fix) {
         bypassTimerSet = false;
         nearDestination = false;
         navigationStep = 1;
-        if (callback) callback->onResetBypassDest();
+        if (Callback* cb = callback) CallbackOutbox::post([cb] { cb->onResetBypassDest(); });
     }
 
     std::string text, subText, icon, ttsText;
     float distanceA = 0.0f;
     float distanceB = 0.0f;
     if (getPathMessage(b, &text, &subText, &icon, &distanceA, &distanceB, &ttsText) != 0) {
-        if (callback) callback->onStepStepMessageUpdate(navigationStep, text, subText, icon, distanceA, distanceB);
-        if (ttsBridge) ttsBridge->onTTSMessageReceived(ttsText, true, true);
+        if (Callback* cb = callback) {
+            CallbackOutbox::post([cb, step = navigationStep, text, subText, icon, distanceA, distanceB] {
+                cb->onStepStepMessageUpdate(step, text, subText, icon, distanceA, distanceB);
+            });
+        }
+        if (TTSManagerBridge* tts = ttsBridge) {
+            CallbackOutbox::post([tts, ttsText] { tts->onTTSMessageReceived(ttsText, true, true); });
+        }
     }
 
     checkIfNeedToShowPromo(here);
@@ -167,7 +189,7 @@ bool CoreEngine::freezeLocationWhenTransiting() const {
     const double d = planar(transitStartPoint.x, transitStartPoint.y, currentLocation.x, currentLocation.y) / s;
 
     bool areaOK = true;
-    if (transitType == Routing::BaseEdge::PEOPLE_MOVER || transitType == Routing::BaseEdge::SHUTTLE_BUS) {
+    if (Routing::BaseEdge::isRide(transitType)) {
         const int transitAreaId = transitArea.getId();
         areaOK = (transitAreaId == areaIdAt(currentLocation.x, currentLocation.y) || transitAreaId == 0) &&
                  currentArea.getId() != transitAreaId;
@@ -175,19 +197,11 @@ bool CoreEngine::freezeLocationWhenTransiting() const {
     bool floorOK = transitMapId == currentLocation.floor || transitMapId == 0;
 
     double limit = 30.0;
-    switch (transitType) {
-    case 9:
-    case 13:
-    case 14:
-    case 15:
+    if (Routing::BaseEdge::isCheckpoint(transitType)) {
         areaOK = false;
         floorOK = false;
-        break;
-    case 10:
+    } else if (transitType == Routing::BaseEdge::PEOPLE_MOVER) {
         limit = 50.0;
-        break;
-    default:
-        break;
     }
     if (d > limit) return false;
     return !(areaOK && floorOK);
@@ -249,7 +263,9 @@ void CoreEngine::checkIfNeedToShowPromo(Vertex* v) {
     }
     if (!callback) return;
     if (bestPromotion != -1 && bestPromotion != lastPromotedId) {
-        callback->onShopNearByPromoMessage(bestPromotion, bestReference);
+        CallbackOutbox::post([cb = callback, bestPromotion, bestReference] {
+            cb->onShopNearByPromoMessage(bestPromotion, bestReference);
+        });
     }
     if (bestPromotion != -1) lastPromotedId = bestPromotion;
 }

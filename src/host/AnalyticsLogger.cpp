@@ -4,6 +4,7 @@
 #include <exception>
 #include <new>
 
+#include "host/GuardedHostCall.h"
 #include "platform/Log.h"
 
 namespace Velm::Host {
@@ -85,16 +86,13 @@ HostParameters AnalyticsLogger::convertParameters(const AnalyticsParameters& par
 
 void AnalyticsLogger::logEvent(std::string eventName, AnalyticsParameters parameters) {
     Platform::Log::debug(kTag, "logEvent");
-    try {
+    guardedHostCall(kTag, [&] { return "logEvent " + eventName; }, "dropped", true, [&] {
         HostParameters converted = convertParameters(parameters);
-        if (!hostServices().logEvent(eventName, converted)) {
+        if (!hostServices()->logEvent(eventName, converted)) {
             Platform::Log::debug(kTag, "AnalyticsLogger not found");
         }
-    } catch (const std::exception& e) {
-        Platform::Log::debug(kTag, "logEvent %s dropped: %s", eventName.c_str(), e.what());
-    } catch (...) {
-        Platform::Log::debug(kTag, "logEvent %s dropped", eventName.c_str());
-    }
+        return true;
+    });
 }
 
 } // namespace Velm::Host

@@ -14,17 +14,17 @@ std::shared_ptr<HostServices>& installedHost() {
     static std::shared_ptr<HostServices> host;
     return host;
 }
-HostServices& absentHost() {
-    static HostServices none;
+const std::shared_ptr<HostServices>& absentHost() {
+    static const std::shared_ptr<HostServices> none = std::make_shared<HostServices>();
     return none;
 }
 
 } // namespace
 
-HostServices& hostServices() {
+std::shared_ptr<HostServices> hostServices() {
     std::lock_guard<std::mutex> lock(hostMutex());
-    auto& host = installedHost();
-    return host ? *host : absentHost();
+    const auto& host = installedHost();
+    return host ? host : absentHost();
 }
 
 std::shared_ptr<HostServices> setHostServices(std::shared_ptr<HostServices> host) {

@@ -42,8 +42,10 @@ public:
     virtual bool logEvent(const std::string& eventName, const HostParameters& parameters) { return false; }
 };
 
-// The process-wide host. Until one is installed every call answers "not available".
-HostServices& hostServices();
+// The process-wide host, shared with the caller so that a concurrent
+// setHostServices() cannot free it mid-call. Never null: until one is installed
+// every call answers "not available".
+std::shared_ptr<HostServices> hostServices();
 // Installs a host (nullptr removes it); returns the previous one.
 std::shared_ptr<HostServices> setHostServices(std::shared_ptr<HostServices> host);
 

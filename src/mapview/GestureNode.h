@@ -2,7 +2,9 @@
 // The node that holds the map and turns touches into a map camera: pan with one
 // finger, pinch and twist with two, double tap to zoom in, inertia after the
 // fingers lift and a boundary that keeps the floor on screen. Its state is one
-// MapCoord; the decisions live in GestureRules.
+// MapCoord; the decisions live in GestureRules. The node listens to touches
+// itself (all at once, scene-graph priority) from its creation; a scene that
+// also wants the touches adds a listener of its own.
 #include <memory>
 #include <string>
 

@@ -60,6 +60,8 @@ Parsed parse(const std::string& name) {
 }
 } // namespace
 
+const char* const FontRegistry::kCJKFamily = "WenQuanYi Zen Hei";
+
 FontRegistry& FontRegistry::getInstance() {
     static FontRegistry* registry = new FontRegistry();
     return *registry;
@@ -116,8 +118,10 @@ std::string FontRegistry::familyFor(const std::string& fontName) const { return 
 PangoFontDescription* FontRegistry::describe(const std::string& fontName, float size) const {
     const Parsed p = parse(fontName);
     PangoFontDescription* d = pango_font_description_new();
-    // An unknown family falls back to Liberation Sans rather than whatever font scores best.
-    const std::string families = p.family == "Liberation Sans" ? p.family : p.family + ",Liberation Sans";
+    // An unknown family falls back to Liberation Sans rather than whatever font scores best;
+    // Chinese, Japanese and Korean text, which it lacks, to one CJK family.
+    std::string families = p.family == "Liberation Sans" ? p.family : p.family + ",Liberation Sans";
+    families += std::string(",") + kCJKFamily;
     pango_font_description_set_family(d, families.c_str());
     pango_font_description_set_weight(d, p.weight);
     pango_font_description_set_style(d, p.style);

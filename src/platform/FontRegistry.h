@@ -4,7 +4,8 @@
 // (any "-Bold", "-Medium", "-Italic" suffix kept as weight and style) to
 // Liberation Sans; "Times"/"Times New Roman" to Liberation Serif; "Courier"
 // and "Courier New" to Liberation Mono. Other names go to fontconfig as
-// families, which falls back to an installed font. Hinting and subpixel
+// families, which falls back to an installed font; characters none of those
+// have (Chinese, Japanese, Korean) come from kCJKFamily. Hinting and subpixel
 // rendering are off, so metrics and pixels do not depend on the machine's
 // font settings. Engine thread only.
 #include <pango/pangocairo.h>
@@ -18,6 +19,9 @@ namespace Velm::Platform {
 class FontRegistry {
 public:
     static FontRegistry& getInstance();
+
+    // The family for Han, kana and Hangul (the fonts-wqy-zenhei package).
+    static const char* const kCJKFamily;
 
     // A layout context measuring in points (1 unit = 1 point). Owned by the registry.
     PangoContext* getContext() const { return context_; }

@@ -139,9 +139,78 @@ void Sprite::dropTransformed() {
     }
 }
 
-// A rotated or scaled image costs a resampling pass per frame; when the same
-// on-screen shape repeats (only the position moves) the resampled pixels are
-// kept and copied, placed on the nearest whole pixel.
+// An image that is not rotated covers whole device pixels: it is placed on the
+// pixel grid and resampled to fill that rectangle with opaque edges, so images
+// that share an edge (the tiles of a map) meet without a seam at any scale.
+// The resampled pixels are kept while the scale stays the same.
+bool Sprite::drawOnWholePixels(RenderContext& ctx, cairo_surface_t* source, const cairo_matrix_t& full, int sw,
+                               int sh) {
+    // The size is rounded up and depends on the scale alone: a neighbour starting
+    // at the rounded exact edge is then never more than a pixel away, so there is
+    // no gap, and moving the image never resamples it again.
+    const double exactW = std::fabs(full.xx) * sw, exactH = std::fabs(full.yy) * sh;
+    const double left = std::round(std::min(full.x0, full.x0 + full.xx * sw));
+    const double top = std::round(std::min(full.y0, full.y0 + full.yy * sh));
+    if (!std::isfinite(left) || !std::isfinite(top) || !std::isfinite(exactW) || !std::isfinite(exactH)) {
+        return true;
+    }
+    if (exactW > 16384.0 || exactH > 16384.0) {
+        return false;
+    }
+    const int w = static_cast<int>(std::ceil(exactW - 1e-6)), h = static_cast<int>(std::ceil(exactH - 1e-6));
+    if (w <= 0 || h <= 0) {
+        return true; // collapsed: nothing to cover
+    }
+    const bool flipX = full.xx < 0, flipY = full.yy < 0;
+    cairo_surface_t* pixels = source;
+    if (w != sw || h != sh || flipX || flipY) {
+        const double key[4] = {double(w), flipX ? -1.0 : 1.0, double(h), flipY ? -1.0 : 1.0};
+        const bool valid = transformed_ && transformedSource_ == source &&
+                           std::equal(key, key + 4, transformedKey_);
+        if (!valid) {
+            if (double(w) * h > 4096.0 * 4096.0) {
+                return false;
+            }
+            dropTransformed();
+            transformed_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+            cairo_t* tc = cairo_create(transformed_);
+            cairo_matrix_t place;
+            cairo_matrix_init(&place, (flipX ? -1.0 : 1.0) * w / sw, 0, 0, (flipY ? -1.0 : 1.0) * h / sh,
+                              flipX ? w : 0, flipY ? h : 0);
+            cairo_set_matrix(tc, &place);
+            cairo_set_source_surface(tc, source, 0, 0);
+            cairo_pattern_set_extend(cairo_get_source(tc), CAIRO_EXTEND_PAD);
+            const double shrink = std::sqrt(double(w) * h / (double(sw) * sh));
+            cairo_pattern_set_filter(cairo_get_source(tc), shrink < 0.6 ? CAIRO_FILTER_GOOD : CAIRO_FILTER_BILINEAR);
+            cairo_paint(tc);
+            cairo_destroy(tc);
+            cairo_surface_flush(transformed_);
+            std::copy(key, key + 4, transformedKey_);
+            transformedSource_ = source;
+            transformedOrigin_[0] = 0;
+            transformedOrigin_[1] = 0;
+        }
+        pixels = transformed_;
+    }
+    cairo_t* cr = ctx.cr;
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    cairo_set_source_surface(cr, pixels, left, top);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_FAST);
+    cairo_rectangle(cr, left, top, w, h);
+    if (ctx.opacity >= 1.0) {
+        cairo_fill(cr);
+    } else {
+        cairo_clip(cr);
+        cairo_paint_with_alpha(cr, ctx.opacity);
+    }
+    cairo_restore(cr);
+    return true;
+}
+
+// A rotated image costs a resampling pass per frame; when the same on-screen
+// shape repeats (only the position moves) the resampled pixels are kept and
+// copied, placed on the nearest whole pixel.
 bool Sprite::drawCached(RenderContext& ctx, cairo_surface_t* source) {
     const Size s = getContentSize();
     const int sw = cairo_image_surface_get_width(source);
@@ -156,10 +225,8 @@ bool Sprite::drawCached(RenderContext& ctx, cairo_surface_t* source) {
     cairo_matrix_init(&image, s.width / sw, 0, 0, -s.height / sh, 0, s.height);
     cairo_matrix_t full;
     cairo_matrix_multiply(&full, &image, &m);
-    const bool plain = std::fabs(full.xy) < 1e-9 && std::fabs(full.yx) < 1e-9 && std::fabs(full.xx - 1.0) < 0.01 &&
-                       std::fabs(full.yy - 1.0) < 0.01;
-    if (plain) {
-        return false; // a straight copy is already cheap
+    if (std::fabs(full.xy) < 1e-9 && std::fabs(full.yx) < 1e-9) {
+        return drawOnWholePixels(ctx, source, full, sw, sh);
     }
     const double key[4] = {full.xx, full.yx, full.xy, full.yy};
     auto same = [](const double* a, const double* b) {

@@ -50,6 +50,7 @@ private:
     void drawNinePatch(RenderContext& ctx, cairo_surface_t* source);
     void dropTint();
     bool drawCached(RenderContext& ctx, cairo_surface_t* source);
+    bool drawOnWholePixels(RenderContext& ctx, cairo_surface_t* source, const cairo_matrix_t& full, int sw, int sh);
     void dropTransformed();
 
     std::shared_ptr<Texture> texture_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/Clock.h"
 #include "platform/Log.h"
 #include "platform/Renderer.h"
 #include "platform/Scene.h"
@@ -16,7 +17,7 @@ Stage& Stage::getInstance() {
     return *stage;
 }
 
-Stage::Stage() : epoch_(std::chrono::steady_clock::now()) {}
+Stage::Stage() : epoch_(Clock::monotonicSeconds()) {}
 
 void Stage::setWindowSize(const Size& points) {
     if (!(points.width > 0.0f) || !(points.height > 0.0f)) {
@@ -163,7 +164,7 @@ double Stage::getTime() const {
     if (manualClock_) {
         return manualTime_;
     }
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - epoch_).count();
+    return Clock::monotonicSeconds() - epoch_;
 }
 
 void Stage::step(float dt) {
@@ -192,10 +193,10 @@ void Stage::stepFrame() {
         step(frameInterval_);
         return;
     }
-    const auto now = std::chrono::steady_clock::now();
+    const double now = Clock::monotonicSeconds();
     float dt = frameInterval_;
     if (haveLastFrame_) {
-        dt = std::chrono::duration<float>(now - lastFrame_).count();
+        dt = static_cast<float>(now - lastFrame_);
     }
     lastFrame_ = now;
     haveLastFrame_ = true;

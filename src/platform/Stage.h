@@ -1,7 +1,6 @@
 #pragma once
 // The engine's one stage: window, running scene, frame loop and services.
 // Everything here runs on the engine thread (whoever calls step()).
-#include <chrono>
 #include <memory>
 #include <string>
 
@@ -126,8 +125,9 @@ private:
     std::unique_ptr<Renderer> renderer_;
     bool manualClock_ = false;
     double manualTime_ = 0.0;
-    std::chrono::steady_clock::time_point epoch_;
-    std::chrono::steady_clock::time_point lastFrame_;
+    // Readings of the core's clock seam, in seconds.
+    double epoch_ = 0.0;
+    double lastFrame_ = 0.0;
     bool haveLastFrame_ = false;
     std::uint64_t frames_ = 0;
 };

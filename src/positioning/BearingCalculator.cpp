@@ -12,6 +12,7 @@
 #include "platform/Stage.h"
 #include "platform/TaskQueue.h"
 #include "positioning/MontionManager.h"
+#include "routing/BaseEdge.h"
 #include "routing/DouglasPeucker.h"
 #include "routing/TurnDirection.h"
 #include "util/MeasurementHelper.h"
@@ -34,7 +35,7 @@ constexpr int kStopBeaconType = 4;
 using Util::MeasurementHelper;
 using Vec2 = glm::vec2;
 
-bool isWalkingType(int type) { return type == 1 || type == 8 || type == 12; }
+bool isWalkingType(int type) { return Routing::BaseEdge::isWalkable(type); }
 
 Routing::Point toPoint(const Vec2& v) { return Routing::Point(v.x, v.y, 0.0f); }
 
@@ -47,7 +48,17 @@ float BearingKalmanFilter::update(float measurement) {
     constexpr float kMeasurementNoise = 0.1f;
     const float predicted = covariance_ + kProcessNoise;
     gain_ = predicted / (predicted + kMeasurementNoise);
-    value_ = value_ + gain_ * (measurement - value_);
+    // A heading is an angle: the filter follows the shorter way round, so a
+    // turn from 350 to 10 degrees passes north, not south (which told people
+    // walking their route they walked the wrong way).
+    float step = std::fmod(measurement - value_, 360.0f);
+    if (step > 180.0f) step -= 360.0f;
+    if (step < -180.0f) step += 360.0f;
+    value_ = value_ + gain_ * step;
+    if (value_ < 0.0f || value_ >= 360.0f) {
+        value_ = std::fmod(value_, 360.0f);
+        if (value_ < 0.0f) value_ += 360.0f;
+    }
     covariance_ = (1.0f - gain_) * predicted;
     return value_;
 }

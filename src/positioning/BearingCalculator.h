@@ -15,7 +15,8 @@
 
 namespace Velm::Positioning {
 
-// One-dimensional Kalman filter over plain numbers (angles are not wrapped).
+// One-dimensional Kalman filter over a heading in degrees: it turns the
+// shorter way round and answers in [0, 360).
 class BearingKalmanFilter {
 public:
     float update(float measurement);

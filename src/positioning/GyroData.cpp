@@ -2,20 +2,16 @@
 
 #include <exception>
 
+#include "host/GuardedHostCall.h"
 #include "host/HostServices.h"
 #include "platform/Log.h"
 
 namespace Velm::Positioning {
 
 glm::quat GyroData::getQuaternion() const {
-    std::optional<std::array<float, 4>> wxyz;
-    try {
-        wxyz = Host::hostServices().getQuaternion();
-    } catch (const std::exception&) {
-        wxyz.reset();
-    } catch (...) {
-        wxyz.reset();
-    }
+    const std::optional<std::array<float, 4>> wxyz = Host::guardedHostCall(
+        "main", [] { return std::string("the device quaternion"); }, "failed",
+        std::optional<std::array<float, 4>>(), [] { return Host::hostServices()->getQuaternion(); });
     if (!wxyz) {
         return glm::quat(1.0f, 0.0f, 0.0f, 0.0f);
     }

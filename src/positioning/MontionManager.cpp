@@ -3,6 +3,7 @@
 #include <exception>
 #include <new>
 
+#include "host/GuardedHostCall.h"
 #include "host/HostServices.h"
 #include "platform/Log.h"
 
@@ -15,14 +16,10 @@ MontionManager* MontionManager::getInstance() {
 
 float MontionManager::orientationElement(int index) {
     // Every read is a fresh round trip; nothing is cached between frames.
-    try {
-        if (auto orientation = Host::hostServices().getOrientation()) {
-            return (*orientation)[static_cast<size_t>(index)];
-        }
-    } catch (const std::exception&) {
-    } catch (...) {
-    }
-    return 0.0f;
+    const std::optional<std::array<float, 3>> orientation = Host::guardedHostCall(
+        "main", [] { return std::string("the device orientation"); }, "failed", std::optional<std::array<float, 3>>(),
+        [] { return Host::hostServices()->getOrientation(); });
+    return orientation ? (*orientation)[static_cast<size_t>(index)] : 0.0f;
 }
 
 float MontionManager::getYawAngle() { return orientationElement(0); }

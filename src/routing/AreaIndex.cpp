@@ -23,8 +23,9 @@ using Value = std::pair<Box, std::size_t>;
 // for an outline-less parent the union over its sub-areas.
 std::optional<Box> searchBox(const Data::Area& area) {
     if (!area.getCoordinates().empty()) {
-        OutlineBox o;
-        if (!outlineBox(area.getCoordinates(), o)) return std::nullopt;
+        if (area.getOutline().empty()) return std::nullopt;
+        const Data::Area::Bounds& b = area.getOutlineBounds();
+        const OutlineBox o{b.minX, b.minY, b.maxX, b.maxY};
         // Widened by the same slack the ray cast's rejection allows.
         const float slack = 1e-4f * (1.0f + std::max(std::fabs(o.minX), std::fabs(o.maxX)));
         return Box(BoxPoint(o.minX - 2 * slack, o.minY), BoxPoint(o.maxX + 2 * slack, o.maxY));

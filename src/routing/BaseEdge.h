@@ -35,8 +35,22 @@ public:
         STEP_FREE = 2,
     };
 
-    // Walkways are the only edges a position is ever snapped to.
-    static bool isWalkable(int pathType) { return pathType == 1 || pathType == 8 || pathType == 12; }
+    // The venue's vocabulary of leg kinds, in one place. Walkways are the only
+    // edges a position is ever snapped to.
+    static bool isWalkable(int t) { return t == WALKWAY || t == WALKWAY_2 || t == WALKWAY_3; }
+    static bool isEscalator(int t) { return t == ESCALATOR_UP || t == ESCALATOR_DOWN; }
+    static bool isStaircase(int t) { return t == STAIRCASE_UP || t == STAIRCASE_DOWN; }
+    static bool isLift(int t) { return t == LIFT_UP || t == LIFT_DOWN; }
+    // Escalators, stairs and lifts: the legs that change floor on foot or in a car.
+    static bool isFloorChange(int t) { return t >= ESCALATOR_UP && t <= LIFT_DOWN; }
+    // Rides that carry the user between places: the people mover and the shuttle bus.
+    static bool isRide(int t) { return t == PEOPLE_MOVER || t == SHUTTLE_BUS; }
+    static bool isCustoms(int t) { return t == CUSTOMS; }
+    static bool isDepartureImmigration(int t) { return t == DEPARTURE_IMMIGRATION; }
+    // Security, customs and both immigration counters: queues the user waits in.
+    static bool isCheckpoint(int t) {
+        return t == DEPARTURE_IMMIGRATION || t == SECURITY || t == CUSTOMS || t == ARRIVAL_IMMIGRATION;
+    }
 
     BaseEdge(int id, Vertex* from, Vertex* to, double weight, double distance, int blueDotStayTime,
              bool apiDuration, Condition condition, PathType pathType)

@@ -14,14 +14,12 @@ namespace {
 // Only [x, y] entries make up the outline; other lengths are skipped.
 bool isOutlinePoint(const std::vector<int>& entry) { return entry.size() == 2; }
 
-bool insideOutline(const std::vector<std::vector<int>>& coordinates, const glm::vec2& p) {
-    OutlineBox box;
-    if (!outlineBox(coordinates, box) || box.rejects(p)) return false;
-    std::vector<glm::vec2> polygon;
-    polygon.reserve(coordinates.size());
-    for (const auto& c : coordinates) {
-        if (isOutlinePoint(c)) polygon.emplace_back(static_cast<float>(c[0]), static_cast<float>(c[1]));
-    }
+// Through the outline the area prepared when it was made.
+bool insideOutline(const Data::Area& area, const glm::vec2& p) {
+    const std::vector<glm::vec2>& polygon = area.getOutline();
+    if (polygon.empty()) return false;
+    const Data::Area::Bounds& b = area.getOutlineBounds();
+    if (OutlineBox{b.minX, b.minY, b.maxX, b.maxY}.rejects(p)) return false;
     return Utilities::isInsidePolygon(p, polygon);
 }
 
@@ -56,7 +54,7 @@ bool OutlineBox::rejects(const glm::vec2& p) const {
 
 const Data::Area* matchArea(const Data::Area& area, const glm::vec2& point, bool topLevel, int mapId) {
     if (!area.getCoordinates().empty()) {
-        if (insideOutline(area.getCoordinates(), point) && (topLevel || area.getMapId() == mapId)) return &area;
+        if (insideOutline(area, point) && (topLevel || area.getMapId() == mapId)) return &area;
     } else if (!area.getSubAreas().empty()) {
         const Data::Area* sub = nullptr;
         for (const Data::Area& child : area.getSubAreas()) {

@@ -8,6 +8,7 @@
 #include "routing/GeoCoordinate.h"
 #include "routing/StepFreeSeam.h"
 #include "routing/WalkwayIndex.h"
+#include "util/FloatPrecision.h"
 
 namespace Velm::Routing {
 
@@ -203,8 +204,8 @@ void VertexMap::addCustomVertex(Vertex* v, bool connect) {
 
     const auto condition = isStepFreeRoutingOn() ? BaseEdge::STEP_FREE : BaseEdge::NORMAL;
     auto splice = [&](const Edge* cut, Vertex* end, double ratio) {
-        const double weight = static_cast<float>(cut->getWeight() * ratio);
-        const double distance = static_cast<float>(cut->getDistance() * ratio);
+        const double weight = Util::roundToFloatPrecision(cut->getWeight() * ratio);
+        const double distance = Util::roundToFloatPrecision(cut->getDistance() * ratio);
         auto e = std::make_unique<Edge>(cut->getId(), v, end, weight, distance, cut->getBlueDotStayTime(),
                                         cut->isApiDuration(), condition, cut->getPathType());
         if (v->outgoingEdges.insert(e.get())) customEdges[v].push_back(std::move(e));

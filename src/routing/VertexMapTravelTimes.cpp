@@ -16,15 +16,6 @@ namespace {
 // Used for a vertex the search never reached.
 constexpr float kUnreached = std::numeric_limits<float>::max();
 
-bool closedNow(const Data::Path& path) {
-    if (path.getSchedules().empty())
-        return false;
-    bool open = true;
-    std::string text;
-    ScheduleParser::parseSchedule(path.getSchedules(), open, text);
-    return !open;
-}
-
 } // namespace
 
 std::vector<std::pair<Vertex*, float>> VertexMap::filterVertexByDuration(Vertex* v, float maxDuration) {
@@ -51,7 +42,7 @@ std::vector<std::pair<Vertex*, float>> VertexMap::filterVertexByDuration(Vertex*
         if (splitWalkway && ((p.getStartNodeId() == endA && p.getEndNodeId() == endB) ||
                              (p.getStartNodeId() == endB && p.getEndNodeId() == endA)))
             return false;
-        return !closedNow(p);
+        return !ScheduleParser::isClosedNow(p.getSchedules());
     };
     legs.erase(std::remove_if(legs.begin(), legs.end(), [&](const Data::Path& p) { return !keep(p); }), legs.end());
 

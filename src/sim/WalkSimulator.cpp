@@ -26,6 +26,9 @@ struct Leg {
     int floorAfter = -1;
     // No fixes arrive while riding a people mover or a bus.
     bool silent = false;
+    bool walk = true;
+    // Walked back against the route.
+    bool back = false;
 };
 
 // Gaussian noise from a seeded engine by the Box-Muller transform, so the
@@ -53,7 +56,11 @@ public:
     void onArrivalDestination() override { emit("arrival"); }
     void onBypassDestination() override { emit("bypass"); }
     void onResetBypassDest() override { emit("bypass_reset"); }
-    void onReroute() override { emit("reroute"); }
+    void onReroute() override {
+        WalkEvent e = make("reroute");
+        e.cause = owner_.engine_.getLastRerouteCause();
+        owner_.record(std::move(e));
+    }
     void onClearSearchResult() override { emit("clear"); }
     void onStepStepMessageUpdate(int step, std::string text, std::string subText, std::string icon, float,
                                  float) override {
@@ -124,12 +131,13 @@ WalkSimulator::~WalkSimulator() {
 }
 
 void WalkSimulator::record(WalkEvent event) {
+    if (event.kind == "reroute") ++reroutesSeen_;
     if (sink_) sink_(event);
     events_.push_back(std::move(event));
 }
 
 std::vector<SimulatedFix> WalkSimulator::planFixes(const CoreEngine::PathResult& route, double mapScale,
-                                                   const WalkOptions& options) {
+                                                   const WalkOptions& options, const Routing::Point* start) {
     std::vector<SimulatedFix> fixes;
     if (route.nodes.empty() || !route.nodes.front().current) return fixes;
     const double scale = mapScale > 0.0 ? mapScale : 1.0;
@@ -138,6 +146,21 @@ std::vector<SimulatedFix> WalkSimulator::planFixes(const CoreEngine::PathResult&
 
     std::vector<Leg> legs;
     double t = 0.0;
+    if (start) {
+        const Routing::Vertex* first = route.nodes.front().current;
+        const double metres = std::hypot(first->x - start->x, first->y - start->y) / scale;
+        if (metres > 0.01) {
+            Leg leg;
+            leg.x0 = start->x;
+            leg.y0 = start->y;
+            leg.x1 = first->x;
+            leg.y1 = first->y;
+            leg.floorDuring = leg.floorAfter = first->mapId;
+            leg.end = metres / speed;
+            t = leg.end;
+            legs.push_back(leg);
+        }
+    }
     for (const Routing::PathNode& node : route.nodes) {
         if (!node.current || !node.next) continue;
         Leg leg;
@@ -151,20 +174,20 @@ std::vector<SimulatedFix> WalkSimulator::planFixes(const CoreEngine::PathResult&
         const double metres = std::hypot(leg.x1 - leg.x0, leg.y1 - leg.y0) / scale;
         double duration = metres / speed;
         if (!Routing::BaseEdge::isWalkable(node.nextPathType)) {
+            leg.walk = false;
             if (const Routing::Edge* e = node.getNextEdge()) duration = std::max(duration, e->getWeight());
-            leg.silent = node.nextPathType == Routing::BaseEdge::PEOPLE_MOVER ||
-                         node.nextPathType == Routing::BaseEdge::SHUTTLE_BUS;
+            leg.silent = Routing::BaseEdge::isRide(node.nextPathType);
         }
         leg.end = t + duration;
         t = leg.end;
         legs.push_back(leg);
     }
-    if (options.walkAwayMetres > 0.0 && !legs.empty()) {
-        // Back along the walked legs of the last floor, as far as asked.
-        double left = options.walkAwayMetres;
+    // Back along the walked legs of the last floor, as far as asked.
+    const auto walkBack = [&](double metresBack) {
+        double left = metresBack;
         const int floor = legs.back().floorAfter;
         for (size_t k = legs.size(); k-- > 0 && left > 0.0;) {
-            const Leg& walked = legs[k];
+            const Leg walked = legs[k];
             if (walked.floorDuring != floor || walked.floorAfter != floor) break;
             const double metres = std::hypot(walked.x1 - walked.x0, walked.y1 - walked.y0) / scale;
             if (metres <= 0.0) continue;
@@ -177,10 +200,42 @@ std::vector<SimulatedFix> WalkSimulator::planFixes(const CoreEngine::PathResult&
             back.x1 = static_cast<float>(walked.x1 + (walked.x0 - walked.x1) * share);
             back.y1 = static_cast<float>(walked.y1 + (walked.y0 - walked.y1) * share);
             back.floorDuring = back.floorAfter = floor;
+            back.back = true;
             t = back.end;
             left -= metres * share;
             legs.push_back(back);
         }
+    };
+    bool turnedBack = false;
+    if (options.turnBackAfterMetres > 0.0 && !legs.empty()) {
+        // Keep the walk up to the turning point (walkways of the first floor only).
+        double left = options.turnBackAfterMetres;
+        std::vector<Leg> kept;
+        for (const Leg& leg : legs) {
+            if (leg.silent || leg.floorDuring != legs.front().floorDuring || leg.floorAfter != leg.floorDuring ||
+                !leg.walk)
+                break;
+            const double metres = std::hypot(leg.x1 - leg.x0, leg.y1 - leg.y0) / scale;
+            if (metres >= left) {
+                Leg part = leg;
+                const double share = metres > 0.0 ? left / metres : 1.0;
+                part.x1 = static_cast<float>(leg.x0 + (leg.x1 - leg.x0) * share);
+                part.y1 = static_cast<float>(leg.y0 + (leg.y1 - leg.y0) * share);
+                part.end = leg.start + (leg.end - leg.start) * share;
+                kept.push_back(part);
+                left = 0.0;
+                break;
+            }
+            kept.push_back(leg);
+            left -= metres;
+        }
+        if (left > 0.0 || kept.empty()) return fixes; // the first stretch is too short to turn back on
+        legs = std::move(kept);
+        t = legs.back().end;
+        walkBack(options.turnBackMetres);
+        turnedBack = true;
+    } else if (options.walkAwayMetres > 0.0 && !legs.empty()) {
+        walkBack(options.walkAwayMetres);
     }
     if (options.standSeconds > 0.0 && !legs.empty()) {
         Leg stand;
@@ -189,6 +244,7 @@ std::vector<SimulatedFix> WalkSimulator::planFixes(const CoreEngine::PathResult&
         stand.x0 = stand.x1 = legs.back().x1;
         stand.y0 = stand.y1 = legs.back().y1;
         stand.floorDuring = stand.floorAfter = legs.back().floorAfter;
+        stand.back = true;
         t = stand.end;
         legs.push_back(stand);
     }
@@ -214,6 +270,8 @@ std::vector<SimulatedFix> WalkSimulator::planFixes(const CoreEngine::PathResult&
         fix.time = when;
         double x = leg.x0 + (leg.x1 - leg.x0) * f;
         double y = leg.y0 + (leg.y1 - leg.y0) * f;
+        fix.trueX = static_cast<float>(x);
+        fix.trueY = static_cast<float>(y);
         if (sigma > 0.0) {
             x += noise.next() * sigma;
             y += noise.next() * sigma;
@@ -254,6 +312,7 @@ std::vector<SimulatedFix> WalkSimulator::planFixes(const CoreEngine::PathResult&
     };
 
     size_t current = 0;
+    bool backMarked = false;
     // Counted, not summed: the count stays bounded whatever rounding does to `when`.
     for (size_t n = 1; n < kMaxFixes; ++n) {
         const double when = interval * static_cast<double>(n);
@@ -261,21 +320,31 @@ std::vector<SimulatedFix> WalkSimulator::planFixes(const CoreEngine::PathResult&
         while (current + 1 < legs.size() && when > legs[current].end) ++current;
         if (legs[current].silent && when < legs[current].end) continue;
         // A fix at the very end of a ride is already on the ride's destination floor.
-        fixes.push_back(withFacing(fixAt(when, legs[current], when >= legs[current].end), current, when));
+        const bool rideOver = when >= legs[current].end;
+        SimulatedFix fix = fixAt(when, legs[current], rideOver);
+        // Off a lift or an escalator, a person faces the way out.
+        if (rideOver && legs[current].floorDuring != legs[current].floorAfter && current + 1 < legs.size()) {
+            fix = withFacing(fix, current + 1, legs[current + 1].start);
+        } else {
+            fix = withFacing(fix, current, when);
+        }
+        fix.offPlan = legs[current].back;
+        if (turnedBack && legs[current].back && !backMarked) {
+            fix.turnedBack = true;
+            backMarked = true;
+        }
+        fixes.push_back(fix);
     }
-    fixes.push_back(fixAt(t, legs.back(), true));
+    SimulatedFix last = fixAt(t, legs.back(), true);
+    last.offPlan = legs.back().back;
+    if (turnedBack && !backMarked) last.turnedBack = true;
+    fixes.push_back(last);
     return fixes;
 }
 
 bool WalkSimulator::startAtPoi(int fromPoiId, int toPoiId) {
     DataManager* store = DataManager::getInstance();
-    const Data::POI* from = nullptr;
-    for (const Data::POI& p : store->pois) {
-        if (p.getId() == fromPoiId) {
-            from = &p;
-            break;
-        }
-    }
+    const Data::POI* from = store->findPoiById(fromPoiId);
     if (!from) {
         Log::debug("JNICoreEngine", "walk: no POI with id %d", fromPoiId);
         return false;
@@ -283,6 +352,8 @@ bool WalkSimulator::startAtPoi(int fromPoiId, int toPoiId) {
     SimulatedFix start;
     start.time = now_;
     start.location = CoreEngine::SPLocation(from->getX(), from->getY(), from->getZ(), from->getMapId());
+    start.trueX = start.location.x;
+    start.trueY = start.location.y;
     feed(start);
     const std::vector<CoreEngine::PathResult> found = engine_.searchPathByPOI(-1, toPoiId, -1, true);
     if (found.empty()) {
@@ -305,7 +376,40 @@ void WalkSimulator::feed(const SimulatedFix& fix) {
         engine_.onCompassUpdate(static_cast<float>(heading - DataManager::getInstance()->mapDirection));
     }
     lastFix_ = fix.location;
+    lastFed_ = fix;
     engine_.onIndoorLocationUpdate(fix.beaconType, fix.location);
+}
+
+size_t WalkSimulator::walkRoute(const WalkOptions& options) {
+    const double scale = DataManager::getInstance()->mapScale;
+    std::vector<SimulatedFix> plan = planFixes(engine_.getPathResult(), scale, options);
+    double base = now_;
+    size_t fed = 0;
+    size_t replans = 0;
+    // A walker that is re-routed on every fix would never finish: past this
+    // many new routes the rest of the last plan is walked as it stands.
+    constexpr size_t kMaxReplans = 200;
+    for (size_t i = 0; i < plan.size(); ++i) {
+        SimulatedFix fix = plan[i];
+        fix.time += base;
+        const size_t before = reroutesSeen_;
+        feed(fix);
+        ++fed;
+        if (reroutesSeen_ == before || replans >= kMaxReplans || i + 1 == plan.size()) continue;
+        // A turn-back walk ends on its way back; it does not follow the new route.
+        if (fix.offPlan || options.turnBackAfterMetres > 0.0 || !options.followReroutes) continue;
+        const CoreEngine::PathResult route = engine_.getPathResult();
+        if (route.nodes.empty() || !route.nodes.front().current) continue;
+        WalkOptions next = options;
+        next.seed = options.seed + 7919 * (++replans);
+        const Routing::Point from(fix.trueX, fix.trueY, 0.0f);
+        std::vector<SimulatedFix> replanned = planFixes(route, scale, next, &from);
+        if (replanned.empty()) continue;
+        plan = std::move(replanned);
+        base = now_;
+        i = static_cast<size_t>(-1);
+    }
+    return fed;
 }
 
 void WalkSimulator::walk(const std::vector<SimulatedFix>& fixes) {

@@ -26,6 +26,14 @@ struct WalkOptions {
     // destination show and reset.
     double walkAwayMetres = 0.0;
     double standSeconds = 0.0;
+    // A walker who turns back on purpose: after this much walking on the first
+    // floor, turn round and walk turnBackMetres back along the route; the walk
+    // ends there. 0 walks the whole route.
+    double turnBackAfterMetres = 0.0;
+    double turnBackMetres = 0.0;
+    // walkRoute: follow the engine's new route after a re-route (as a person
+    // does) rather than the first plan.
+    bool followReroutes = true;
 };
 
 struct SimulatedFix {
@@ -37,6 +45,14 @@ struct SimulatedFix {
     bool hasFacing = false;
     float facingDx = 0.0f;
     float facingDy = 0.0f;
+    // Where the walker really is (before the noise).
+    float trueX = 0.0f;
+    float trueY = 0.0f;
+    // Set on the first fix of a turn-back walk's way back.
+    bool turnedBack = false;
+    // Walking back or standing after the route on purpose: the walker ignores
+    // new routes here.
+    bool offPlan = false;
 };
 
 struct WalkEvent {
@@ -53,6 +69,8 @@ struct WalkEvent {
     int promotionId = 0;
     int referenceId = 0;
     int mapMode = 0;
+    // For "reroute": what started it ("floor_change", "transit_end", "off_route").
+    std::string cause;
     float timeRemaining = 0.0f;
     float distanceRemaining = 0.0f;
     CoreEngine::SPLocation fix;
@@ -71,11 +89,13 @@ public:
 
     // Fixes along the route's vertices: walkways at walking pace, transits over
     // their edge duration (the fix keeps the boarding floor until the ride ends).
-    // Whatever the venue or the options say, a walk has at most kMaxFixes fixes:
-    // a longer one gets them further apart (with a log line). A walk whose length
-    // is not a finite time gets none.
+    // With a start point the walker first goes from there to the route's first
+    // vertex (a person who was told to take another route walks on from where
+    // they stand). Whatever the venue or the options say, a walk has at most
+    // kMaxFixes fixes: a longer one gets them further apart (with a log line).
+    // A walk whose length is not a finite time gets none.
     static std::vector<SimulatedFix> planFixes(const CoreEngine::PathResult& route, double mapScale,
-                                               const WalkOptions& options);
+                                               const WalkOptions& options, const Routing::Point* start = nullptr);
 
     // Places the user at a POI (an ordinary fix outside navigation), plans the
     // route to another POI and starts navigation. False when either POI is
@@ -86,6 +106,12 @@ public:
     void feed(const SimulatedFix& fix);
     // Feeds every fix in order.
     void walk(const std::vector<SimulatedFix>& fixes);
+    // Walks the engine's current route as a person would: when the engine
+    // re-routes, the rest of the plan is dropped and the walker follows the new
+    // route from where they are. Returns the number of fixes fed.
+    size_t walkRoute(const WalkOptions& options);
+    // The last fix fed (its true position included).
+    const SimulatedFix& lastFix() const { return lastFed_; }
 
     void setSink(Sink sink) { sink_ = std::move(sink); }
     const std::vector<WalkEvent>& events() const { return events_; }
@@ -104,6 +130,8 @@ private:
     Sink sink_;
     double now_ = 0.0;
     CoreEngine::SPLocation lastFix_;
+    SimulatedFix lastFed_;
+    size_t reroutesSeen_ = 0;
 };
 
 } // namespace Velm::Sim

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "data/DataManager.h"
 #include "data/MapInfo.h"
@@ -115,6 +117,27 @@ TEST(RecordsTest, CopiesAreDeep) {
     EXPECT_EQ(promotion.getMessage(1), "Sale");
     EXPECT_EQ(promotion.getMessage(2), "");
     EXPECT_EQ(promotion.getDetail(1), "");
+}
+
+// The engine copies the area it stands in on every fix: a copy must not copy a
+// million-point outline or a long external id, and the outline is prepared once.
+TEST(RecordsTest, AreaCopiesShareTheirOutlineAndItIsPreparedOnce) {
+    std::vector<std::vector<int>> coordinates = {{0, 0}, {10, 0}, {7}, {10, 20}, {0, 20, 5}, {-3, 4}};
+    const Velm::Data::Area area(4, 2, true, std::string(1 << 20, 'x'), {}, {{1, "Hall"}}, coordinates);
+    const Velm::Data::Area copy = area;
+    EXPECT_EQ(&copy.getCoordinates(), &area.getCoordinates());
+    EXPECT_EQ(&copy.getExternalId(), &area.getExternalId());
+    EXPECT_EQ(copy.getCoordinates(), coordinates);
+    EXPECT_EQ(copy.getId(), 4);
+    EXPECT_TRUE(copy.getIsRestrictedArea());
+    // Only [x, y] entries are outline points.
+    const std::vector<glm::vec2> outline = {{0, 0}, {10, 0}, {10, 20}, {-3, 4}};
+    EXPECT_EQ(area.getOutline(), outline);
+    EXPECT_EQ(area.getOutlineBounds().minX, -3.0f);
+    EXPECT_EQ(area.getOutlineBounds().maxY, 20.0f);
+    const Velm::Data::Area none;
+    EXPECT_TRUE(none.getOutline().empty());
+    EXPECT_TRUE(none.getExternalId().empty());
 }
 
 // The record queries read the process-wide store.

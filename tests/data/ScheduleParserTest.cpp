@@ -6,6 +6,7 @@
 
 #include "data/DataManager.h"
 #include "data/ScheduleParser.h"
+#include "platform/Clock.h"
 #include "support/LogCapture.h"
 
 using Velm::ScheduleParser;
@@ -45,6 +46,7 @@ protected:
     void SetUp() override { saved = Velm::DataManager::getInstance()->dateGroups; }
     void TearDown() override {
         ScheduleParser::setClock({});
+        Velm::Platform::Clock::setSource({});
         Velm::DataManager::getInstance()->dateGroups = saved;
     }
     void at(std::time_t t) {
@@ -120,6 +122,18 @@ TEST_F(ScheduleParserTest, WeekdayValuesMatchTheUtcWeekday) {
         }
         EXPECT_TRUE(open);
     }
+}
+
+TEST_F(ScheduleParserTest, WithoutItsOwnClockTheParserFollowsTheCoreClockAndItsOwnClockWins) {
+    const std::vector<Schedule> saturdayMornings = {weekly("01:00", "04:00", {6})}; // local 09:00-12:00
+    Velm::Platform::Clock::setSource({[] { return static_cast<int64_t>(saturdayLocal(10, 0)); }, {}});
+    EXPECT_EQ(ScheduleParser::now(), saturdayLocal(10, 0));
+    EXPECT_FALSE(ScheduleParser::isClosedNow(saturdayMornings));
+    at(saturdayLocal(13, 0));
+    EXPECT_TRUE(ScheduleParser::isClosedNow(saturdayMornings)) << "the parser's own clock comes first";
+    ScheduleParser::setClock({});
+    Velm::Platform::Clock::setSource({});
+    EXPECT_FALSE(ScheduleParser::isClosedNow({})) << "no schedules: never closed";
 }
 
 TEST_F(ScheduleParserTest, LaterWeeklyRulesDecideOnlyAfterAClosedAnswer) {

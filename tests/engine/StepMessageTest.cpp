@@ -96,6 +96,27 @@ TEST_F(StepMessageTest, WalkingAgainstTheRouteWarnsAndLeavesTheIconAlone) {
     EXPECT_EQ(events.lastText, "en:KESTRAMAP_NAV_STEP_MSG_STRAIGHT");
 }
 
+TEST_F(StepMessageTest, ACornerJustAheadIsNoWrongWay) {
+    // Half a metre before B the simplified walk ahead drops B and runs
+    // straight to C; the user still faces B, along the route.
+    AsciiFloor floor(pad("A-----B\n"
+                         "      |\n"
+                         "D-----C\n"),
+                     1, kTenMetreCells);
+    VenueDoc doc(floor);
+    doc.pois = {poiJson(1, 1, 100, 300, {id('D')})};
+    load(doc);
+    navigateTo(150, 100, 1, 1);
+    for (float x : {400.0f, 600.0f, 680.0f, 695.0f}) {
+        fix(x, 100);
+        EXPECT_NE(events.lastText, "en:KESTRAMAP_ERROR_WRONG_DIRECTION") << "at x " << x;
+    }
+    // Turned round there, the user is warned at once.
+    facingBackwards = true;
+    fix(690, 100);
+    EXPECT_EQ(events.lastText, "en:KESTRAMAP_ERROR_WRONG_DIRECTION");
+}
+
 // Floor 1 A-B, an escalator up from B to C, floor 2 C-D; the upper floor's name varies.
 class EscalatorMessageTest : public StepMessageTest {
 protected:
@@ -251,6 +272,29 @@ TEST_F(StepMessageTest, PeopleMoverBoardingAndAlightingGetTheirOwnIndicators) {
     EXPECT_EQ(steps[2].pathType, 1);
     EXPECT_EQ(steps[2].nextMapId, -1);
     EXPECT_EQ(steps[2].position.x, 1300.0f) << "alighting stands at the vertex after the stop";
+}
+
+// Spoken text is built only for a text-to-speech bridge, on a people mover as on any step.
+TEST_F(StepMessageTest, APeopleMoverBuildsSpokenTextOnlyForASpeechBridge) {
+    AsciiFloor floor(pad("A--B-----C--D\n"), 1, kTenMetreCells);
+    floor.setType('B', 'C', 10);
+    VenueDoc doc(floor);
+    doc.pois = {poiJson(1, 1, 1300, 100, {id('D')})};
+    doc.areas = {areaJson(5, "Concourse", 0, 0, 1400, 200)};
+    load(doc);
+    for (const bool withSpeech : {true, false}) {
+        SCOPED_TRACE(withSpeech ? "with a bridge" : "without a bridge");
+        engine->setTTSManagerBridge(withSpeech ? &events : nullptr);
+        engine->clearSearchResult();
+        engine->setMapMode(CoreEngine::MAP_MODE_FREE);
+        navigateTo(420, 100, 1, 1);  // at the boarding point
+        std::string text, subText, icon, spoken = "untouched";
+        float a = 0, b = 0;
+        engine->getPathMessage(1, &text, &subText, &icon, &a, &b, &spoken);
+        EXPECT_EQ(text, "en:KESTRAMAP_NAV_TAKING_APM");
+        EXPECT_EQ(icon, "nav_icon_apm@2x");
+        EXPECT_EQ(spoken, withSpeech ? text : std::string("untouched"));
+    }
 }
 
 } // namespace

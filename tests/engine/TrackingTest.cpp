@@ -214,6 +214,53 @@ TEST_F(TrackingTest, ACheckpointHoldsThePositionWithinThirtyMetres) {
     EXPECT_EQ(engine->transitType, 1);
 }
 
+TEST_F(TrackingTest, WalkingOutThroughALongCheckpointHallIsNoOffRouteReroute) {
+    // A 70 m security hall from B to C: the hold ends 30 m in, and the route
+    // start moves on to C while the user still walks the hall.
+    AsciiFloor floor(pad("A-----B------C-----D\n"), 1, kTenMetreCells);
+    floor.setType('B', 'C', 13);
+    VenueDoc doc(floor);
+    doc.pois = {poiJson(1, 1, 2000, 100, {id('D')})};
+    load(doc);
+    navigateTo(150, 100, 1, 1);
+    events.clear();
+    for (float x = 150.0f; x <= 1800.0f; x += 13.0f) {
+        tick(1);
+        fix(x, 100);
+    }
+    EXPECT_EQ(events.count("reroute"), 0);
+    EXPECT_LT(engine->getNavigationDistanceRemaining(), 25.0f);
+    // Leaving the route beside the hall still re-routes.
+    for (int i = 0; i < 6; ++i) {
+        tick(1);
+        fix(1000, 450);
+    }
+    EXPECT_EQ(events.count("reroute"), 1);
+    EXPECT_STREQ(engine->getLastRerouteCause(), "off_route");
+}
+
+TEST_F(TrackingTest, AWalkwayOverToAnotherFloorMapIsNoOffRouteReroute) {
+    // B on map 1 and C on map 2 are joined by a 60 m walkway (a bridge to
+    // another building): fixes on it keep map 1 until the far end.
+    AsciiFloor floor(pad("A-----B\n"), 1, kTenMetreCells);
+    floor.addFloor(pad("             C-----D\n"), 2);
+    floor.connect('B', 'C', 12, 45.0);
+    VenueDoc doc(floor);
+    doc.pois = {poiJson(1, 2, 2000, 100, {id('D')})};
+    load(doc);
+    navigateTo(150, 100, 1, 1);
+    events.clear();
+    for (float x = 150.0f; x < 1400.0f; x += 13.0f) {
+        tick(1);
+        fix(x, 100);
+    }
+    EXPECT_EQ(events.count("reroute"), 0) << "still on the bridge";
+    tick(1);
+    fix(1400, 100, 2);
+    EXPECT_EQ(events.count("reroute"), 1);
+    EXPECT_STREQ(engine->getLastRerouteCause(), "floor_change");
+}
+
 TEST_F(TrackingTest, ACheckpointIsLeftAtTheHostsLeaveDistanceAlsoInTheArScene) {
     // Held at a security check, the user steps back to 27 m before it, still
     // inside its 30 m hold: left (and re-routed) with the default 25 m, held

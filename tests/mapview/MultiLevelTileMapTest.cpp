@@ -10,12 +10,12 @@
 #include "mapview/tiles/MultiLevelTileMap.h"
 #include "support/LogCapture.h"
 
-using Velm::MultiLevelTileMap;
-using Velm::TileMap;
+using Velm::MapView::MultiLevelTileMap;
+using Velm::MapView::TileMap;
 using Velm::Platform::Rect;
 using Velm::Platform::Vec2;
 using Velm::Testing::LogCapture;
-namespace TileGrid = Velm::TileGrid;
+namespace TileGrid = Velm::MapView::TileGrid;
 
 namespace {
 

@@ -3,67 +3,28 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <sstream>
 
+#include "SampleFloorFixture.h"
 #include "data/DataManager.h"
-#include "mapview/TileLoadingFixture.h"
 #include "mapview/tiles/MultiLevelTileMap.h"
 #include "support/GoldenImage.h"
 
-using Velm::MultiLevelTileMap;
+using Velm::MapView::MultiLevelTileMap;
 using Velm::Platform::Stage;
 using Velm::Platform::Vec2;
 
 namespace {
 
-std::string envOr(const char* name, const char* fallback) {
-    const char* v = std::getenv(name);
-    return v && *v ? v : fallback;
-}
-
-class SampleFloorGoldenTest : public Velm::Testing::TileLoadingFixture {
+class SampleFloorGoldenTest : public Velm::Testing::SampleFloorFixture {
 protected:
     void SetUp() override {
-        windowSize = Velm::Platform::Size(270, 480);
-        contentScale = 2.0f;
-        TileLoadingFixture::SetUp();
-        const std::string served = envOr("VELM_BINARY_DIR", VELM_BINARY_DIR) + "/data/sample";
-        ASSERT_TRUE(std::filesystem::is_directory(served + "/tiles")) << "the build draws the sample tiles into " << served;
-        sampleServer = std::make_unique<Velm::Testing::LoopbackHttpServer>(served);
-        ASSERT_TRUE(sampleServer->isRunning());
-        std::ifstream in(envOr("VELM_SOURCE_DIR", VELM_SOURCE_DIR) + "/data/sample/venue.json");
-        const std::string document((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        ASSERT_FALSE(document.empty());
-        Velm::DataManager::getInstance()->parseJson(sampleServer->rewriteSampleAddresses(document), true);
+        SampleFloorFixture::SetUp();
         Stage::getInstance().setClearColor(Velm::Platform::Color4F(0xEE / 255.0f, 0xF1 / 255.0f, 0xF4 / 255.0f, 1.0f));
     }
-    void TearDown() override {
-        TileLoadingFixture::TearDown();
-        sampleServer.reset();
-    }
-
-    // Every tile on screen shown and faded in.
-    static bool floorComplete(const MultiLevelTileMap& floor) {
-        const auto* level = floor.getCurrentLevelNode();
-        if (!level) return false;
-        for (const auto& child : level->getChildren()) {
-            auto tile = std::static_pointer_cast<Velm::URLSprite>(child);
-            if (tile->isInsideBounds() && !tile->getImageNode()) return false;
-        }
-        return true;
-    }
-
-    std::unique_ptr<Velm::Testing::LoopbackHttpServer> sampleServer;
 };
 
 TEST_F(SampleFloorGoldenTest, TerminalOneDeparturesAtTwoZoomLevels) {
-    const Velm::Data::Map* t1l7 = nullptr;
-    for (const auto& m : Velm::DataManager::getInstance()->maps)
-        if (m.getId() == 28) t1l7 = &m;
+    const Velm::Data::Map* t1l7 = sampleFloor(28);
     ASSERT_NE(t1l7, nullptr);
     ASSERT_EQ(t1l7->getName(), "L7");
     auto floor = MultiLevelTileMap::createForMap(*t1l7, Velm::DataManager::getInstance()->tileUrlPrefix, 2.0f);

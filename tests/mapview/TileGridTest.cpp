@@ -7,9 +7,9 @@
 
 #include "mapview/tiles/TileGrid.h"
 
-using Velm::TileLevelInfo;
+using Velm::MapView::TileLevelInfo;
 using Velm::Platform::Rect;
-namespace TileGrid = Velm::TileGrid;
+namespace TileGrid = Velm::MapView::TileGrid;
 
 namespace {
 

@@ -43,7 +43,7 @@ protected:
         dir = temporary->path() + "/";
         Platform::FileUtils::getInstance().setWritablePath(dir);
         ASSERT_TRUE(Platform::KeyValueStore::getInstance().open(dir + "velm_store.sqlite"));
-        TileLoader::getInstance().clear();
+        MapView::TileLoader::getInstance().clear();
         scene = Platform::Scene::create();
         stage.runWithScene(scene);
         ASSERT_TRUE(server.isRunning());
@@ -57,7 +57,7 @@ protected:
         stage.getTextureCache().removeAllTextures();
         Platform::HttpClient::getInstance().cancelAll();
         Platform::TaskQueue::engine().clear();
-        TileLoader::getInstance().clear();
+        MapView::TileLoader::getInstance().clear();
         Platform::KeyValueStore::getInstance().close();
         Platform::FileUtils::getInstance().setWritablePath("");
         temporary.reset();

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <limits>
 #include <string>
@@ -9,6 +10,7 @@
 #include "StageFixture.h"
 #include "platform/ColorLayer.h"
 #include "platform/DrawNode.h"
+#include "platform/FontRegistry.h"
 #include "platform/Label.h"
 #include "platform/RenderContext.h"
 #include "platform/Sprite.h"
@@ -151,6 +153,47 @@ TEST_F(Drawables, ResampledRotatedSpriteMatchesTheDirectDraw) {
     EXPECT_GT(direct.getPixel(160, 120).a, 0);
 }
 
+// Tiles of a map: white images side by side on black, scaled and placed off
+// the pixel grid, must cover every pixel between them fully (no dark seam).
+TEST_F(Drawables, ImagesSharingAnEdgeMeetWithoutASeam) {
+    Image white(32, 32);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x) white.setPixel(x, y, Image::Pixel{255, 255, 255, 255});
+    const auto texture = Texture::createWithImage(white);
+    scene->addChild(ColorLayer::create(Color4B(0, 0, 0, 255)), -1);
+    auto grid = Node::create();
+    scene->addChild(grid);
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) {
+            auto tile = Sprite::createWithTexture(texture);
+            tile->setAnchorPoint(Vec2(0, 0));
+            tile->setPosition(j * tile->getContentSize().width, i * tile->getContentSize().height);
+            grid->addChild(tile);
+        }
+    }
+    struct Case {
+        float scale;
+        Vec2 at;
+    } cases[] = {{0.37f, {10.13f, 7.29f}}, {0.6f, {3.5f, 3.5f}}, {1.0f, {5.4f, 2.7f}}, {1.3f, {0.21f, 0.77f}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.scale);
+        grid->setScale(c.scale);
+        grid->setPosition(c.at);
+        frame();
+        const Image image = frame();
+        const float pixels = 2.0f * 48.0f * c.scale;  // the grid's side in pixels (content scale 2)
+        // Inside the grid, one pixel away from its outer edge.
+        const int x0 = static_cast<int>(std::ceil(2 * c.at.x)) + 1, x1 = static_cast<int>(2 * c.at.x + pixels) - 2;
+        const int yTop = image.getHeight() - static_cast<int>(2 * c.at.y + pixels) + 2;
+        const int yBottom = image.getHeight() - static_cast<int>(std::ceil(2 * c.at.y)) - 2;
+        int dark = 0;
+        for (int y = yTop; y <= yBottom; ++y)
+            for (int x = x0; x <= x1; ++x)
+                if (image.getPixel(x, y).r < 250) ++dark;
+        EXPECT_EQ(dark, 0);
+    }
+}
+
 TEST_F(Drawables, ACollapsedNodeDoesNotStopLaterNodesFromDrawing) {
     auto flat = Sprite::createWithTexture(stripes());
     flat->setScale(0.0f);
@@ -208,6 +251,23 @@ TEST_F(FontFiles, AFontFileIsUsedByItsFamilyAndAnUnreadableOneFallsBack) {
     auto fallback = Label::createWithTTF("Departures Hall", "/nonexistent/font.ttf", 20);
     EXPECT_TRUE(capture.containsFragment("font.ttf\" unreadable"));
     EXPECT_FLOAT_EQ(fallback->getContentSize().width, sans->getContentSize().width);
+}
+
+// Venue names in every language of the sample are drawn with real glyphs, not boxes.
+TEST_F(FontFiles, ChineseJapaneseAndKoreanNamesHaveGlyphs) {
+    const char* const names[] = {"Terminal 1 Public Area", "一號客運大樓公眾地方", "一号航站楼公共区域",
+                                 "第1ターミナル 一般エリア", "제1터미널 일반 구역"};
+    for (const char* fontName : {"Arial", "Helvetica-Bold"}) {
+        for (const char* name : names) {
+            PangoLayout* layout = pango_layout_new(FontRegistry::getInstance().getContext());
+            PangoFontDescription* font = FontRegistry::getInstance().describe(fontName, 14);
+            pango_layout_set_font_description(layout, font);
+            pango_layout_set_text(layout, name, -1);
+            EXPECT_EQ(pango_layout_get_unknown_glyphs_count(layout), 0) << fontName << ": " << name;
+            pango_font_description_free(font);
+            g_object_unref(layout);
+        }
+    }
 }
 
 } // namespace

@@ -146,9 +146,27 @@ TEST_F(BearingCalculatorTest, KalmanFilterFollowsTheCompassWithoutOffsets) {
     EXPECT_NEAR(calculator->getBearing(), 66.67f, 0.01f);
     EXPECT_NEAR(calculator->getBearing(), 87.5f, 0.01f);
     EXPECT_NEAR(calculator->getBearing(), 95.24f, 0.01f);
-    // Angles are filtered as plain numbers: no wrap at 360.
-    engine->compass = 350.0f;
-    EXPECT_GT(calculator->getBearing(), 100.0f);
+}
+
+TEST_F(BearingCalculatorTest, KalmanFilterTurnsTheShorterWayRoundNorth) {
+    // From west round to north-east: the filtered heading must pass north,
+    // never face south on the way.
+    engine->compass = 270.0f;
+    for (int i = 0; i < 20; ++i) calculator->getBearing();
+    ASSERT_NEAR(calculator->getBearing(), 270.0f, 0.5f);
+    engine->compass = 20.0f;
+    for (int i = 0; i < 20; ++i) {
+        const float b = calculator->getBearing();
+        EXPECT_TRUE(b >= 0.0f && b < 360.0f) << b;
+        EXPECT_FALSE(b > 90.0f && b < 265.0f) << "facing south after " << i << " readings: " << b;
+    }
+    EXPECT_NEAR(calculator->getBearing(), 20.0f, 0.5f);
+    // And back again across north the other way.
+    engine->compass = 340.0f;
+    for (int i = 0; i < 20; ++i) {
+        const float b = calculator->getBearing();
+        EXPECT_FALSE(b > 30.0f && b < 330.0f) << b;
+    }
 }
 
 TEST_F(BearingCalculatorTest, StraightSteadyWalkBecomesABearingOffset) {

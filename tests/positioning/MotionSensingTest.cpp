@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <stdexcept>
 
 #include "engine/CoreEngine.h"
 #include "host/HostServices.h"
@@ -80,6 +81,23 @@ TEST_F(MotionSensingTest, HostQuaternionIsReorderedWithWLast) {
         EXPECT_EQ(q.w, c.w);
         EXPECT_TRUE(logs.contains(c.line)) << c.line;
     }
+}
+
+TEST_F(MotionSensingTest, AThrowingSensorReadsAsNoSensorAndEveryStoppedExceptionIsLogged) {
+    class ThrowingHost : public Host::HostServices {
+    public:
+        std::optional<std::array<float, 3>> getOrientation() override { throw std::runtime_error("sensor gone"); }
+        std::optional<std::array<float, 4>> getQuaternion() override { throw 7; }
+    };
+    Host::setHostServices(std::make_shared<ThrowingHost>());
+    Testing::LogCapture logs;
+    EXPECT_EQ(MontionManager::getInstance()->getYawAngle(), 0.0f);
+    EXPECT_EQ(MontionManager::getInstance()->getPitchAngle(), 0.0f);
+    const glm::quat q = GyroData().getQuaternion();
+    EXPECT_EQ(q.w, 1.0f);
+    EXPECT_EQ(q.x, 0.0f);
+    EXPECT_EQ(logs.count("the device orientation failed: sensor gone"), 2u);
+    EXPECT_TRUE(logs.contains("the device quaternion failed"));
 }
 
 TEST_F(MotionSensingTest, OnlyAKnownBearingMarksCalibrationFinished) {

@@ -207,6 +207,29 @@ TEST(VertexMapSplice, QuarterAlongTwoWayAndOneWayWalkways) {
     }
 }
 
+// The legs of a spliced position carry float-precision weights and distances, as a
+// venue path's figures do; this must hold in an optimised build too.
+TEST(VertexMapSplice, LegFiguresAreRoundedToFloatPrecision) {
+    std::vector<Node> nodes{makeNode(1, 0, 0), makeNode(2, 300, 0)};
+    // Durations and lengths whose shares are no float.
+    std::vector<Path> paths{makePath(1, 1, 1, 2, 10.1, 7.3), makePath(2, 1, 2, 1, 10.1, 7.3)};
+    VertexMap map(nodes, paths);
+    for (const float x : {100.0f, 1.0f, 299.7f, 123.456f}) {
+        SCOPED_TRACE(x);
+        Vertex here(Vertex::kCurrentLocationId, x, 1, 0, 1);
+        map.addCustomVertex(&here, true);
+        ASSERT_EQ(here.outgoingEdges.size(), 2u);
+        for (const Edge* e : here.outgoingEdges) {
+            const double share = e->getToVertex()->getId() == 1 ? x / 300.0 : 1.0 - x / 300.0;
+            EXPECT_EQ(e->getWeight(), static_cast<double>(static_cast<float>(e->getWeight())));
+            EXPECT_EQ(e->getDistance(), static_cast<double>(static_cast<float>(e->getDistance())));
+            EXPECT_NEAR(e->getWeight(), 10.1 * share, 1e-5);
+            EXPECT_NEAR(e->getDistance(), 7.3 * share, 1e-5);
+        }
+        map.removeCustomVertex(&here);
+    }
+}
+
 TEST(VertexMapSplice, FindNearbyReportsEndsRatiosAndEdgeIds) {
     AsciiFloor floor(kFloor);
     VertexMap map(floor.nodes(), floor.paths());

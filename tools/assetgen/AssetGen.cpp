@@ -254,13 +254,14 @@ std::vector<Asset> assets() {
                      cairo_fill(cr);
                  }});
     // The heading beam: a fan opening upwards from the centre, fading outwards.
-    a.push_back({"compass_arrow.png", 120, 120, [](cairo_t* cr) {
-                     cairo_pattern_t* p = cairo_pattern_create_radial(60, 60, 8, 60, 60, 58);
-                     cairo_pattern_add_color_stop_rgba(p, 0, kBlue.r, kBlue.g, kBlue.b, 0.75);
+    a.push_back({"compass_arrow.png", 160, 160, [](cairo_t* cr) {
+                     cairo_pattern_t* p = cairo_pattern_create_radial(80, 80, 10, 80, 80, 78);
+                     cairo_pattern_add_color_stop_rgba(p, 0, kBlue.r, kBlue.g, kBlue.b, 0.85);
+                     cairo_pattern_add_color_stop_rgba(p, 0.6, kBlue.r, kBlue.g, kBlue.b, 0.35);
                      cairo_pattern_add_color_stop_rgba(p, 1, kBlue.r, kBlue.g, kBlue.b, 0.0);
                      cairo_set_source(cr, p);
-                     cairo_move_to(cr, 60, 60);
-                     cairo_arc(cr, 60, 60, 58, -kPi / 2 - 0.6, -kPi / 2 + 0.6);
+                     cairo_move_to(cr, 80, 80);
+                     cairo_arc(cr, 80, 80, 78, -kPi / 2 - 0.55, -kPi / 2 + 0.55);
                      cairo_close_path(cr);
                      cairo_fill(cr);
                      cairo_pattern_destroy(p);

@@ -54,6 +54,9 @@ std::string eventJson(const WalkEvent& e) {
     } else if (e.kind == "map_mode") {
         w.Key("mode");
         w.Int(e.mapMode);
+    } else if (e.kind == "reroute") {
+        w.Key("cause");
+        w.String(e.cause.c_str());
     }
     w.Key("remaining_s");
     w.Double(e.timeRemaining);
@@ -104,6 +107,9 @@ std::string eventText(const WalkEvent& e) {
         what << "back on the way to the destination";
     } else if (e.kind == "reroute") {
         what << "re-routed";
+        if (e.cause == "off_route") what << " (off the route)";
+        if (e.cause == "floor_change") what << " (changed floor)";
+        if (e.cause == "transit_end") what << " (after the transit)";
     } else if (e.kind == "lift") {
         what << "entered the lift";
     } else {
@@ -158,9 +164,7 @@ public:
         applyAtTime(args);
 
         for (int poi : {fromPoi, toPoi}) {
-            bool known = false;
-            for (const auto& p : DataManager::getInstance()->pois) known = known || p.getId() == poi;
-            if (!known) {
+            if (!DataManager::getInstance()->findPoiById(poi)) {
                 err << "velm: the venue has no POI with id " << poi << "\n";
                 return kExitFailure;
             }
@@ -202,14 +206,13 @@ public:
             err << "velm: no route from POI " << fromPoi << " to POI " << toPoi << "\n";
             return kExitFailure;
         }
-        const auto fixes =
-            Sim::WalkSimulator::planFixes(engine->getPathResult(), DataManager::getInstance()->mapScale, options);
-        walker.walk(fixes);
+        const size_t fed = walker.walkRoute(options);
 
         int arrivals = 0;
         for (const WalkEvent& e : walker.events()) arrivals += e.kind == "arrival" ? 1 : 0;
         if (!json) {
-            out << "walked " << fixes.size() << " fixes; " << (arrivals > 0 ? "arrived" : "did not arrive") << "\n";
+            out << "walked " << fed << (fed == 1 ? " fix; " : " fixes; ") << (arrivals > 0 ? "arrived" : "did not arrive")
+                << "\n";
         }
         return arrivals > 0 ? kExitOk : kExitFailure;
     }

@@ -44,14 +44,7 @@ int legType(int from, int to) {
     return e ? static_cast<int>(e->getPathType()) : -1;
 }
 
-bool closedNow(const Data::Path& path) {
-    if (path.getSchedules().empty())
-        return false;
-    bool open = true;
-    std::string text;
-    ScheduleParser::parseSchedule(path.getSchedules(), open, text);
-    return !open;
-}
+bool closedNow(const Data::Path& path) { return ScheduleParser::isClosedNow(path.getSchedules()); }
 
 // Restores the step-free flag reader when the command ends.
 struct StepFreeScope {
@@ -150,15 +143,11 @@ void writeRouteJson(rapidjson::Writer<rapidjson::StringBuffer>& w, const RouteSu
     w.EndArray();
 }
 
-bool knownPoi(int id) {
-    for (const auto& poi : DataManager::getInstance()->pois)
-        if (poi.getId() == id) return true;
-    return false;
-}
+bool knownPoi(int id) { return DataManager::getInstance()->findPoiById(id) != nullptr; }
 
 std::string poiName(int id, const std::string& lang) {
-    for (const auto& poi : DataManager::getInstance()->pois)
-        if (poi.getId() == id) return LocalizationManager::getInstance()->getServerLocalizedString(poi.getName(), lang);
+    if (const auto* poi = DataManager::getInstance()->findPoiById(id))
+        return LocalizationManager::getInstance()->getServerLocalizedString(poi->getName(), lang);
     return "POI " + std::to_string(id);
 }
 

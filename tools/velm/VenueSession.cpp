@@ -15,6 +15,7 @@
 #include "data/ScheduleParser.h"
 #include "host/HostServices.h"
 #include "host/desktop/DesktopHost.h"
+#include "Translations.h"
 #include "platform/Log.h"
 
 namespace Velm::Tools {
@@ -104,12 +105,15 @@ std::unique_ptr<VenueSession> VenueSession::open(const Args& args, std::ostream&
     }
 
     session->host_ = std::make_shared<Host::DesktopHost>();
-    std::string translations = args.get("translations", besideVenue(session->path_, "translations.json"));
-    if (args.has("translations") && !fileExists(translations)) {
-        err << "velm: cannot read translations " << translations << "\n";
-        return nullptr;
-    }
-    if (fileExists(translations) && !session->host_->loadTranslationsFile(translations)) {
+    // Without a translations file every guidance text would be blank: warn and
+    // fall back to the texts built into the tool.
+    const std::string translations = args.get("translations", besideVenue(session->path_, "translations.json"));
+    if (!fileExists(translations)) {
+        err << "velm: warning: no translations file " << translations
+            << (args.has("translations") ? "" : " beside the venue (use --translations FILE)")
+            << "; using the built-in interface texts\n";
+        session->host_->loadTranslationsText(VenueGen::translationsJson());
+    } else if (!session->host_->loadTranslationsFile(translations)) {
         err << "velm: " << translations << " is not a valid translations file\n";
         return nullptr;
     }

@@ -8,6 +8,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <set>
+#include <vector>
+
+#include "platform/FileUtils.h"
 
 namespace VenueGen {
 namespace {
@@ -159,6 +162,12 @@ void drawPicture(cairo_t* cr, const std::string& name, int w, int h) {
 
 bool startsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
 
+cairo_status_t appendPng(void* closure, const unsigned char* data, unsigned int length) {
+    auto* out = static_cast<std::vector<std::uint8_t>*>(closure);
+    out->insert(out->end(), data, data + length);
+    return CAIRO_STATUS_SUCCESS;
+}
+
 bool makeDirs(const std::string& path) {
     for (std::size_t i = 1; i <= path.size(); ++i) {
         if (i == path.size() || path[i] == '/') {
@@ -225,12 +234,11 @@ long writeImages(const Venue& venue, const std::string& dir, std::string& error)
         draw(cr, name, w, h);
         cairo_destroy(cr);
         cairo_surface_flush(surface);
-        const std::string tmp = path + ".tmp";
-        const bool ok = cairo_surface_write_to_png(surface, tmp.c_str()) == CAIRO_STATUS_SUCCESS &&
-                        std::rename(tmp.c_str(), path.c_str()) == 0;
+        std::vector<std::uint8_t> png;
+        const bool ok = cairo_surface_write_to_png_stream(surface, appendPng, &png) == CAIRO_STATUS_SUCCESS &&
+                        Velm::Platform::FileUtils::getInstance().writeDataToFile(png, path);
         cairo_surface_destroy(surface);
         if (!ok) {
-            std::remove(tmp.c_str());
             error = "cannot write " + path;
             return -1;
         }

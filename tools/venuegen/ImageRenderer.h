@@ -11,7 +11,7 @@ namespace VenueGen {
 std::vector<std::string> imageNames(const Venue& venue);
 
 // Draws each named image as dir/<name> (PNG; the same picture on every run),
-// each through a temporary name and a rename. Returns the number written, or -1 with `error` set.
+// each written atomically. Returns the number written, or -1 with `error` set.
 long writeImages(const Venue& venue, const std::string& dir, std::string& error);
 
 } // namespace VenueGen

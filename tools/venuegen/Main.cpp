@@ -20,7 +20,8 @@ const char* kUsage =
     "usage: venuegen [--seed N] [--scale sample|1k|10k|100k|1m|NODES] [--out FILE]\n"
     "                [--tiles DIR] [--translations FILE] [--floor-table FILE]\n"
     "                [--tile-url-prefix URL] [--images DIR] [--image-url-prefix URL] [--quiet]\n"
-    "With no output option, writes the venue document to standard output.\n";
+    "With no output option, writes the venue document to standard output.\n"
+    "--out FILE also writes translations.json beside it unless --translations names another file.\n";
 
 bool parseCount(const std::string& s, std::size_t& out) {
     if (s == "sample") {
@@ -98,6 +99,12 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "venuegen: unknown option '%s'\n%s", a.c_str(), kUsage);
             return 2;
         }
+    }
+    // A venue is read with its interface texts: unless told otherwise they go
+    // beside it, where `velm` looks for them.
+    if (!out.empty() && translations.empty()) {
+        const auto slash = out.find_last_of('/');
+        translations = (slash == std::string::npos ? std::string() : out.substr(0, slash + 1)) + "translations.json";
     }
     auto t0 = std::chrono::steady_clock::now();
     auto elapsed = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(); };

@@ -3,7 +3,7 @@
 #include "data/Map.h"
 #include "platform/Log.h"
 
-namespace Velm {
+namespace Velm::MapView {
 
 namespace {
 const char* const kTag = "MultiLevelTileMap";
@@ -82,4 +82,4 @@ void MultiLevelTileMap::setMapScale(float scale) {
     currentLevelNode = node.get();
 }
 
-} // namespace Velm
+} // namespace Velm::MapView

@@ -9,10 +9,11 @@
 #include "mapview/tiles/TileMap.h"
 #include "platform/Sprite.h"
 
-namespace Velm {
-namespace Data {
+namespace Velm::Data {
 class Map;
 }
+
+namespace Velm::MapView {
 
 class MultiLevelTileMap : public Platform::Sprite {
 public:
@@ -62,4 +63,4 @@ private:
     std::shared_ptr<Platform::Node> levelLayer_;  // holds currentLevelNode
 };
 
-} // namespace Velm
+} // namespace Velm::MapView

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-namespace Velm::TileGrid {
+namespace Velm::MapView::TileGrid {
 
 int chooseLevel(const std::vector<TileLevelInfo>& levels, float scale) {
     if (levels.empty()) return -1;
@@ -93,4 +93,4 @@ FloorView tilesShown(const std::vector<TileLevelInfo>& levels, int tileSize, int
     return view;
 }
 
-} // namespace Velm::TileGrid
+} // namespace Velm::MapView::TileGrid

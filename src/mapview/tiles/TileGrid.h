@@ -8,7 +8,7 @@
 
 #include "platform/Geometry.h"
 
-namespace Velm {
+namespace Velm::MapView {
 
 // One image level of a floor (copied by value).
 struct TileLevelInfo {
@@ -75,4 +75,4 @@ FloorView tilesShown(const std::vector<TileLevelInfo>& levels, int tileSize, int
                      float mapScale, const Platform::Rect& visibleInFloor);
 
 } // namespace TileGrid
-} // namespace Velm
+} // namespace Velm::MapView

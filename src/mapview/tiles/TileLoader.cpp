@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace Velm {
+namespace Velm::MapView {
 
 TileLoader& TileLoader::getInstance() {
     // Never destroyed: sprites released at exit still give their places back.
@@ -39,4 +39,4 @@ void TileLoader::clear() {
     urls_.clear();
 }
 
-} // namespace Velm
+} // namespace Velm::MapView

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace Velm {
+namespace Velm::MapView {
 
 class TileLoader {
 public:
@@ -31,4 +31,4 @@ private:
     std::vector<std::string> urls_;
 };
 
-} // namespace Velm
+} // namespace Velm::MapView

@@ -2,7 +2,7 @@
 
 #include "platform/Log.h"
 
-namespace Velm {
+namespace Velm::MapView {
 
 std::shared_ptr<TileMap> TileMap::createWithPrefix(const std::string& remoteDir, const std::string& localDir, int rows,
                                                    int columns, int tileWidth, int tileHeight,
@@ -62,4 +62,4 @@ std::shared_ptr<URLSprite> TileMap::getTile(int imageRow, int column) const {
     return std::static_pointer_cast<URLSprite>(children[index]);
 }
 
-} // namespace Velm
+} // namespace Velm::MapView

@@ -9,7 +9,7 @@
 #include "mapview/tiles/URLSprite.h"
 #include "platform/Sprite.h"
 
-namespace Velm {
+namespace Velm::MapView {
 
 class TileMap : public Platform::Sprite {
 public:
@@ -45,4 +45,4 @@ private:
     std::string localDir;
 };
 
-} // namespace Velm
+} // namespace Velm::MapView

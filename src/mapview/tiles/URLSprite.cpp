@@ -13,7 +13,7 @@
 #include "platform/Log.h"
 #include "platform/Stage.h"
 
-namespace Velm {
+namespace Velm::MapView {
 
 using Platform::FileUtils;
 using Platform::KeyValueStore;
@@ -147,6 +147,12 @@ void URLSprite::refreshKey() {
 
 void URLSprite::setURL(const std::string& u) {
     std::lock_guard<std::mutex> guard(lock);
+    if (u == url) return;
+    // A download of the old address would otherwise be stored under the new one's name.
+    if (request) {
+        Platform::HttpClient::getInstance().cancel(request);
+        detachRequest();
+    }
     url = u;
     refreshKey();
 }
@@ -330,4 +336,4 @@ void URLSprite::detachRequest() {
     requestedURL_.clear();
 }
 
-} // namespace Velm
+} // namespace Velm::MapView

@@ -19,7 +19,7 @@
 #include "platform/Sprite.h"
 #include "platform/TextureCache.h"
 
-namespace Velm {
+namespace Velm::MapView {
 
 class URLSprite : public Platform::Sprite {
 public:
@@ -101,4 +101,4 @@ private:
     std::string requestedURL_;  // the URL holding a TileLoader place for `request`
 };
 
-} // namespace Velm
+} // namespace Velm::MapView

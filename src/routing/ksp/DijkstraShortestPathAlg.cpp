@@ -2,23 +2,28 @@
 
 #include <algorithm>
 
+#include "routing/ksp/CleanStock.h"
 #include "routing/ksp/RecycledBuffers.h"
 
 DijkstraShortestPathAlg::DijkstraShortestPathAlg(Graph* graph) : m_graph(graph) {}
 
 DijkstraShortestPathAlg::~DijkstraShortestPathAlg() {
-    RecycledBuffers<double>::give(m_dist);
-    RecycledBuffers<int32_t>::give(m_pred);
+    clear(); // every entry back to "none", so the arrays go back without a fill
+    CleanStock<double>::give(m_dist);
+    CleanStock<int32_t>::give(m_pred);
+    CleanStock<uint32_t>::give(m_settled);
     RecycledBuffers<uint32_t>::give(m_queued);
-    RecycledBuffers<uint32_t>::give(m_settled);
     RecycledBuffers<uint32_t>::give(m_touched);
     RecycledBuffers<Entry>::give(m_heap);
 }
 
 void DijkstraShortestPathAlg::clear() {
+    // Only what a run touched holds anything: resetting those entries leaves
+    // the arrays as they were taken.
     for (uint32_t v : m_touched) {
         m_dist[v] = kNone;
         m_pred[v] = -1;
+        m_settled[v] = 0;
     }
     m_touched.clear();
     m_heap.clear();
@@ -34,17 +39,15 @@ void DijkstraShortestPathAlg::prepare() {
     size_t n = static_cast<size_t>(m_graph->vertexSlots());
     if (m_dist.size() < n) {
         if (m_dist.empty()) {
-            RecycledBuffers<double>::take(m_dist, n);
-            RecycledBuffers<int32_t>::take(m_pred, n);
-            RecycledBuffers<uint32_t>::take(m_queued, n);
-            RecycledBuffers<uint32_t>::take(m_settled, n);
+            RecycledBuffers<uint32_t>::takeForOverwrite(m_queued, n); // read only where this run wrote
             RecycledBuffers<uint32_t>::take(m_touched, n / 4);
             RecycledBuffers<Entry>::take(m_heap, n / 8);
         }
-        m_dist.resize(n, kNone);
-        m_pred.resize(n, -1);
+        // Stocked arrays already hold "none" everywhere: no fill up to their size.
+        CleanStock<double>::take(m_dist, n, kNone);
+        CleanStock<int32_t>::take(m_pred, n, -1);
+        CleanStock<uint32_t>::take(m_settled, n, 0);
         m_queued.resize(n, 0);
-        m_settled.resize(n, 0);
     }
     clear();
 }

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "platform/Log.h"
+#include "routing/ksp/CleanStock.h"
 #include "routing/ksp/RecycledBuffers.h"
 
 
@@ -19,61 +20,12 @@ Graph::Topology::~Topology() {
     RecycledBuffers<double>::give(inWeight);
 }
 
-namespace {
-
-// Mark arrays whose every entry is 0, kept per thread for requests on a
-// shared structure: such a request sets a few base marks and clears just those
-// when it ends, so none pays a fill of arrays as large as the venue.
-class CleanMarks {
-public:
-    static void take(std::vector<uint32_t>& v, size_t size) {
-        if (Stock* stock = current(true); stock && !stock->s.empty()) {
-            auto& s = stock->s;
-            size_t best = 0;
-            for (size_t i = 1; i < s.size(); ++i)
-                if (s[i].size() > s[best].size())
-                    best = i;
-            v.swap(s[best]);
-            s[best].swap(s.back());
-            s.pop_back();
-        }
-        v.resize(size, 0); // entries beyond the old size are zeroed, those within already are
-    }
-    static void give(std::vector<uint32_t>& v) {
-        Stock* stock = current(false);
-        if (!stock || stock->s.size() >= 4 || v.capacity() < 16384)
-            return;
-        stock->s.emplace_back();
-        stock->s.back().swap(v);
-    }
-
-private:
-    struct Stock {
-        std::vector<std::vector<uint32_t>> s;
-        Stock() { state() = 1; }
-        ~Stock() { state() = 2; }
-    };
-    // 0 unused, 1 live, 2 gone (graphs held by static objects end after it).
-    static unsigned char& state() {
-        thread_local unsigned char value = 0;
-        return value;
-    }
-    static Stock* current(bool create) {
-        if (state() == 2 || (state() == 0 && !create))
-            return nullptr;
-        thread_local Stock stock;
-        return &stock;
-    }
-};
-
-} // namespace
-
 Graph::~Graph() {
     if (m_cleanMarks) {
         for (uint32_t slot : m_baseSlots)
             m_edgeMark[slot] = 0;
-        CleanMarks::give(m_vertexMark);
-        CleanMarks::give(m_edgeMark);
+        CleanStock<uint32_t>::give(m_vertexMark);
+        CleanStock<uint32_t>::give(m_edgeMark);
         return;
     }
     RecycledBuffers<uint32_t>::give(m_vertexMark);
@@ -191,8 +143,10 @@ Graph::Graph(std::shared_ptr<const Topology> base, const std::vector<uint32_t>& 
     m_baseSlots.erase(std::unique(m_baseSlots.begin(), m_baseSlots.end()), m_baseSlots.end());
     if (m_baseSlots.empty())
         return;
-    CleanMarks::take(m_vertexMark, static_cast<size_t>(vertexSlots()));
-    CleanMarks::take(m_edgeMark, m + m_extraOutTo.size());
+    // All-zero arrays from the thread's stock: only the base marks are written
+    // (and cleared again when this graph ends).
+    CleanStock<uint32_t>::take(m_vertexMark, static_cast<size_t>(vertexSlots()), 0);
+    CleanStock<uint32_t>::take(m_edgeMark, m + m_extraOutTo.size(), 0);
     m_cleanMarks = true;
     for (uint32_t slot : m_baseSlots)
         m_edgeMark[slot] = kBaseMark;

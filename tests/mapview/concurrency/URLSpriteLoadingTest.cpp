@@ -3,6 +3,7 @@
 // downloads, retries and pending decodes.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,8 +14,8 @@
 #include "platform/FileUtils.h"
 #include "support/LogCapture.h"
 
-using Velm::TileLoader;
-using Velm::URLSprite;
+using Velm::MapView::TileLoader;
+using Velm::MapView::URLSprite;
 using Velm::Platform::Image;
 using Velm::Platform::Stage;
 using Velm::Testing::LogCapture;
@@ -135,6 +136,22 @@ TEST_F(URLSpriteLoadingTest, TheRecordedVersionDecidesBetweenCacheAndDownload) {
     }
 }
 
+TEST_F(URLSpriteLoadingTest, ADamagedCachedFileIsFetchedAgainInsteadOfFailingEveryFrame) {
+    serveTile("d.png", kGreen);
+    const std::string key = "damaged/d.png";
+    preCache(key, kRed);
+    const std::string full = dir + key;
+    ASSERT_TRUE(Velm::Platform::FileUtils::getInstance().writeStringToFile("\x89PNG\r\n\x1a\nbroken", full));
+    Velm::Platform::KeyValueStore::getInstance().setString(key, "v1");
+    LogCapture log;
+    auto sprite = onScreen("d.png", key, "v1");
+    ASSERT_TRUE(pumpUntil([&] { return sprite->getImageNode() != nullptr; }));
+    EXPECT_TRUE(log.contains("cannot load damaged/d.png, fetching it again"));
+    EXPECT_EQ(server.requestCount("d.png"), 1);
+    EXPECT_EQ(shownColour(*sprite), kGreen);
+    EXPECT_EQ(storedVersion(key), "v1");
+}
+
 TEST_F(URLSpriteLoadingTest, AtMostFiveDownloadsAndEachAddressOnce) {
     for (int i = 0; i < 7; ++i) serveTile("t" + std::to_string(i) + ".png");
     server.hold();
@@ -208,7 +225,9 @@ TEST_F(URLSpriteLoadingTest, ABrokenResponseIsNeverCachedNorShown) {
         EXPECT_FALSE(cachedFileExists(key));
         EXPECT_EQ(storedVersion(key), "");
         EXPECT_EQ(sprite->getImageNode(), nullptr);
-        if (c.log) EXPECT_TRUE(log.contains(c.log));
+        if (c.log) {
+            EXPECT_TRUE(log.contains(c.log));
+        }
         EXPECT_EQ(TileLoader::getInstance().size(), 0u);
         sprite->removeFromParent();
     }
@@ -228,6 +247,53 @@ TEST_F(URLSpriteLoadingTest, AResponseArrivingAfterTheSpriteIsGoneIsIgnored) {
     pumpFrames(30);
     EXPECT_FALSE(cachedFileExists("late/late.png"));
     EXPECT_EQ(storedVersion("late/late.png"), "");
+}
+
+TEST_F(URLSpriteLoadingTest, ANewAddressDropsTheDownloadOfTheOldOne) {
+    serveTile("old.png", kRed);
+    serveTile("new.png", kGreen);
+    server.hold();
+    auto sprite = onScreen("old.png", "", "v1");
+    ASSERT_TRUE(pumpUntil([&] { return server.heldCount() == 1; }));
+    sprite->setURL(server.url("new.png"));
+    EXPECT_FALSE(TileLoader::getInstance().contains(server.url("old.png")));
+    server.release();
+    ASSERT_TRUE(pumpUntil([&] { return sprite->getImageNode() != nullptr; }));
+    // The picture under the new address's name is the new one.
+    EXPECT_EQ(shownColour(*sprite), kGreen);
+    EXPECT_EQ(server.requestCount("new.png"), 1);
+}
+
+// Sprites come and go while their downloads and decodes are under way (a map
+// being panned and zoomed): no place is ever lost and the survivors all load.
+TEST_F(URLSpriteLoadingTest, SpritesDestroyedMidFlightLoseNoPlaces) {
+    for (int i = 0; i < 24; ++i) serveTile("churn" + std::to_string(i) + ".png");
+    server.setDelay(std::chrono::milliseconds(3));
+    std::vector<std::shared_ptr<URLSprite>> kept;
+    for (int round = 0; round < 6; ++round) {
+        std::vector<std::shared_ptr<URLSprite>> batch;
+        for (int i = 0; i < 24; ++i) {
+            const std::string path = "churn" + std::to_string(i) + ".png";
+            batch.push_back(onScreen(path, "churn/" + std::to_string(i) + ".png", "v1", "", 10.0f + 20.0f * (i % 20),
+                                     10.0f + 20.0f * (i / 20)));
+        }
+        pumpFrames(2 + round);
+        // Drop every other sprite of the batch, whatever it is doing.
+        for (std::size_t i = 0; i < batch.size(); ++i) {
+            if ((i + round) % 2 == 0) {
+                batch[i]->removeFromParent();
+            } else {
+                kept.push_back(batch[i]);
+            }
+        }
+    }
+    ASSERT_TRUE(pumpUntil([&] {
+        for (const auto& s : kept)
+            if (!s->getImageNode()) return false;
+        return true;
+    }, 20.0));
+    EXPECT_EQ(TileLoader::getInstance().size(), 0u);
+    EXPECT_EQ(URLSprite::getPendingLoadCount(), 0);
 }
 
 // Three decodes may wait at once; each way a sprite stops waiting gives its place back.

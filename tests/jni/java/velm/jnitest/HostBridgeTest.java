@@ -3,8 +3,11 @@ package velm.jnitest;
 import com.kestra.mapsdk.app.KestraMapActivity;
 import com.kestra.mapsdk.app.KestraMapFragment;
 import com.kestra.mapsdk.location.KestraBeacon;
+import com.quillory.kestramap.Bounds;
+import com.quillory.kestramap.Coord;
 import com.quillory.kestramap.KestraDataManager;
 import com.quillory.kestramap.KestraMapConfig;
+import com.quillory.kestramap.KestraMapController;
 import com.quillory.kestramap.analytics.AnalyticsLogger;
 import com.quillory.kestramap.core.CoreEngine;
 import com.quillory.kestramap.core.RouteStepIndicator;
@@ -339,6 +342,8 @@ public final class HostBridgeTest {
         section("speech in Chinese", () -> {
             speech.setLanguage("zh-hk");
             new KestraMapFragment().nativeSetLangId(2, "zh-hk");
+            // A null code keeps the language.
+            new KestraMapFragment().nativeSetLangId(2, null);
             int before = speech.spoken().size();
             KestraMapConfig.searchPathByPOI(-1, FROM_POI, true);
             engine.nativeSetMapMode(1);
@@ -351,6 +356,45 @@ public final class HostBridgeTest {
             }
             check("spoken text in Chinese", chinese, spoken.subList(before, spoken.size()));
             new KestraMapFragment().nativeSetLangId(1, "en");
+        });
+
+        section("map without a scene", () -> {
+            KestraMapController map = new KestraMapController();
+            map.nativeInitial();
+            check("no map scene yet", !map.nativeIsMapSceneInitated() && map.nativeGetCurrentFloorId() == 0,
+                  map.nativeGetCurrentFloorId());
+            Coord coord = map.nativeGetMapCoord();
+            check("the default camera", coord != null && coord.getScale() == 1f && coord.getRotation() == 0f, coord);
+            Bounds bounds = new Bounds(100, 200, 500, 600);
+            check("no scale for bounds without a scene",
+                  map.nativeScaleForBounds(bounds, new Bounds(0, 0, 0, 0)) == Float.MAX_VALUE, "a scale");
+            check("no scale for null bounds", map.nativeScaleForBounds(null, bounds) == Float.MAX_VALUE, "a scale");
+            map.nativeFitBounds(bounds, null, false, true);
+            map.nativeFitBounds(bounds, bounds, false, true);
+            map.nativeSetCurrnetFloorById(FLOOR);
+            map.nativeSetMapCoord(new Coord(2f, 30f));
+            map.nativeSetMapCoord(null);
+            map.nativeSetZoomLevel(3f);
+            map.nativeJumpToPosition(1f, 2f, 3f, 4f);
+            map.nativeRedrawMapScene();
+            map.nativeReplaceSceneWithMapScene();
+            map.nativeSetFocusPOICategoryId(7);
+            check("focus category", map.nativeGetFocusPOICategoryId() == 7, map.nativeGetFocusPOICategoryId());
+            List<Integer> ids = new ArrayList<>(Arrays.asList(3, null, 5));
+            map.nativeSetFocusPOIIds(ids);
+            map.nativeSetFocusPOIIds(null);
+            map.nativeSetOverviewing(true);
+            check("overviewing", map.nativeIsOverviewing(), "off");
+            map.nativeSetOverviewing(false);
+            map.nativeSetEnablePathOverview(true);
+            check("path overview", map.nativeIsEnablePathOverview(), "off");
+            map.nativeSetEnablePathOverview(false);
+            map.nativeSetDebug(true);
+            check("map debug flag", map.nativeIsDebug(), "off");
+            check("no AR view", !map.nativeIsARViewShowing() && !new KestraMapFragment().nativeShowingARScene(), "AR");
+            check("no outline map and no screen centre without a scene", !map.nativeIsShowingOutlineMap()
+                  && map.nativeGetScreenCenterX() == 0f && map.nativeGetScreenCenterY() == 0f, "values");
+            check("no map events without a scene", map.events().isEmpty(), map.events());
         });
 
         System.out.println(passed + " passed, " + failed + " failed");

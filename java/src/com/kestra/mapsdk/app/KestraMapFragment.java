@@ -78,6 +78,8 @@ public class KestraMapFragment {
     public native void nativeSetLangId(int languageId, String languageCode);
     public native void nativeSetGLFrameSize(float density, int width, int height);
     public native void nativeSetScreenInfo(float density, int width, int height);
+    /** Whether an AR view exists (shown or about to be). */
+    public native boolean nativeShowingARScene();
     public native void nativeUpdateMapState();
     public native void nativeSetMapState();
 }

@@ -1,0 +1,370 @@
+// velm simulate: walks many seeded POI pairs with simulated fixes at several
+// noise levels and measures the guidance a person would get: false wrong-way
+// warnings and re-routes per km, how soon a walker who turns back is warned
+// and re-routed, how far from the destination arrival fires.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <mutex>
+#include <random>
+#include <sstream>
+
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+#include "Command.h"
+#include "VenueSession.h"
+#include "data/DataManager.h"
+#include "data/LocalizationManager.h"
+#include "engine/CoreEngine.h"
+#include "sim/WalkSimulator.h"
+#include "positioning/BearingCalculator.h"
+#include "routing/VertexMap.h"
+
+namespace {
+
+using namespace Velm;
+using namespace Velm::Tools;
+using Engine::CoreEngine;
+using Sim::WalkEvent;
+using Sim::WalkOptions;
+using Sim::WalkSimulator;
+
+// Walkers who turn back go this far first, then this far back.
+constexpr double kTurnBackAfter = 20.0;
+constexpr double kTurnBackLength = 40.0;
+
+struct NoiseFigures {
+    double noise = 0.0;
+    int walks = 0;
+    int arrived = 0;
+    double km = 0.0;
+    int falseWrongWay = 0;
+    int offRoute = 0;
+    int forced = 0;
+    std::vector<double> arrivalError;
+    int turnBacks = 0;
+    std::vector<double> warnedAfter;   // metres walked back before the warning
+    std::vector<double> reroutedAfter; // ... before the off-route re-route
+    int turnBacksUnwarned = 0;
+    int turnBacksNotRerouted = 0;
+};
+
+double median(std::vector<double> v) {
+    if (v.empty()) return std::nan("");
+    std::sort(v.begin(), v.end());
+    const size_t m = v.size() / 2;
+    return v.size() % 2 ? v[m] : (v[m - 1] + v[m]) / 2.0;
+}
+double maximum(const std::vector<double>& v) {
+    return v.empty() ? std::nan("") : *std::max_element(v.begin(), v.end());
+}
+double share(const std::vector<double>& v, double limit, int total) {
+    if (total == 0) return std::nan("");
+    const auto n = std::count_if(v.begin(), v.end(), [limit](double x) { return x <= limit; });
+    return static_cast<double>(n) / total;
+}
+
+std::vector<double> parseNoiseList(const std::string& text) {
+    std::vector<double> out;
+    std::stringstream in(text);
+    for (std::string item; std::getline(in, item, ',');) {
+        char* end = nullptr;
+        const double v = std::strtod(item.c_str(), &end);
+        if (item.empty() || *end != '\0' || !(v >= 0.0) || !std::isfinite(v))
+            throw UsageError("--noise expects a list of non-negative metres such as 0,1,2,3, got '" + text + "'");
+        out.push_back(v);
+    }
+    if (out.empty()) throw UsageError("--noise expects at least one value");
+    return out;
+}
+
+const Data::POI* findPoi(int id) {
+    for (const Data::POI& p : DataManager::getInstance()->pois)
+        if (p.getId() == id) return &p;
+    return nullptr;
+}
+
+// One walk on a fresh engine, so nothing carries over from the walk before.
+struct WalkOutcome {
+    bool routed = false;
+    bool arrived = false;
+    double metres = 0.0;
+    int wrongWay = 0;
+    int offRoute = 0;
+    int forced = 0;
+    double arrivalError = 0.0;
+    // Turn-back walks: metres walked back at the first warning / re-route (-1: none).
+    bool turnedBack = false;
+    double warnedAfter = -1.0;
+    double reroutedAfter = -1.0;
+};
+
+WalkOutcome walkPair(int from, int to, const WalkOptions& options, bool stepFree, const std::string& language,
+                     const std::string& wrongWayText) {
+    WalkOutcome outcome;
+    DataManager* store = DataManager::getInstance();
+    const double scale = store->mapScale > 0.0 ? store->mapScale : 1.0;
+    CoreEngine engine;
+    engine.setFindPathForDisabled(stepFree);
+    // The heading the check reads is the compass through the same filter the
+    // calibrated bearing uses (no calibration runs without frames).
+    Positioning::BearingKalmanFilter filter;
+    engine.setBearingReader([&engine, &filter] { return filter.update(engine.getCompassData()); });
+    WalkSimulator walker(engine, language);
+    const Data::POI* destination = findPoi(to);
+
+    std::string lastText;
+    bool haveLast = false;
+    float lastX = 0, lastY = 0;
+    int lastFloor = 0;
+    bool back = false;
+    double backStart = 0.0;
+    // Distances are measured on the walker's true positions, fix by fix.
+    walker.setSink([&](const WalkEvent& e) {
+        const Sim::SimulatedFix& fix = walker.lastFix();
+        if (!haveLast || fix.location.floor != lastFloor || fix.trueX != lastX || fix.trueY != lastY) {
+            if (haveLast && fix.location.floor == lastFloor)
+                outcome.metres += std::hypot(fix.trueX - lastX, fix.trueY - lastY) / scale;
+            lastX = fix.trueX;
+            lastY = fix.trueY;
+            lastFloor = fix.location.floor;
+            haveLast = true;
+        }
+        if (fix.turnedBack && !back) {
+            back = true;
+            outcome.turnedBack = true;
+            backStart = outcome.metres;
+            // Warned as the walker turned round.
+            if (lastText == wrongWayText) outcome.warnedAfter = 0.0;
+        }
+        if (e.kind == "step") {
+            const bool wrong = e.text == wrongWayText;
+            if (wrong && lastText != wrongWayText) {
+                if (back) {
+                    if (outcome.warnedAfter < 0.0) outcome.warnedAfter = outcome.metres - backStart;
+                } else {
+                    ++outcome.wrongWay;
+                }
+            }
+            lastText = e.text;
+        } else if (e.kind == "reroute") {
+            if (e.cause == "off_route") {
+                if (back) {
+                    if (outcome.reroutedAfter < 0.0) outcome.reroutedAfter = outcome.metres - backStart;
+                } else {
+                    ++outcome.offRoute;
+                }
+            } else if (!back) {
+                ++outcome.forced;
+            }
+        } else if (e.kind == "arrival" && !outcome.arrived && !back) {
+            outcome.arrived = true;
+            if (destination && destination->getMapId() == fix.location.floor)
+                outcome.arrivalError =
+                    std::hypot(fix.trueX - destination->getX(), fix.trueY - destination->getY()) / scale;
+        }
+    });
+    if (!walker.startAtPoi(from, to)) return outcome;
+    outcome.routed = true;
+    lastX = walker.lastFix().location.x;
+    lastY = walker.lastFix().location.y;
+    lastFloor = walker.lastFix().location.floor;
+    haveLast = true;
+    walker.walkRoute(options);
+    return outcome;
+}
+
+std::string figure(double v, int decimals) {
+    if (std::isnan(v)) return "-";
+    char text[32];
+    std::snprintf(text, sizeof text, "%.*f", decimals, v);
+    return text;
+}
+
+class SimulateCommand : public Command {
+public:
+    std::string name() const override { return "simulate"; }
+    std::string summary() const override {
+        return "Walk many seeded POI pairs at several noise levels and measure the guidance.";
+    }
+    std::string usage() const override { return "--venue FILE [--pairs N] [--noise LIST] [--seed S] [--json]"; }
+    std::vector<OptionSpec> options() const override {
+        return {venueOption(),
+                {"pairs", true, "POI pairs walked per noise level (default 50)", "N"},
+                {"noise", true, "comma-separated position noise levels (default 0,1,2,3)", "METRES"},
+                {"seed", true, "seed of the pair choice and the noise (default 1)", "S"},
+                {"step-free", false, "route without stairs and escalators", ""},
+                atTimeOption(),
+                translationsOption(),
+                jsonOption()};
+    }
+
+    int run(const Args& args, std::ostream& out, std::ostream& err) override {
+        const long long pairs = args.getInt("pairs", 50);
+        if (pairs < 1) throw UsageError("--pairs must be at least 1");
+        const std::vector<double> noises = parseNoiseList(args.get("noise", "0,1,2,3"));
+        const uint64_t seed = args.getUnsigned("seed", 1);
+        const bool stepFree = args.has("step-free");
+        const bool json = args.has("json");
+
+        auto session = VenueSession::open(args, err);
+        if (!session) return kExitFailure;
+        DataManager* store = DataManager::getInstance();
+        if (!store->vertexMap) {
+            err << "velm: the venue has no walking network\n";
+            return kExitFailure;
+        }
+        if (stepFree) {
+            // Edge weights are fixed when the network is built.
+            std::lock_guard<std::recursive_mutex> lock(store->getStoreMutex());
+            CoreEngine* process = CoreEngine::getInstance();
+            if (process) process->setFindPathForDisabled(true);
+            store->vertexMap->updateByNodesAndPaths(store->nodes, store->paths);
+        }
+        std::vector<int> candidates;
+        for (const Data::POI& p : store->pois)
+            if (!p.getNodeIds().empty()) candidates.push_back(p.getId());
+        if (candidates.size() < 2) {
+            err << "velm: the venue has fewer than two POIs on the walking network\n";
+            return kExitFailure;
+        }
+        const std::string wrongWayText = LocalizationManager::getInstance()->getLocalizedString(
+            "KESTRAMAP_ERROR_WRONG_DIRECTION");
+
+        std::vector<NoiseFigures> table;
+        std::mt19937_64 pick(seed);
+        std::vector<std::pair<int, int>> chosen;
+        for (long long i = 0; i < pairs; ++i) {
+            const int a = candidates[pick() % candidates.size()];
+            int b = a;
+            while (b == a) b = candidates[pick() % candidates.size()];
+            chosen.emplace_back(a, b);
+        }
+        for (double noise : noises) {
+            NoiseFigures f;
+            f.noise = noise;
+            uint64_t walkSeed = seed;
+            for (const auto& [a, b] : chosen) {
+                WalkOptions options;
+                options.noiseMetres = noise;
+                options.seed = ++walkSeed;
+                const WalkOutcome walk = walkPair(a, b, options, stepFree, session->languageCode(), wrongWayText);
+                if (!walk.routed) continue;
+                ++f.walks;
+                f.arrived += walk.arrived ? 1 : 0;
+                f.km += walk.metres / 1000.0;
+                f.falseWrongWay += walk.wrongWay;
+                f.offRoute += walk.offRoute;
+                f.forced += walk.forced;
+                if (walk.arrived) f.arrivalError.push_back(walk.arrivalError);
+
+                WalkOptions turn = options;
+                turn.turnBackAfterMetres = kTurnBackAfter;
+                turn.turnBackMetres = kTurnBackLength;
+                const WalkOutcome back = walkPair(a, b, turn, stepFree, session->languageCode(), wrongWayText);
+                if (!back.turnedBack) continue;
+                ++f.turnBacks;
+                if (back.warnedAfter >= 0.0) {
+                    f.warnedAfter.push_back(back.warnedAfter);
+                } else {
+                    ++f.turnBacksUnwarned;
+                }
+                if (back.reroutedAfter >= 0.0) {
+                    f.reroutedAfter.push_back(back.reroutedAfter);
+                } else {
+                    ++f.turnBacksNotRerouted;
+                }
+            }
+            table.push_back(std::move(f));
+        }
+
+        if (json) {
+            rapidjson::StringBuffer buffer;
+            rapidjson::Writer<rapidjson::StringBuffer> w(buffer);
+            w.SetMaxDecimalPlaces(3);
+            w.StartObject();
+            w.Key("pairs");
+            w.Int64(pairs);
+            w.Key("seed");
+            w.Uint64(seed);
+            w.Key("levels");
+            w.StartArray();
+            const auto number = [&w](const char* key, double v) {
+                w.Key(key);
+                if (std::isnan(v)) {
+                    w.Null();
+                } else {
+                    w.Double(v);
+                }
+            };
+            for (const NoiseFigures& f : table) {
+                const double km = f.km > 0.0 ? f.km : std::nan("");
+                w.StartObject();
+                number("noise_m", f.noise);
+                w.Key("walks");
+                w.Int(f.walks);
+                number("arrived_share", f.walks ? static_cast<double>(f.arrived) / f.walks : std::nan(""));
+                number("km", f.km);
+                number("false_wrong_way_per_km", f.falseWrongWay / km);
+                number("off_route_reroutes_per_km", f.offRoute / km);
+                number("forced_reroutes_per_km", f.forced / km);
+                w.Key("false_wrong_way");
+                w.Int(f.falseWrongWay);
+                w.Key("off_route_reroutes");
+                w.Int(f.offRoute);
+                w.Key("forced_reroutes");
+                w.Int(f.forced);
+                number("arrival_error_median_m", median(f.arrivalError));
+                number("arrival_error_max_m", maximum(f.arrivalError));
+                w.Key("turn_backs");
+                w.Int(f.turnBacks);
+                number("turn_back_warned_median_m", median(f.warnedAfter));
+                number("turn_back_warned_max_m", maximum(f.warnedAfter));
+                number("turn_back_warned_within_10m_share", share(f.warnedAfter, 10.0, f.turnBacks));
+                w.Key("turn_backs_unwarned");
+                w.Int(f.turnBacksUnwarned);
+                number("turn_back_rerouted_median_m", median(f.reroutedAfter));
+                number("turn_back_rerouted_max_m", maximum(f.reroutedAfter));
+                w.Key("turn_backs_not_rerouted");
+                w.Int(f.turnBacksNotRerouted);
+                w.EndObject();
+            }
+            w.EndArray();
+            w.EndObject();
+            out << buffer.GetString() << "\n";
+            return kExitOk;
+        }
+
+        out << pairs << " POI pairs per noise level, seed " << seed << (stepFree ? ", step-free" : "") << "\n";
+        out << "(per km walked; turn-back walkers go " << kTurnBackAfter << " m, then " << kTurnBackLength
+            << " m back: metres back before the warning and the re-route, median / max)\n\n";
+        char line[512];
+        std::snprintf(line, sizeof line, "%-7s %6s %8s %7s %11s %10s %9s %14s %17s %10s %17s\n", "noise", "walks",
+                      "arrived", "km", "wrong-way", "off-route", "forced", "arrival err m", "turn-back warned",
+                      "<= 10 m", "turn-back reroute");
+        out << line;
+        for (const NoiseFigures& f : table) {
+            const double km = f.km > 0.0 ? f.km : std::nan("");
+            const std::string arrived =
+                f.walks ? figure(100.0 * f.arrived / f.walks, 0) + "%" : std::string("-");
+            const std::string arrival = figure(median(f.arrivalError), 1) + " / " + figure(maximum(f.arrivalError), 1);
+            std::string warned = figure(median(f.warnedAfter), 1) + " / " + figure(maximum(f.warnedAfter), 1);
+            if (f.turnBacksUnwarned) warned += " (" + std::to_string(f.turnBacksUnwarned) + " never)";
+            std::string rerouted = figure(median(f.reroutedAfter), 1) + " / " + figure(maximum(f.reroutedAfter), 1);
+            if (f.turnBacksNotRerouted) rerouted += " (" + std::to_string(f.turnBacksNotRerouted) + " never)";
+            const std::string within = figure(100.0 * share(f.warnedAfter, 10.0, f.turnBacks), 0) + "%";
+            std::snprintf(line, sizeof line, "%-7s %6d %8s %7s %11s %10s %9s %14s %17s %10s %17s\n",
+                          (figure(f.noise, 1) + " m").c_str(), f.walks, arrived.c_str(), figure(f.km, 1).c_str(),
+                          figure(f.falseWrongWay / km, 2).c_str(), figure(f.offRoute / km, 2).c_str(),
+                          figure(f.forced / km, 2).c_str(), arrival.c_str(), warned.c_str(), within.c_str(),
+                          rerouted.c_str());
+            out << line;
+        }
+        return kExitOk;
+    }
+};
+
+VELM_REGISTER_COMMAND(SimulateCommand);
+
+} // namespace
