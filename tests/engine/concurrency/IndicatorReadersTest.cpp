@@ -31,6 +31,8 @@ TEST_F(IndicatorReadersTest, CopiesNeverSeeAHalfBuiltList) {
             ++copies;
         }
     });
+    // The writer must not finish before the reader has started, on a busy machine too.
+    while (copies.load() == 0) std::this_thread::yield();
     for (int round = 0; round < 200; ++round) {
         for (float x = 150; x < 650; x += 50) fix(x, 100);
         engine->clearSearchResult();
