@@ -200,23 +200,21 @@ struct RequestSkip {
         const bool touchesB = p.getStartNodeId() == b || p.getEndNodeId() == b;
         if (touchesA && touchesB)
             return true;
-        if (p.getSchedules().empty())
-            return false;
-        bool open = true;
-        std::string text;
-        Velm::ScheduleParser::parseSchedule(p.getSchedules(), open, text);
-        return !open;
+        return Velm::ScheduleParser::isClosedNow(p.getSchedules());
     }
 };
 
-Graph requestGraph(Venue& v, const Pair& pair) {
+// The request's graph; with `tree`, also the destination's tree, as a re-route asks.
+Graph requestGraph(Venue& v, const Pair& pair, std::shared_ptr<const VenueSearchGraph::DestinationTree>* tree = nullptr) {
     RequestSkip skip{pair.splitA, pair.splitB};
     VenueSearchGraph::Request r{skip};
     r.split = true;
     r.splitA = pair.splitA;
     r.splitB = pair.splitB;
     r.legs = &pair.legs;
-    return v.shared.requestGraph(v.paths, 1, r);
+    r.wantTree = tree != nullptr;
+    r.treeTargetId = pair.to;
+    return v.shared.requestGraph(v.paths, 1, r, tree);
 }
 
 // The request as it was built before the shared structure: a graph of its own
@@ -635,16 +633,8 @@ std::vector<Pair> deviations(Venue& v, const Pair& pair, size_t count) {
 // One re-route as the engine makes it; returns the route found (checked
 // against Yen's first route on the same graph).
 std::vector<Found> reroute(Venue& v, const Pair& p) {
-    RequestSkip skip{p.splitA, p.splitB};
-    VenueSearchGraph::Request r{skip};
-    r.split = true;
-    r.splitA = p.splitA;
-    r.splitB = p.splitB;
-    r.legs = &p.legs;
-    r.wantTree = true;
-    r.treeTargetId = p.to;
     std::shared_ptr<const VenueSearchGraph::DestinationTree> tree;
-    Graph g = v.shared.requestGraph(v.paths, 1, r, &tree);
+    Graph g = requestGraph(v, p, &tree);
     BaseVertex* source = g.find_vertex(kPosition);
     const double bound = tree && source ? VenueSearchGraph::routeBound(g, source->index(), *tree) : Graph::DISCONNECT;
     std::vector<Found> out;
