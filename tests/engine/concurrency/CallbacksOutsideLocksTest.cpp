@@ -35,7 +35,7 @@ private:
         seen.push_back(name);
         auto freeElsewhere = std::async(std::launch::async, [] {
             std::unique_lock<std::recursive_mutex> store(DataManager::getInstance()->getStoreMutex(), std::try_to_lock);
-            std::unique_lock<std::recursive_mutex> engine(CoreEngine::engineMutex(), std::try_to_lock);
+            std::unique_lock<std::mutex> engine(CoreEngine::engineMutex(), std::try_to_lock);
             return store.owns_lock() && engine.owns_lock();
         });
         if (!freeElsewhere.get()) heldDuring.push_back(name);
