@@ -1,8 +1,10 @@
 #include "MapFrames.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <thread>
 
 #include "data/DataManager.h"
@@ -26,7 +28,9 @@ namespace {
 namespace fs = std::filesystem;
 using Platform::Stage;
 
-constexpr float kContentScale = 2.0f;
+// A phone's window is about 360 points wide whatever its pixels: the frame's width sets the
+// density, a whole number so that tiles land on whole pixels.
+constexpr int kPointsAcross = 360;
 constexpr float kFrameSeconds = 1.0f / 30.0f;
 
 // "http://host:port/path" -> "http://host:port/"; "" when it is no address.
@@ -136,8 +140,9 @@ std::unique_ptr<MapFrames> MapFrames::open(const Args& args, const std::string& 
     auto& stage = Stage::getInstance();
     stage.end();
     stage.setManualClock(true);
-    stage.setContentScaleFactor(kContentScale);
-    stage.setWindowSize(Platform::Size(w / kContentScale, h / kContentScale));
+    const float density = static_cast<float>(std::clamp(w / kPointsAcross, 1, 4));
+    stage.setContentScaleFactor(density);
+    stage.setWindowSize(Platform::Size(w / density, h / density));
     stage.setFrameInterval(kFrameSeconds);
     Platform::TaskQueue::engine().setEngineThread(std::this_thread::get_id());
     auto& files = Platform::FileUtils::getInstance();
