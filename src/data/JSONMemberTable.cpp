@@ -6,12 +6,14 @@
 namespace Velm {
 
 JSONMemberTable::JSONMemberTable(std::initializer_list<const char*> keys) {
-    for (const char* name : keys) {
-        const auto length = static_cast<uint32_t>(std::strlen(name));
-        // Keys longer than the table allows are never bound; ours are all short.
-        if (length < kMaxLength) byLength_[length].push_back(static_cast<uint8_t>(keys_.size()));
-        keys_.push_back({name, length});
-    }
+    for (const char* name : keys) add(name);
+}
+
+void JSONMemberTable::add(const char* name) {
+    const auto length = static_cast<uint32_t>(std::strlen(name));
+    // Keys longer than the table allows are never bound; ours are all short.
+    if (length < kMaxLength) byLength_[length].push_back(static_cast<uint8_t>(keys_.size()));
+    keys_.push_back({name, length});
 }
 
 void JSONMemberTable::bind(const Value& object, const Value** slots) const {

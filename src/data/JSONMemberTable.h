@@ -9,6 +9,8 @@
 
 #include <rapidjson/document.h>
 
+#include "data/VenueKeys.h"
+
 namespace Velm {
 
 class JSONMemberTable {
@@ -16,6 +18,11 @@ public:
     using Value = rapidjson::Value;
 
     explicit JSONMemberTable(std::initializer_list<const char*> keys);
+    // The keys of a venue key table, in its order.
+    template <std::size_t N>
+    explicit JSONMemberTable(const Data::VenueKey (&keys)[N]) {
+        for (const Data::VenueKey& k : keys) add(k.name);
+    }
 
     size_t size() const { return keys_.size(); }
     const char* key(size_t index) const { return keys_[index].name; }
@@ -25,6 +32,8 @@ public:
     void bind(const Value& object, const Value** slots) const;
 
 private:
+    void add(const char* name);
+
     struct Key {
         const char* name;
         uint32_t length;

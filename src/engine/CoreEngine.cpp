@@ -59,13 +59,14 @@ std::recursive_mutex& CoreEngine::engineMutex() {
 }
 
 CoreEngine::CoreEngine()
-    : lookups(std::make_shared<IndexedVenueLookups>()),
-      planner(std::make_unique<RoutePlanner>(*DataManager::getInstance())) {
+    : dataStore(*DataManager::getInstance()),
+      lookups(std::make_shared<IndexedVenueLookups>()),
+      planner(std::make_unique<RoutePlanner>(dataStore)) {
     mapConfig = Config();
     arConfig = Config();
     mapMode = MAP_MODE_INITIAL;
     currentLocation = SPLocation();
-    DataManager::getInstance()->addRefreshListener(this, 1);
+    dataStore.addRefreshListener(this, 1);
     currentLocationVertex = std::make_unique<Vertex>(Vertex::kCurrentLocationId);
     lastDestinationId = -1;
     lastSourceId = -1;
@@ -78,7 +79,7 @@ CoreEngine::CoreEngine()
 }
 
 CoreEngine::~CoreEngine() {
-    DataManager* store = DataManager::getInstance();
+    DataManager* store = &dataStore;
     store->removeRefreshListener(this);
     if (store->vertexMap) store->vertexMap->removeCustomVertex(currentLocationVertex.get());
     Platform::Stage::getInstance().getEventDispatcher().removeEventListener(accelerometerListener);
@@ -101,7 +102,7 @@ double CoreEngine::monotonicSeconds() const { return Platform::Clock::monotonicS
 double CoreEngine::mapScale() const {
     // A venue without a usable scale would turn every threshold into a division
     // by zero; treat it as one map unit per metre.
-    const double s = DataManager::getInstance()->mapScale;
+    const double s = dataStore.mapScale;
     return s > 0.0 ? s : 1.0;
 }
 
@@ -110,30 +111,30 @@ void CoreEngine::setVenueLookups(std::shared_ptr<VenueLookups> replacement) {
 }
 
 Data::Area CoreEngine::areaAt(float x, float y) const {
-    return lookups->areaAt(*DataManager::getInstance(), x, y);
+    return lookups->areaAt(dataStore, x, y);
 }
 
-int CoreEngine::areaIdAt(float x, float y) const { return lookups->areaIdAt(*DataManager::getInstance(), x, y); }
+int CoreEngine::areaIdAt(float x, float y) const { return lookups->areaIdAt(dataStore, x, y); }
 
 const Data::POI* CoreEngine::findPoiOnMap(int poiId, int mapId) const {
-    return lookups->findPoiOnMap(*DataManager::getInstance(), poiId, mapId);
+    return lookups->findPoiOnMap(dataStore, poiId, mapId);
 }
 
 std::string CoreEngine::mapName(int mapId) const {
-    for (const Data::Map& m : DataManager::getInstance()->maps) {
+    for (const Data::Map& m : dataStore.maps) {
         if (m.getId() == mapId) return m.getName();
     }
     return std::string();
 }
 
 CoreEngine::Point CoreEngine::snapToNetwork(Point p, int mapId, double* distance) const {
-    VertexMap* vm = DataManager::getInstance()->vertexMap;
+    VertexMap* vm = dataStore.vertexMap;
     if (!vm) return Point();
     return lookups->snapToNetwork(*vm, Point(p.x, p.y, 0.0f), mapId, distance);
 }
 
 void CoreEngine::resplice(Vertex* vertex) {
-    VertexMap* vm = DataManager::getInstance()->vertexMap;
+    VertexMap* vm = dataStore.vertexMap;
     if (!vm) return;
     vm->removeCustomVertex(vertex);
     vm->addCustomVertex(vertex, true);
@@ -180,7 +181,7 @@ void CoreEngine::setRecenterModeEnabled(bool enabled) {
 }
 
 void CoreEngine::onCompassUpdate(float heading) {
-    compassHeading = static_cast<float>(heading + DataManager::getInstance()->mapDirection);
+    compassHeading = static_cast<float>(heading + dataStore.mapDirection);
 }
 
 void CoreEngine::onDataUpdated() {
@@ -203,7 +204,7 @@ void CoreEngine::setLangId(int langId) {
 std::string CoreEngine::getLangTag() { return LocalizationManager::languageCodeForId(getLangId()); }
 
 std::string CoreEngine::getCurrentMapName() const {
-    for (const Data::Map& m : DataManager::getInstance()->maps) {
+    for (const Data::Map& m : dataStore.maps) {
         if (m.getId() == currentLocation.floor) return m.getName();
     }
     return "n/a";
@@ -222,7 +223,7 @@ float CoreEngine::getAccuracyRegion() const {
 }
 
 int CoreEngine::getBlueDotStayTimeout() const {
-    VertexMap* vm = DataManager::getInstance()->vertexMap;
+    VertexMap* vm = dataStore.vertexMap;
     return vm ? vm->getLastBlueDotStayTime() : 0;
 }
 
@@ -247,7 +248,7 @@ void CoreEngine::onExitIndoor() {
     v->x = 0.0f;
     v->y = 0.0f;
     v->mapId = 0;
-    if (VertexMap* vm = DataManager::getInstance()->vertexMap) vm->removeCustomVertex(v);
+    if (VertexMap* vm = dataStore.vertexMap) vm->removeCustomVertex(v);
 }
 
 void CoreEngine::onAcceleration() { updateDeviceFacing(); }

@@ -36,6 +36,7 @@
 #include "data/POI.h"
 #include "data/Path.h"
 #include "engine/TTSManagerBridge.h"
+#include "engine/TransitLookAhead.h"
 #include "platform/Clock.h"
 #include "positioning/SPBeacon.h"
 #include "positioning/SPLocation.h"
@@ -46,6 +47,10 @@
 
 class Graph;
 
+namespace Velm {
+class DataManager;
+}
+
 namespace Velm::Platform {
 class EventListenerAcceleration;
 }
@@ -55,7 +60,9 @@ namespace Velm::Engine {
 class RoutePlanner;
 class VenueLookups;
 
-class CoreEngine : public DataRefreshListener {
+// The transit look-ahead members (transitArea, turnAfterTransit, ...) come from
+// TransitLookAhead: the step builder's working state, recomputed by every message update.
+class CoreEngine : public DataRefreshListener, public TransitLookAhead {
 public:
     using PathType = Routing::BaseEdge::PathType;
     using Point = Routing::Point;
@@ -248,21 +255,6 @@ public:
     // answer alike. Null restores the default.
     void setVenueLookups(std::shared_ptr<VenueLookups> lookups);
 
-    // Transit look-ahead state, recomputed by every message update.
-    Data::Area currentArea;
-    Data::Area transitArea;
-    int transitMapId = 0;
-    Point transitStartPoint;
-    PathType transitType = Routing::BaseEdge::WALKWAY;
-    int turnAfterTransit = 0;
-    PathType typeAfterTransit = Routing::BaseEdge::WALKWAY;
-    Point transitExitPoint;
-    int followingTransitMapId = 0;
-    Data::Area followingTransitArea;
-    bool isTransiting = false;
-    // Floor the next transit boards on (0 when the route has none).
-    int transitStartMapId = 0;
-
 private:
     int64_t wallSeconds() const;
     double monotonicSeconds() const;
@@ -277,6 +269,11 @@ private:
     void reportNoTransit();
     // Moves the current-location vertex onto the route's nearest walkable leg.
     void snapOntoRoute();
+    // The parts of a fix in navigation: following the route (the deviation from
+    // its first point, in map units), the destination progress, the step message.
+    float followRoute(int beaconType, const Point& shown, const SPLocation& fix);
+    void advanceDestinationProgress(const Config& config, bool onDestinationFloor);
+    void sendStepMessage(int beaconType);
     // Before the route start moves on to legFrom's leg: when that skips a
     // transit (the exit of a long checkpoint hall is nearer than its start),
     // keeps the skipped legs, so a person still walking out through the hall
@@ -286,6 +283,9 @@ private:
     // the skipped transit legs above, and the legs at the route start that are
     // a transit or lead to another floor map.
     bool onLegTheSnapCannotFollow(float x, float y, int floor, float limit) const;
+    // True when reaching q on the leg leaving legFrom walks further along the
+    // route's walkways than the fix is from start, plus slack.
+    bool skipsWalkwaysBeyondReach(const Point& q, const Vertex* legFrom, const Vertex* start, float slack) const;
     // Within limit of the legs of the transit ahead (from transitStartPoint on).
     bool onTransitAhead(float x, float y, float limit) const;
     std::string localized(const std::string& key) const;
@@ -341,6 +341,8 @@ private:
 
     Clock clock;
     std::function<float()> bearingReader;
+    // The venue store, taken once at construction; the collaborators get it from here.
+    DataManager& dataStore;
     std::shared_ptr<VenueLookups> lookups;
     std::unique_ptr<RoutePlanner> planner;
     std::shared_ptr<Platform::EventListenerAcceleration> accelerometerListener;

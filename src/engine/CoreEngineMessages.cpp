@@ -1,20 +1,17 @@
-// Step messages: the look-ahead to the next transit, the wrong-way check, the
-// turn classifier, the localised texts, and the route step indicators.
+// Step messages: applying the guidance builder's decisions (look-ahead, the
+// walking and transit steps) to the engine's route and position, the transit
+// hold, and the route step indicators.
 #include <algorithm>
 #include <cmath>
 #include <limits>
-
-#include <glm/vec2.hpp>
 
 #include "data/DataManager.h"
 #include "data/LocalizationManager.h"
 #include "engine/CallbackOutbox.h"
 #include "engine/CoreEngine.h"
-#include "engine/TextTemplate.h"
+#include "engine/GuidanceBuilder.h"
 #include "positioning/BearingCalculator.h"
-#include "routing/DouglasPeucker.h"
 #include "routing/TurnDirection.h"
-#include "util/MeasurementHelper.h"
 
 namespace Velm::Engine {
 
@@ -23,32 +20,22 @@ using Routing::PathNode;
 
 namespace {
 
-constexpr float kSimplifyEpsilon = 9.8f;
-constexpr double kChainWalkLimit = 40.0;
-
 bool isWalking(int t) { return BaseEdge::isWalkable(t); }
 bool isLift(int t) { return BaseEdge::isLift(t); }
-bool isRide(int t) { return BaseEdge::isRide(t); }
 
 glm::vec2 xy(const Routing::Vertex* v) { return glm::vec2(v->x, v->y); }
 CoreEngine::Point flat(const Routing::Vertex* v) { return CoreEngine::Point(v->x, v->y, 0.0f); }
-CoreEngine::Point flat(const glm::vec2& p) { return CoreEngine::Point(p.x, p.y, 0.0f); }
 
-// Where the route leads a few metres on from the user (its end when it is
-// shorter): the direction a person on the route walks in, also just before a
-// corner, which a vertex under the user's feet cannot give.
-glm::vec2 pointAhead(const std::vector<glm::vec2>& walk, const glm::vec2& here, float mapScale) {
-    constexpr float kAheadMetres = 3.0f;
-    float left = kAheadMetres * (mapScale > 0.0f ? mapScale : 1.0f);
-    glm::vec2 from = here;
-    for (size_t k = 1; k < walk.size(); ++k) {
-        const glm::vec2 d = walk[k] - from;
-        const float length = std::sqrt(d.x * d.x + d.y * d.y);
-        if (length >= left) return from + d * (left / length);
-        left -= length;
-        from = walk[k];
-    }
-    return walk.empty() ? here : walk.back();
+// How far past its straight distance a fix may be taken along walkways.
+constexpr double kReachSlackMetres = 5.0;
+
+float distanceToLeg(const glm::vec2& p, const glm::vec2& u, const glm::vec2& v) {
+    const glm::vec2 d = v - u;
+    const float length2 = d.x * d.x + d.y * d.y;
+    float t = length2 > 0.0f ? ((p.x - u.x) * d.x + (p.y - u.y) * d.y) / length2 : 0.0f;
+    t = std::min(1.0f, std::max(0.0f, t));
+    const glm::vec2 q = u + d * t;
+    return std::hypot(p.x - q.x, p.y - q.y);
 }
 
 } // namespace
@@ -69,163 +56,22 @@ void CoreEngine::updatePathMessage(std::string* text, std::string* subText, std:
     (void)subText;
     (void)distanceA;
     (void)distanceB;
-    const Vertex* here = currentLocationVertex.get();
-    currentArea = areaAt(here->x, here->y);
-
-    const std::vector<PathNode> nodes = pathResult.nodes;
-    const size_t n = nodes.size();
-
-    // Approach: the walk from the user to the next transit.
-    std::vector<glm::vec2> approach;
-    size_t i = 0;
-    while (i < n && nodes[i].next && nodes[i].current && isWalking(nodes[i].nextPathType)) {
-        approach.push_back(xy(nodes[i].current));
-        ++i;
-    }
-    const bool transitAhead = i < n && nodes[i].next && nodes[i].current;
-
-    Point turnReference;
-    size_t lookAhead = 0;
-    if (!transitAhead) {
-        transitType = BaseEdge::WALKWAY;
-        transitMapId = 0;
-        transitStartMapId = 0;
-        transitArea = currentArea;
-        lookAhead = 0;
-        turnReference = transitStartPoint;
-    } else {
-        const PathNode& t = nodes[i];
-        const int rideType = t.nextPathType;
-        transitStartPoint = flat(t.current);
-        turnReference = transitStartPoint;
-        transitType = static_cast<PathType>(rideType);
-        transitArea = areaAt(t.current->x, t.current->y);
-        transitMapId = t.next->mapId;
-        transitStartMapId = t.current->mapId;
-        lookAhead = i;
-
-        // The end of the ride, then a second ride of the same kind close after it.
-        size_t e = i + 1;
-        while (e < n && nodes[e].next && nodes[e].nextPathType == rideType) ++e;
-        if (e < n && nodes[e].next) {
-            transitMapId = nodes[e].next->mapId;
-            // The walk between the rides starts with the leg that leaves the
-            // first ride; without it a second ride after one long corridor
-            // would always be merged.
-            double walked = 0.0;
-            if (const Routing::Edge* first = nodes[e].getNextEdge()) walked = first->getDistance();
-            bool chained = false;
-            for (size_t k = e + 1; k < n; ++k) {
-                const PathNode& node = nodes[k];
-                if (!node.next || !node.current) continue;
-                if (isRide(rideType)) {
-                    if (node.nextPathType == rideType) continue;
-                    transitArea = areaAt(node.next->x, node.next->y);
-                    break;
-                }
-                if (node.nextPathType == rideType) {
-                    if (walked > kChainWalkLimit) break;
-                    transitMapId = node.next->mapId;
-                    transitArea = areaAt(transitStartPoint.x, transitStartPoint.y);
-                    walked = 0.0;
-                    lookAhead = k;
-                    chained = true;
-                }
-                if (const Routing::Edge* edge = node.getNextEdge()) walked += edge->getDistance();
-            }
-            if (chained && nodes[e].current) turnReference = flat(nodes[e].current);
-        }
-    }
-
-    // The wrong-way check reads the route's own direction at the user: the
-    // simplified approach can drop a corner a few metres ahead (or a short
-    // spur), and its second point then lies round the corner, so a person
-    // walking the route was told they walk the wrong way.
-    const glm::vec2 ahead = pointAhead(approach, xy(here), static_cast<float>(mapScale()));
-    approach = Routing::DouglasPeucker::douglasPeucker(approach, kSimplifyEpsilon);
-
-    bool wrongWay = false;
-    if (approach.size() >= 2) {
-        const float b = Util::MeasurementHelper::bearingBetweenPositions(ahead, xy(here));
-        const float h = bearingReader ? bearingReader() : Positioning::BearingCalculator::getInstance()->getBearing();
-        const float x = Util::MeasurementHelper::roundDegree(Util::MeasurementHelper::roundDegree(360.0f - h) - b);
-        wrongWay = x >= 110.0f && x <= 290.0f;
-    }
-
-    // What comes after the transit: the exit, the first turn, the transit after it.
-    typeAfterTransit = BaseEdge::WALKWAY;
-    followingTransitArea = Data::Area();
-    followingTransitMapId = 0;
-    if (lookAhead < n) {
-        size_t e2 = lookAhead + 1;
-        bool exitFound = false;
-        while (e2 < n) {
-            if (!nodes[e2].next || !nodes[e2].current) break;
-            if (nodes[e2].nextPathType != transitType) {
-                exitFound = true;
-                break;
-            }
-            ++e2;
-        }
-        if (exitFound) {
-            typeAfterTransit = static_cast<PathType>(nodes[e2].nextPathType);
-            transitExitPoint = flat(nodes[e2].current);
-
-            std::vector<glm::vec2> departure;
-            for (size_t k = e2 + 1; k < n && isWalking(nodes[k].nextPathType); ++k) {
-                if (!nodes[k].next || !nodes[k].current) break;
-                if (nodes[k].getNextEdge()) departure.push_back(xy(nodes[k].current));
-            }
-
-            size_t y = e2 + 1;
-            while (y + 2 <= n && y < n && nodes[y].nextPathType == typeAfterTransit) ++y;
-            ++y;
-            while (y < n && nodes[y].next && isWalking(nodes[y].nextPathType)) ++y;
-            if (y < n && nodes[y].next && nodes[y].current) {
-                const PathNode& following = nodes[y];
-                departure.push_back(xy(following.current));
-                followingTransitMapId = following.next->mapId;
-                if (isRide(following.nextPathType)) {
-                    for (size_t k = y + 1; k < n; ++k) {
-                        if (nodes[k].nextPathType != typeAfterTransit) {
-                            if (nodes[k].next) followingTransitArea = areaAt(nodes[k].next->x, nodes[k].next->y);
-                            break;
-                        }
-                    }
-                } else {
-                    followingTransitArea = areaAt(following.next->x, following.next->y);
-                }
-            }
-
-            departure = Routing::DouglasPeucker::douglasPeucker(departure, kSimplifyEpsilon);
-            const Point p = isLift(transitType) ? transitExitPoint : turnReference;
-            turnAfterTransit = departure.size() >= 2 ? getDirection(flat(departure[1]), flat(departure[0]), p) : 1;
-        }
-    } else {
-        turnAfterTransit = 1;
-    }
-
-    std::string key;
-    if (wrongWay) {
-        key = "KESTRAMAP_ERROR_WRONG_DIRECTION";
-    } else if (approach.size() < 3) {
-        key = "KESTRAMAP_NAV_STEP_MSG_STRAIGHT";
-        *icon = "nav_icon_straight@2x";
-    } else {
-        const int turn = getDirection(flat(approach[2]), flat(approach[1]), flat(approach[0]));
-        if (turn == 2 || turn == 4) {
-            key = "KESTRAMAP_NAV_STEP_MSG_TURN_LEFT";
-            *icon = "icon_nav_left@2x";
-        } else if (turn == 3 || turn == 5) {
-            key = "KESTRAMAP_NAV_STEP_MSG_TURN_RIGHT";
-            *icon = "icon_nav_right@2x";
-        } else {
-            key = "KESTRAMAP_NAV_STEP_MSG_STRAIGHT";
-            *icon = "nav_icon_straight@2x";
-        }
-    }
-    *text = localized(key);
-    if (ttsBridge) *ttsText = spoken(key);
+    // Still walking out through a checkpoint hall (or over to another floor
+    // map), the user follows that leg, not the route start's direction.
+    const auto onOtherLeg = [this] {
+        const float limit = static_cast<float>(getConfig().rerouteThreshold * mapScale());
+        const Vertex* here = currentLocationVertex.get();
+        const float dx = here->x - currentLocation.x, dy = here->y - currentLocation.y;
+        return std::sqrt(dx * dx + dy * dy) > limit &&
+               onLegTheSnapCannotFollow(currentLocation.x, currentLocation.y, currentLocation.floor, limit);
+    };
+    const GuidanceBuilder::ApproachStep step = GuidanceBuilder::approach(
+        pathResult.nodes, *currentLocationVertex,
+        [this] { return bearingReader ? bearingReader() : Positioning::BearingCalculator::getInstance()->getBearing(); },
+        [this](float x, float y) { return areaAt(x, y); }, mapScale(), *this, onOtherLeg);
+    if (!step.icon.empty()) *icon = step.icon;
+    *text = localized(step.key);
+    if (ttsBridge) *ttsText = spoken(step.key);
 }
 
 void CoreEngine::reportNoTransit() {
@@ -236,14 +82,59 @@ void CoreEngine::reportNoTransit() {
 
 void CoreEngine::snapOntoRoute() {
     Vertex* here = currentLocationVertex.get();
-    double remaining = std::numeric_limits<double>::max();
-    const Point q = pathResult.nearestPolylineLocationToCoordinate(Point(currentLocation.x, currentLocation.y, 0.0f),
-                                                                  currentLocation.floor, BaseEdge::WALKWAY, nullptr,
-                                                                  &remaining);
+    const glm::vec2 p(currentLocation.x, currentLocation.y);
+    // Leaving a transit, the user stands near its exit. The walkways within
+    // reach of the exit are the candidates (with those before the transit, for
+    // one who never took it): a later stretch of the route that passes close
+    // by would skip everything between.
+    const float slack = static_cast<float>(kReachSlackMetres * mapScale());
+    bool pastTransit = false;
+    bool inTransit = false;
+    glm::vec2 exit(0.0f);
+    float along = 0.0f;
+    float reach = 0.0f;
+    float best = std::numeric_limits<float>::max();
+    glm::vec2 bestPoint(0.0f);
+    const Vertex* bestFrom = nullptr;
+    for (const PathNode& node : pathResult.nodes) {
+        if (!node.current || !node.next) continue;
+        const bool walking = isWalking(node.nextPathType);
+        if (!walking) {
+            if (pastTransit) break;
+            inTransit = true;
+            continue;
+        }
+        if (inTransit && !pastTransit) {
+            pastTransit = true;
+            exit = xy(node.current);
+            const glm::vec2 d = p - exit;
+            reach = std::sqrt(d.x * d.x + d.y * d.y) + slack;
+        }
+        if (pastTransit && along > reach) break;
+        const glm::vec2 a = xy(node.current), b = xy(node.next);
+        if (node.current->mapId == currentLocation.floor && node.next->mapId == currentLocation.floor &&
+            node.current->outgoingEdges.firstTo(node.next)) {
+            const float d = distanceToLeg(p, a, b);
+            if (d < best) {
+                best = d;
+                const glm::vec2 ab = b - a;
+                const float length2 = ab.x * ab.x + ab.y * ab.y;
+                float t = length2 > 0.0f ? ((p.x - a.x) * ab.x + (p.y - a.y) * ab.y) / length2 : 0.0f;
+                t = std::min(1.0f, std::max(0.0f, t));
+                bestPoint = a + ab * t;
+                bestFrom = node.current;
+            }
+        }
+        if (pastTransit) {
+            const glm::vec2 ab = b - a;
+            along += std::sqrt(ab.x * ab.x + ab.y * ab.y);
+        }
+    }
     // No walkable leg on this floor: keep the vertex rather than move it to (0, 0).
-    if (remaining == std::numeric_limits<double>::max()) return;
-    here->x = q.x;
-    here->y = q.y;
+    if (!bestFrom) return;
+    rememberSkippedTransit(bestFrom);
+    here->x = bestPoint.x;
+    here->y = bestPoint.y;
     here->mapId = currentLocation.floor;
 }
 
@@ -262,18 +153,6 @@ void CoreEngine::rememberSkippedTransit(const Vertex* legFrom) {
     passedTransitFloor = floor;
 }
 
-namespace {
-
-float distanceToLeg(const glm::vec2& p, const glm::vec2& u, const glm::vec2& v) {
-    const glm::vec2 d = v - u;
-    const float length2 = d.x * d.x + d.y * d.y;
-    float t = length2 > 0.0f ? ((p.x - u.x) * d.x + (p.y - u.y) * d.y) / length2 : 0.0f;
-    t = std::min(1.0f, std::max(0.0f, t));
-    const glm::vec2 q = u + d * t;
-    return std::hypot(p.x - q.x, p.y - q.y);
-}
-
-} // namespace
 
 bool CoreEngine::onTransitAhead(float x, float y, float limit) const {
     const glm::vec2 p(x, y);
@@ -300,13 +179,16 @@ bool CoreEngine::onLegTheSnapCannotFollow(float x, float y, int floor, float lim
     }
     // The legs at the route start that position updates cannot move along: a
     // checkpoint hall, a walkway over to another floor map.
+    // Walkways of less than the limit at the start (the user's own vertex just
+    // short of a node) do not hide such a leg after them.
+    float lead = 0.0f;
     for (const PathNode& node : pathResult.nodes) {
         if (!node.current || !node.next) break;
         const bool followed = isWalking(node.nextPathType) && node.current->mapId == node.next->mapId;
         if (followed) {
-            // The user's own vertex next to a node gives a leg of almost nothing.
             const glm::vec2 d = xy(node.next) - xy(node.current);
-            if (std::sqrt(d.x * d.x + d.y * d.y) > 0.5 * mapScale()) break;
+            lead += std::sqrt(d.x * d.x + d.y * d.y);
+            if (lead > limit) break;
             continue;
         }
         if (node.current->mapId == floor && distanceToLeg(p, xy(node.current), xy(node.next)) <= limit) return true;
@@ -393,80 +275,18 @@ int CoreEngine::getPathMessage(int beaconType, std::string* text, std::string* s
         reportNoTransit();
     }
 
-    const std::string floorName = mapName(transitMapId);
-    std::string spokenFloorName;
-    if (ttsBridge) {
-        spokenFloorName = floorName;
-        if (floorName.size() == 2 && floorName[0] == 'L') {
-            spokenFloorName =
-                fillTemplate(spoken("KESTRAMAP_NAV_TARGET_FLOOR_NAME_TTS"), {std::string(1, floorName[1])});
-        }
-    }
-
-    const auto floorStep = [&](const char* key, const char* iconName) {
-        *text = fillTemplate(localized(key), {floorName});
-        if (ttsBridge) *ttsText = fillTemplate(spoken(key), {spokenFloorName});
-        *icon = iconName;
-    };
-    const auto checkpointStep = [&](const char* key, const char* warningKey, const char* iconName) {
-        *text = localized(key);
-        if (ttsBridge) *ttsText = fillTemplate("%s,\n %s", {spoken(key), spoken(warningKey)});
-        *icon = iconName;
-    };
-
-    switch (transitType) {
-    case BaseEdge::ESCALATOR_UP:
-        floorStep("KESTRAMAP_NAV_STEP_ESCALATOR_UP_TO", "icon_escalator_up@2x");
-        break;
-    case BaseEdge::ESCALATOR_DOWN:
-        floorStep("KESTRAMAP_NAV_STEP_ESCALATOR_DOWN_TO", "icon_escalator_down@2x");
-        break;
-    case BaseEdge::STAIRCASE_UP:
-        floorStep("KESTRAMAP_NAV_STEP_STAIRCASE_UP_TO", "icon_stair_up@2x");
-        break;
-    case BaseEdge::STAIRCASE_DOWN:
-        floorStep("KESTRAMAP_NAV_STEP_STAIRCASE_DOWN_TO", "icon_stair_down@2x");
-        break;
-    case BaseEdge::LIFT_UP:
-        floorStep("KESTRAMAP_NAV_STEP_LIFT_UP_TO", "icon_nav_lift@2x");
-        break;
-    case BaseEdge::LIFT_DOWN:
-        floorStep("KESTRAMAP_NAV_STEP_LIFT_DOWN_TO", "icon_nav_lift@2x");
-        break;
-    case BaseEdge::DEPARTURE_IMMIGRATION:
-        checkpointStep("KESTRAMAP_NAV_STEP_IMMIGRATION_CHECK", "KESTRAMAP_NAV_BLOCKER_MSG_IMMIGRATION_CHECK_NO_PHONE",
-                       "nav_icon_immigration@2x");
-        *distanceA = 0.0f;
-        *distanceB = 0.0f;
-        break;
-    case BaseEdge::PEOPLE_MOVER:
-        *text = localized("KESTRAMAP_NAV_TAKING_APM");
-        if (ttsBridge && !transitArea.getName().empty()) *ttsText = *text;
-        *icon = "nav_icon_apm@2x";
-        break;
-    case BaseEdge::SHUTTLE_BUS:
-        *text = localized("KESTRAMAP_NAV_STEP_TAKING_SHUTTLE");
-        if (ttsBridge) *ttsText = spoken("KESTRAMAP_NAV_STEP_TAKING_SHUTTLE");
-        *icon = "nav_icon_shuttle@2x";
-        *subText = std::string();
-        *distanceA = 0.0f;
-        *distanceB = 0.0f;
-        break;
-    case BaseEdge::SECURITY:
-        checkpointStep("KESTRAMAP_NAV_STEP_SECURITY_CHECK", "KESTRAMAP_NAV_BLOCKER_MSG_SECURITY_WARNING",
-                       "nav_icon_immigration@2x");
-        break;
-    case BaseEdge::CUSTOMS:
-        checkpointStep("KESTRAMAP_NAV_STEP_CUSTOM_CHECK", "KESTRAMAP_NAV_BLOCKER_MSG_CUSTOM_WARNING",
-                       "nav_icon_customs@2x");
-        break;
-    case BaseEdge::ARRIVAL_IMMIGRATION:
-        checkpointStep("KESTRAMAP_NAV_STEP_ARR_IMMIGRATION_CHECK",
-                       "KESTRAMAP_NAV_BLOCKER_MSG_IMMIGRATION_CHECK_NO_PHONE", "nav_icon_immigration@2x");
-        break;
-    default:
-        break;
-    }
+    GuidanceBuilder::Phrasebook words;
+    words.localized = [this](const std::string& key) { return localized(key); };
+    words.spoken = [this](const std::string& key) { return spoken(key); };
+    words.speaks = ttsBridge != nullptr;
+    GuidanceBuilder::TransitStep step{*text, *subText, *icon, *ttsText, *distanceA, *distanceB};
+    GuidanceBuilder::transitStep(transitType, mapName(transitMapId), transitArea, words, step);
+    *text = step.text;
+    *subText = step.subText;
+    *icon = step.icon;
+    *ttsText = step.ttsText;
+    *distanceA = step.distanceA;
+    *distanceB = step.distanceB;
     return 1;
 }
 

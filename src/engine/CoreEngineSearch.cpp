@@ -23,7 +23,7 @@ std::vector<CoreEngine::PathResult> CoreEngine::searchAlg(Graph& graph, int from
 std::vector<CoreEngine::PathResult> CoreEngine::searchPath(int fromId, int toId, int maxResults, bool ignoreSchedules,
                                                            const std::string& immigrationAreaKey) {
     CallbackOutbox::Scope deliverAfterUnlocking;
-    DataManager* store = DataManager::getInstance();
+    DataManager* store = &dataStore;
     // A venue reload must not rebuild the network under a request.
     std::lock_guard<std::recursive_mutex> storeLock(store->getStoreMutex());
     VertexMap* vm = store->vertexMap;
@@ -76,7 +76,7 @@ std::vector<CoreEngine::PathResult> CoreEngine::finishPoiRequest(std::vector<Pat
 std::vector<CoreEngine::PathResult> CoreEngine::searchPathByPOI(int fromId, int poiId, int maxResults,
                                                                 bool keepAsCurrentRoute) {
     CallbackOutbox::Scope deliverAfterUnlocking;
-    DataManager* store = DataManager::getInstance();
+    DataManager* store = &dataStore;
     // A venue reload must not rebuild the network under a request.
     std::lock_guard<std::recursive_mutex> storeLock(store->getStoreMutex());
     const Data::POI* poi = store->findPoiById(poiId);
@@ -111,7 +111,7 @@ std::vector<CoreEngine::PathResult> CoreEngine::searchPathByPOI(int fromId, int 
 std::vector<CoreEngine::PathResult> CoreEngine::searchPathFromPOIToPOI(int startPoiId, int destinationPoiId,
                                                                        int maxResults) {
     CallbackOutbox::Scope deliverAfterUnlocking;
-    DataManager* store = DataManager::getInstance();
+    DataManager* store = &dataStore;
     // A venue reload must not rebuild the network under a request.
     std::lock_guard<std::recursive_mutex> storeLock(store->getStoreMutex());
     const Data::POI* start = store->findPoiById(startPoiId);

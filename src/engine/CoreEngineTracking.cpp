@@ -7,6 +7,7 @@
 #include "data/DataManager.h"
 #include "engine/CallbackOutbox.h"
 #include "engine/CoreEngine.h"
+#include "engine/FixTracker.h"
 #include "engine/MapViewSeam.h"
 #include "platform/Log.h"
 #include "platform/Vibration.h"
@@ -20,6 +21,9 @@ namespace {
 
 constexpr int kLiftBeacon = 4;
 constexpr int kNoNewFix = 9;
+// How far a fix may run ahead of the route start along walkways beyond its
+// straight distance (position noise).
+constexpr double kProgressSlackMetres = 5.0;
 
 float planar(float ax, float ay, float bx, float by) {
     const float dx = bx - ax;
@@ -32,7 +36,7 @@ float planar(float ax, float ay, float bx, float by) {
 void CoreEngine::onIndoorLocationUpdate(int beaconType, SPLocation fix) {
     CallbackOutbox::Scope deliverAfterUnlocking;
     // A venue reload must not rebuild the network in the middle of a fix.
-    std::lock_guard<std::recursive_mutex> storeLock(DataManager::getInstance()->getStoreMutex());
+    std::lock_guard<std::recursive_mutex> storeLock(dataStore.getStoreMutex());
     const int b = beaconType;
     // A fix without a usable position would snap the user onto an arbitrary
     // walkway and hand the host a position it cannot draw. Type 9 carries no
@@ -52,7 +56,7 @@ void CoreEngine::onIndoorLocationUpdate(int beaconType, SPLocation fix) {
     }
     if (b == kNoNewFix) fix = currentLocation;
 
-    VertexMap* vm = DataManager::getInstance()->vertexMap;
+    VertexMap* vm = dataStore.vertexMap;
     if (!vm) {
         currentLocation = fix;
         return;
@@ -75,6 +79,40 @@ void CoreEngine::onIndoorLocationUpdate(int beaconType, SPLocation fix) {
         return;
     }
 
+    const float deviation = followRoute(b, shown, fix);
+
+    const Config config = getConfig();
+    const float offRouteLimit = static_cast<float>(config.rerouteThreshold * s);
+    // The route start follows the user only along walkways of one floor map.
+    // Walking on through the checkpoint the route just passed, or along a
+    // walkway that leads to another map, is walking the route.
+    const bool inPassedTransit =
+        deviation > offRouteLimit &&
+        onLegTheSnapCannotFollow(currentLocation.x, currentLocation.y, currentLocation.floor, offRouteLimit);
+    // Forgotten once the user is clearly back at the route start (position
+    // noise near the limit must not drop them half way out of the hall).
+    if (deviation <= offRouteLimit / 2) passedTransitLegs.clear();
+    if (FixTracker::isOffRoute(deviation, offRouteLimit, isTransiting) && !inPassedTransit) {
+        lastRerouteCause = "off_route";
+        reroute(b, false);
+    } else {
+        rerouteCount = 0;
+    }
+
+    updateRouteStepIndictors();
+    calculateNavigationTimeAndDistance(false);
+    const bool onDestinationFloor = !pathResult.nodes.empty() && pathResult.nodes.back().current &&
+                                    pathResult.nodes.back().current->mapId == currentLocation.floor;
+
+    advanceDestinationProgress(config, onDestinationFloor);
+    sendStepMessage(b);
+
+    checkIfNeedToShowPromo(here);
+    previousBeaconType = b;
+}
+
+float CoreEngine::followRoute(int b, const Point& shown, const SPLocation& fix) {
+    Vertex* here = currentLocationVertex.get();
     float deviation = 0.0f;
     if (b == kLiftBeacon) {
         here->x = currentLocation.x;
@@ -87,7 +125,13 @@ void CoreEngine::onIndoorLocationUpdate(int beaconType, SPLocation fix) {
             nullptr, &remaining, &legFrom);
         const bool onRoute = remaining != std::numeric_limits<double>::max();
         const bool areaChanged = areaIdAt(here->x, here->y) != areaIdAt(currentLocation.x, currentLocation.y);
-        if (remaining <= bestRemaining || areaChanged) {
+        // Where the route doubles back on itself, a fix can lie nearer a leg
+        // further on than the one the user walks: moving there would skip the
+        // walkways between. Along walkways the route start advances no further
+        // than the fix is from it (give or take the off-route distance).
+        const bool plausible = !onRoute || !skipsWalkwaysBeyondReach(q, legFrom, here,
+                                                                       static_cast<float>(kProgressSlackMetres * mapScale()));
+        if ((remaining <= bestRemaining && plausible) || areaChanged) {
             if (areaChanged) unfreezeCurrentLocationVertex();
             // Without a walkable leg there is no point to move to; (0, 0) would
             // throw the position off the venue.
@@ -119,53 +163,37 @@ void CoreEngine::onIndoorLocationUpdate(int beaconType, SPLocation fix) {
         deviation = 0.0f;
     }
 
-    const Config config = getConfig();
-    const float offRouteLimit = static_cast<float>(config.rerouteThreshold * s);
-    // The route start follows the user only along walkways of one floor map.
-    // Walking on through the checkpoint the route just passed, or along a
-    // walkway that leads to another map, is walking the route.
-    const bool inPassedTransit =
-        deviation > offRouteLimit &&
-        onLegTheSnapCannotFollow(currentLocation.x, currentLocation.y, currentLocation.floor, offRouteLimit);
-    if (deviation <= offRouteLimit) passedTransitLegs.clear();
-    if (deviation > offRouteLimit && !isTransiting && !inPassedTransit) {
-        lastRerouteCause = "off_route";
-        reroute(b, false);
-    } else {
-        rerouteCount = 0;
+    return deviation;
+}
+
+void CoreEngine::advanceDestinationProgress(const Config& config, bool onDestinationFloor) {
+    FixTracker::DestinationProgress progress{navigationStep, nearDestination, bypassTimerSet, bypassTime};
+    const FixTracker::DestinationEvent event =
+        FixTracker::advance(progress, distanceRemaining, onDestinationFloor,
+                            {config.destinationThreshold, config.passDestinationAlertThreshold},
+                            [this] { return monotonicSeconds(); });
+    navigationStep = progress.navigationStep;
+    nearDestination = progress.nearDestination;
+    bypassTimerSet = progress.bypassTimerSet;
+    bypassTime = progress.bypassTime;
+    Callback* cb = callback;
+    switch (event) {
+    case FixTracker::DestinationEvent::Arrived:
+        if (cb) CallbackOutbox::post([cb] { cb->onArrivalDestination(); });
+        break;
+    case FixTracker::DestinationEvent::Passed:
+        if (cb) CallbackOutbox::post([cb] { cb->onBypassDestination(); });
+        Platform::Vibration::vibrate(1.0f);
+        break;
+    case FixTracker::DestinationEvent::PassedReset:
+        if (cb) CallbackOutbox::post([cb] { cb->onResetBypassDest(); });
+        break;
+    case FixTracker::DestinationEvent::None:
+        break;
     }
+}
 
-    updateRouteStepIndictors();
-    calculateNavigationTimeAndDistance(false);
-    const bool onDestinationFloor = !pathResult.nodes.empty() && pathResult.nodes.back().current &&
-                                    pathResult.nodes.back().current->mapId == currentLocation.floor;
-
-    const float r = distanceRemaining;
-    if (r <= config.destinationThreshold && onDestinationFloor) {
-        bypassTime = 0.0;
-        bypassTimerSet = false;
-        navigationStep = 2;
-        if (Callback* cb = callback) CallbackOutbox::post([cb] { cb->onArrivalDestination(); });
-        nearDestination = true;
-    } else if (nearDestination) {
-        if (!bypassTimerSet) {
-            bypassTime = monotonicSeconds();
-            bypassTimerSet = true;
-        }
-        if (navigationStep != 3 && r >= config.passDestinationAlertThreshold) {
-            navigationStep = 3;
-            if (Callback* cb = callback) CallbackOutbox::post([cb] { cb->onBypassDestination(); });
-            Platform::Vibration::vibrate(1.0f);
-            nearDestination = false;
-        }
-    } else if (bypassTimerSet && monotonicSeconds() - bypassTime > 10.0 && navigationStep == 3) {
-        bypassTime = 0.0;
-        bypassTimerSet = false;
-        nearDestination = false;
-        navigationStep = 1;
-        if (Callback* cb = callback) CallbackOutbox::post([cb] { cb->onResetBypassDest(); });
-    }
-
+void CoreEngine::sendStepMessage(int b) {
     std::string text, subText, icon, ttsText;
     float distanceA = 0.0f;
     float distanceB = 0.0f;
@@ -179,9 +207,22 @@ void CoreEngine::onIndoorLocationUpdate(int beaconType, SPLocation fix) {
             CallbackOutbox::post([tts, ttsText] { tts->onTTSMessageReceived(ttsText, true, true); });
         }
     }
+}
 
-    checkIfNeedToShowPromo(here);
-    previousBeaconType = b;
+bool CoreEngine::skipsWalkwaysBeyondReach(const Point& q, const Vertex* legFrom, const Vertex* start,
+                                          float slack) const {
+    double along = 0.0;
+    for (const Routing::PathNode& node : pathResult.nodes) {
+        if (!node.current || !node.next) return false;
+        if (node.current == legFrom) {
+            along += planar(node.current->x, node.current->y, q.x, q.y);
+            return along > planar(start->x, start->y, currentLocation.x, currentLocation.y) + slack;
+        }
+        // A transit on the way (a checkpoint hall) is no walk the fix can measure.
+        if (!Routing::BaseEdge::isWalkable(node.nextPathType) || node.current->mapId != node.next->mapId) return false;
+        along += planar(node.current->x, node.current->y, node.next->x, node.next->y);
+    }
+    return false;
 }
 
 bool CoreEngine::freezeLocationWhenTransiting() const {
@@ -246,7 +287,7 @@ void CoreEngine::checkIfNeedToShowPromo(Vertex* v) {
     float bestDistance = 1e9f;
     int bestPromotion = -1;
     int bestReference = -1;
-    for (const Data::Promotion& promotion : DataManager::getInstance()->promotions) {
+    for (const Data::Promotion& promotion : dataStore.promotions) {
         if (promotion.getPromotionType() != 2 || promotion.getActiveRadius() <= 0) continue;
         for (int reference : promotion.getReferenceIds()) {
             const Data::POI* poi = findPoiOnMap(reference, v->mapId);

@@ -7,13 +7,13 @@ namespace {
 
 constexpr const char* kTag = "JNICoreEngine";
 
-struct MethodSpec {
+struct ListenerMethod {
     const char* name;
     const char* signature;
 };
 
 // In the order the constructor looks them up.
-constexpr MethodSpec kMethods[] = {
+constexpr ListenerMethod kMethods[] = {
     {"onEngineInitialDone", "()V"},
     {"onEntryLiftDetected", "(DD)V"},
     {"onEntryShuttleBusDetected", "(DD)V"},
@@ -35,7 +35,7 @@ constexpr MethodSpec kMethods[] = {
 } // namespace
 
 AndroidCoreEngineCallback::AndroidCoreEngineCallback(JNIEnv* env, jobject object) {
-    static_assert(sizeof(kMethods) / sizeof(kMethods[0]) == kMethodCount, "one spec per method");
+    static_assert(sizeof(kMethods) / sizeof(kMethods[0]) == kMethodCount, "one entry per method");
     jclass cls = javaClass(env, JavaClass::CoreEngineListener);
     if (!cls) {
         Platform::Log::debug(kTag, "JNICoreEngine Listener Class Not found");

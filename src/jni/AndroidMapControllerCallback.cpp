@@ -9,12 +9,12 @@ namespace {
 
 constexpr const char* kTag = "KestraMapController";
 
-struct MethodSpec {
+struct ListenerMethod {
     const char* name;
     const char* signature;
 };
 
-constexpr MethodSpec kMethods[] = {
+constexpr ListenerMethod kMethods[] = {
     {"onPOISelect", "(I)V"},
     {"onDeselectAllPOI", "()V"},
     {"onMapCoordUpdate", "(Lcom/quillory/kestramap/Coord;)V"},

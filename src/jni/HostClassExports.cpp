@@ -345,6 +345,10 @@ VELM_JNI_EXPORT(void, Java_com_quillory_kestramap_tts_TTSManager_nativeInitial)(
 VELM_FRAGMENT_EXPORT(void, nativeSetLangId)(JNIEnv* env, jobject, jint languageId, jstring code) {
     guardedVoid(env, "nativeSetLangId", [&] {
         CoreEngine::setLangId(languageId);
+        if (!code) {
+            Platform::Log::debug(kWrapperTag, "nativeSetLangId: null language code, language kept");
+            return;
+        }
         if (LocalizationManager* l = LocalizationManager::getInstance()) l->setLanguage(jstring2string(env, code));
     });
 }

@@ -11,7 +11,7 @@ void logMissing(JavaClass c, const char* member) {
 
 LocalRef<jobject> newArrayList(JNIEnv* env) {
     jclass cls = javaClass(env, JavaClass::ArrayList);
-    jmethodID init = findMethod(env, cls, "<init>", "()V");
+    jmethodID init = VELM_CACHED_METHOD(env, JavaClass::ArrayList, "<init>", "()V");
     if (!init) {
         logMissing(JavaClass::ArrayList, "<init>");
         return {};
@@ -22,7 +22,7 @@ LocalRef<jobject> newArrayList(JNIEnv* env) {
 }
 
 bool addToList(JNIEnv* env, jobject list, jobject element) {
-    jmethodID add = findMethod(env, javaClass(env, JavaClass::ArrayList), "add", "(Ljava/lang/Object;)Z");
+    jmethodID add = VELM_CACHED_METHOD(env, JavaClass::ArrayList, "add", "(Ljava/lang/Object;)Z");
     if (!add) return false;
     env->CallBooleanMethod(list, add, element);
     return !clearPendingException(env, "ArrayList.add");
@@ -31,8 +31,9 @@ bool addToList(JNIEnv* env, jobject list, jobject element) {
 // One Java Edge per edge of the set, added to list.
 bool addEdges(JNIEnv* env, jobject list, const Routing::EdgeSet& edges) {
     jclass cls = javaClass(env, JavaClass::Edge);
-    jmethodID init = findMethod(env, cls, "<init>",
-                                "(Lcom/quillory/kestramap/datamodel/Vertex;Lcom/quillory/kestramap/datamodel/Vertex;DDII)V");
+    jmethodID init = VELM_CACHED_METHOD(
+        env, JavaClass::Edge, "<init>",
+        "(Lcom/quillory/kestramap/datamodel/Vertex;Lcom/quillory/kestramap/datamodel/Vertex;DDII)V");
     if (!init) {
         logMissing(JavaClass::Edge, "<init>");
         return false;
@@ -50,10 +51,9 @@ bool addEdges(JNIEnv* env, jobject list, const Routing::EdgeSet& edges) {
     return true;
 }
 
-bool callSetter(JNIEnv* env, jobject object, jclass cls, const char* name, const char* signature, jvalue value) {
-    jmethodID mid = findMethod(env, cls, name, signature);
+bool callSetter(JNIEnv* env, jobject object, jmethodID mid, const char* name, jvalue value) {
     if (!mid) {
-        Platform::Log::debug(kTag, "%s%s not found", name, signature);
+        Platform::Log::debug(kTag, "Vertex.%s not found", name);
         return false;
     }
     env->CallVoidMethodA(object, mid, &value);
@@ -65,7 +65,7 @@ bool callSetter(JNIEnv* env, jobject object, jclass cls, const char* name, const
 LocalRef<jobject> newBareVertex(JNIEnv* env, const Routing::Vertex* vertex) {
     if (!vertex) return {};
     jclass cls = javaClass(env, JavaClass::Vertex);
-    jmethodID init = findMethod(env, cls, "<init>", "(I)V");
+    jmethodID init = VELM_CACHED_METHOD(env, JavaClass::Vertex, "<init>", "(I)V");
     if (!init) {
         logMissing(JavaClass::Vertex, "<init>");
         return {};
@@ -84,27 +84,32 @@ LocalRef<jobject> newFullVertex(JNIEnv* env, const Routing::Vertex* vertex) {
     if (!addEdges(env, incoming.get(), vertex->getIncomingEdges())) return {};
     LocalRef<jobject> v = newBareVertex(env, vertex);
     if (!v) return {};
-    jclass cls = javaClass(env, JavaClass::Vertex);
-    const char* listSig = "(Ljava/util/ArrayList;)V";
-    if (!callSetter(env, v.get(), cls, "setFromEdges", listSig, jvObject(incoming.get())) ||
-        !callSetter(env, v.get(), cls, "setToEdges", listSig, jvObject(outgoing.get())) ||
-        !callSetter(env, v.get(), cls, "setX", "(F)V", jvFloat(vertex->getX())) ||
-        !callSetter(env, v.get(), cls, "setY", "(F)V", jvFloat(vertex->getY())) ||
-        !callSetter(env, v.get(), cls, "setZ", "(F)V", jvFloat(vertex->getZ())) ||
-        !callSetter(env, v.get(), cls, "setMapId", "(I)V", jvInt(vertex->getMapId())))
+    constexpr JavaClass V = JavaClass::Vertex;
+    const jmethodID setFromEdges = VELM_CACHED_METHOD(env, V, "setFromEdges", "(Ljava/util/ArrayList;)V");
+    const jmethodID setToEdges = VELM_CACHED_METHOD(env, V, "setToEdges", "(Ljava/util/ArrayList;)V");
+    const jmethodID setX = VELM_CACHED_METHOD(env, V, "setX", "(F)V");
+    const jmethodID setY = VELM_CACHED_METHOD(env, V, "setY", "(F)V");
+    const jmethodID setZ = VELM_CACHED_METHOD(env, V, "setZ", "(F)V");
+    const jmethodID setMapId = VELM_CACHED_METHOD(env, V, "setMapId", "(I)V");
+    if (!callSetter(env, v.get(), setFromEdges, "setFromEdges", jvObject(incoming.get())) ||
+        !callSetter(env, v.get(), setToEdges, "setToEdges", jvObject(outgoing.get())) ||
+        !callSetter(env, v.get(), setX, "setX", jvFloat(vertex->getX())) ||
+        !callSetter(env, v.get(), setY, "setY", jvFloat(vertex->getY())) ||
+        !callSetter(env, v.get(), setZ, "setZ", jvFloat(vertex->getZ())) ||
+        !callSetter(env, v.get(), setMapId, "setMapId", jvInt(vertex->getMapId())))
         return {};
     return v;
 }
 
 LocalRef<jobject> newPathResult(JNIEnv* env, const Routing::PathResult& route) {
     jclass nodeClass = javaClass(env, JavaClass::PathNode);
-    const char* vertexSig = "Lcom/quillory/kestramap/datamodel/Vertex;";
-    const std::string nodeInit = std::string("(") + vertexSig + vertexSig + vertexSig + ")V";
-    jmethodID nodeCtor = findMethod(env, nodeClass, "<init>", nodeInit.c_str());
+    jmethodID nodeCtor = VELM_CACHED_METHOD(env, JavaClass::PathNode, "<init>",
+                                            "(Lcom/quillory/kestramap/datamodel/Vertex;Lcom/quillory/kestramap/"
+                                            "datamodel/Vertex;Lcom/quillory/kestramap/datamodel/Vertex;)V");
     jclass resultClass = javaClass(env, JavaClass::PathResult);
-    jmethodID resultCtor = findMethod(env, resultClass, "<init>",
-                                      "(Lcom/quillory/kestramap/datamodel/Vertex;Lcom/quillory/kestramap/datamodel/"
-                                      "Vertex;Ljava/util/ArrayList;F)V");
+    jmethodID resultCtor = VELM_CACHED_METHOD(env, JavaClass::PathResult, "<init>",
+                                              "(Lcom/quillory/kestramap/datamodel/Vertex;Lcom/quillory/kestramap/"
+                                              "datamodel/Vertex;Ljava/util/ArrayList;F)V");
     if (!nodeCtor || !resultCtor) {
         logMissing(nodeCtor ? JavaClass::PathResult : JavaClass::PathNode, "<init>");
         return {};
@@ -156,6 +161,21 @@ LocalRef<jobject> newCoord(JNIEnv* env, float scale, float rotation) {
     LocalRef<jobject> c(env, env->NewObject(cls, init, static_cast<jdouble>(scale), static_cast<jdouble>(rotation)));
     if (clearPendingException(env, "Coord")) return {};
     return c;
+}
+
+LocalRef<jobject> newDynamicFloor(JNIEnv* env, const Data::DynamicFloor& floor) {
+    jclass cls = javaClass(env, JavaClass::DynamicFloor);
+    jmethodID init = findMethod(env, cls, "<init>", "(ILjava/lang/String;Z)V");
+    if (!init) {
+        logMissing(JavaClass::DynamicFloor, "<init>");
+        return {};
+    }
+    LocalRef<jstring> name(env, newJavaString(env, floor.getName()));
+    if (!name) return {};
+    LocalRef<jobject> f(env, env->NewObject(cls, init, static_cast<jint>(floor.getId()), name.get(),
+                                            static_cast<jboolean>(floor.isDefault() ? JNI_TRUE : JNI_FALSE)));
+    if (clearPendingException(env, "DynamicFloor")) return {};
+    return f;
 }
 
 LocalRef<jobject> newDynamicFloorData(JNIEnv* env, const Data::DynamicFloorData& record) {

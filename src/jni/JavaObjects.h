@@ -24,6 +24,8 @@ LocalRef<jobject> newRouteList(JNIEnv* env, const std::vector<Routing::PathResul
 LocalRef<jobject> newPathResult(JNIEnv* env, const Routing::PathResult& route);
 // A Coord from a map coordinate's scale and rotation.
 LocalRef<jobject> newCoord(JNIEnv* env, float scale, float rotation);
+// A DynamicFloor (id, name, default flag).
+LocalRef<jobject> newDynamicFloor(JNIEnv* env, const Data::DynamicFloor& floor);
 // A DynamicFloorData with its floors and area names (ascending language id).
 LocalRef<jobject> newDynamicFloorData(JNIEnv* env, const Data::DynamicFloorData& record);
 // Arrays of the engine's route step indicators and of (vertex id, duration) pairs.

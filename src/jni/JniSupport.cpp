@@ -249,6 +249,15 @@ jclass javaClass(JNIEnv* env, JavaClass c) {
     return slot;
 }
 
+jmethodID cachedMethod(JNIEnv* env, JavaClass c, const char* name, const char* signature,
+                       std::atomic<jmethodID>& slot) {
+    jmethodID id = slot.load(std::memory_order_acquire);
+    if (id) return id;
+    id = findMethod(env, javaClass(env, c), name, signature);
+    if (id) slot.store(id, std::memory_order_release);
+    return id;
+}
+
 jmethodID findMethod(JNIEnv* env, jclass cls, const char* name, const char* signature) {
     if (!env || !cls) return nullptr;
     jmethodID id = env->GetMethodID(cls, name, signature);

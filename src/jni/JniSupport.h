@@ -4,10 +4,12 @@
 // exception checks, local reference ownership and the class cache.
 #include <jni.h>
 
+#include <atomic>
 #include <exception>
 #include <string>
 #include <utility>
 
+#include "host/GuardedHostCall.h"
 #include "platform/Log.h"
 
 namespace Velm::Jni {
@@ -116,6 +118,17 @@ void releaseClasses(JNIEnv* env);
 // with no exception pending.
 jclass javaClass(JNIEnv* env, JavaClass c);
 
+// A method of a cached class, looked up once into slot: the id stays valid while
+// the class is held. A failed lookup is not remembered.
+jmethodID cachedMethod(JNIEnv* env, JavaClass c, const char* name, const char* signature,
+                       std::atomic<jmethodID>& slot);
+// The same with a slot of the call site's own.
+#define VELM_CACHED_METHOD(env, javaClassId, name, signature)                          \
+    ([&] {                                                                               \
+        static std::atomic<jmethodID> slot{nullptr};                                     \
+        return ::Velm::Jni::cachedMethod(env, javaClassId, name, signature, slot);       \
+    }())
+
 // Method and field lookups that leave no exception pending; null when missing.
 jmethodID findMethod(JNIEnv* env, jclass cls, const char* name, const char* signature);
 jmethodID findStaticMethod(JNIEnv* env, jclass cls, const char* name, const char* signature);
@@ -148,37 +161,26 @@ inline jvalue jvObject(jobject v) {
     return j;
 }
 
-// Runs an export's body: no C++ exception leaves it, and a Java exception left
-// pending by the body is cleared. Either gives the neutral value, with a log line.
+// An exception stopped where no guard below applies (library load).
 void logEscapedException(const char* where, const char* what);
 
+// Runs an export's body through the host-boundary guard: no C++ exception
+// leaves it, and a Java exception left pending by the body is cleared. Either
+// gives the neutral value, with a log line.
 template <typename R, typename F>
 R guarded(JNIEnv* env, const char* where, R neutral, F&& body) noexcept {
-    try {
-        R result = body();
-        if (clearPendingException(env, where)) return neutral;
-        return result;
-    } catch (const std::exception& e) {
-        logEscapedException(where, e.what());
-    } catch (...) {
-        logEscapedException(where, "unknown exception");
-    }
-    clearPendingException(env, where);
-    return neutral;
+    R result = Host::guardedHostCall(
+        "JniBridge", [where] { return std::string(where); }, "stopped", neutral, [&] { return body(); });
+    if (clearPendingException(env, where)) return neutral;
+    return result;
 }
 
 template <typename F>
 void guardedVoid(JNIEnv* env, const char* where, F&& body) noexcept {
-    try {
+    guarded<bool>(env, where, false, [&] {
         body();
-        clearPendingException(env, where);
-        return;
-    } catch (const std::exception& e) {
-        logEscapedException(where, e.what());
-    } catch (...) {
-        logEscapedException(where, "unknown exception");
-    }
-    clearPendingException(env, where);
+        return true;
+    });
 }
 
 } // namespace Velm::Jni

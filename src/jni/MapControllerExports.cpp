@@ -82,9 +82,13 @@ VELM_MAP_EXPORT(void, nativeInitial)(JNIEnv* env, jobject thiz) {
     guardedVoid(env, "KestraMapController.nativeInitial", [&] {
         auto callback = std::make_unique<AndroidMapControllerCallback>(env, thiz);
         if (!callback->isBound()) return;
-        std::lock_guard<std::mutex> lock(gMapCallbackMutex);
-        map()->setCallback(callback.get());
-        gMapCallbacks.push_back(std::move(callback));
+        AndroidMapControllerCallback* installed = callback.get();
+        {
+            std::lock_guard<std::mutex> lock(gMapCallbackMutex);
+            gMapCallbacks.push_back(std::move(callback));
+        }
+        // The map raises its events on the engine thread; the slot is changed there too.
+        runOnEngineThread("KestraMapController.nativeInitial", [installed] { map()->setCallback(installed); });
     });
 }
 

@@ -139,26 +139,27 @@ void Sprite::dropTransformed() {
     }
 }
 
-// An image that is not rotated covers whole device pixels: its edges are
-// rounded to the pixel grid and the picture is resampled to fill exactly that
-// rectangle with opaque edges, so images that share an edge (the tiles of a
-// map) meet without a seam or an overlap at any scale. The resampled pixels
-// are kept while the on-screen size stays the same.
+// An image that is not rotated covers whole device pixels: it is placed on the
+// pixel grid and resampled to fill that rectangle with opaque edges, so images
+// that share an edge (the tiles of a map) meet without a seam at any scale.
+// The resampled pixels are kept while the scale stays the same.
 bool Sprite::drawOnWholePixels(RenderContext& ctx, cairo_surface_t* source, const cairo_matrix_t& full, int sw,
                                int sh) {
-    const double ax = full.x0, bx = full.x0 + full.xx * sw;
-    const double ay = full.y0, by = full.y0 + full.yy * sh;
-    const double left = std::round(std::min(ax, bx)), right = std::round(std::max(ax, bx));
-    const double top = std::round(std::min(ay, by)), bottom = std::round(std::max(ay, by));
-    if (!std::isfinite(left) || !std::isfinite(right) || !std::isfinite(top) || !std::isfinite(bottom)) {
+    // The size is rounded up and depends on the scale alone: a neighbour starting
+    // at the rounded exact edge is then never more than a pixel away, so there is
+    // no gap, and moving the image never resamples it again.
+    const double exactW = std::fabs(full.xx) * sw, exactH = std::fabs(full.yy) * sh;
+    const double left = std::round(std::min(full.x0, full.x0 + full.xx * sw));
+    const double top = std::round(std::min(full.y0, full.y0 + full.yy * sh));
+    if (!std::isfinite(left) || !std::isfinite(top) || !std::isfinite(exactW) || !std::isfinite(exactH)) {
         return true;
     }
-    if (right - left > 16384.0 || bottom - top > 16384.0) {
+    if (exactW > 16384.0 || exactH > 16384.0) {
         return false;
     }
-    const int w = static_cast<int>(right - left), h = static_cast<int>(bottom - top);
+    const int w = static_cast<int>(std::ceil(exactW - 1e-6)), h = static_cast<int>(std::ceil(exactH - 1e-6));
     if (w <= 0 || h <= 0) {
-        return true; // under half a pixel: nothing to cover
+        return true; // collapsed: nothing to cover
     }
     const bool flipX = full.xx < 0, flipY = full.yy < 0;
     cairo_surface_t* pixels = source;

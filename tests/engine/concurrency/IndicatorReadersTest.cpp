@@ -31,6 +31,8 @@ TEST_F(IndicatorReadersTest, CopiesNeverSeeAHalfBuiltList) {
             ++copies;
         }
     });
+    // The writer must not finish before the reader has started, on a busy machine too.
+    while (copies.load() == 0) std::this_thread::yield();
     for (int round = 0; round < 200; ++round) {
         for (float x = 150; x < 650; x += 50) fix(x, 100);
         engine->clearSearchResult();
@@ -38,6 +40,8 @@ TEST_F(IndicatorReadersTest, CopiesNeverSeeAHalfBuiltList) {
         engine->setMapMode(CoreEngine::MAP_MODE_NAVIGATION);
         fix(150, 100);
     }
+    // On a loaded machine the reader may not have run yet; let it copy at least once.
+    while (copies.load() == 0) std::this_thread::yield();
     done = true;
     reader.join();
     EXPECT_GT(copies.load(), 0);

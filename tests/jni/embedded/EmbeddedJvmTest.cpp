@@ -176,6 +176,13 @@ TEST(EmbeddedJvmTest, CoordAndBuildingReport) {
     LocalRef<jstring> name(gEnv, call<jstring>(second.get(), "getName", "()Ljava/lang/String;"));
     EXPECT_EQ(Jni::jstring2string(gEnv, name.get()), "L8 \xF0\x9F\x98\x80");
     EXPECT_TRUE(call<jboolean>(second.get(), "isDefault", "()Z"));
+
+    LocalRef<jobject> single = Jni::newDynamicFloor(gEnv, upper);
+    ASSERT_TRUE(single);
+    EXPECT_EQ(call<jint>(single.get(), "getId", "()I"), 27);
+    LocalRef<jstring> singleName(gEnv, call<jstring>(single.get(), "getName", "()Ljava/lang/String;"));
+    EXPECT_EQ(Jni::jstring2string(gEnv, singleName.get()), "L8 \xF0\x9F\x98\x80");
+    EXPECT_TRUE(call<jboolean>(single.get(), "isDefault", "()Z"));
 }
 
 TEST(EmbeddedJvmTest, AnalyticsValuesAreBoxedByHeldType) {

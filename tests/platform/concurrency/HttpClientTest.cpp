@@ -50,6 +50,15 @@ const std::string& largeBody() {
     return body;
 }
 
+// Sends the large body in pieces, with no length announced.
+bool streamLargeBody(size_t offset, httplib::DataSink& sink) {
+    if (offset >= largeBody().size()) {
+        sink.done();
+        return true;
+    }
+    return sink.write(largeBody().data() + offset, 16384);
+}
+
 // A tile server on loopback with the answers the client must handle.
 class LoopbackServer {
 public:
@@ -79,23 +88,11 @@ public:
             res.set_content(largeBody(), "image/png");
         });
         server_.Get("/large-chunked", [](const httplib::Request&, httplib::Response& res) {
-            res.set_chunked_content_provider("image/png", [](size_t offset, httplib::DataSink& sink) {
-                if (offset >= largeBody().size()) {
-                    sink.done();
-                    return true;
-                }
-                return sink.write(largeBody().data() + offset, 16384);
-            });
+            res.set_chunked_content_provider("image/png", streamLargeBody);
         });
         server_.Get("/large-error", [](const httplib::Request&, httplib::Response& res) {
             res.status = 500;
-            res.set_chunked_content_provider("text/plain", [](size_t offset, httplib::DataSink& sink) {
-                if (offset >= largeBody().size()) {
-                    sink.done();
-                    return true;
-                }
-                return sink.write(largeBody().data() + offset, 16384);
-            });
+            res.set_chunked_content_provider("text/plain", streamLargeBody);
         });
         server_.Get("/slow", [this](const httplib::Request&, httplib::Response& res) {
             slowStarted_.fetch_add(1);

@@ -4,6 +4,7 @@
 #include <rapidjson/error/en.h>
 
 #include "data/JsonText.h"
+#include "data/VenueKeys.h"
 #include "platform/FileUtils.h"
 
 #include <algorithm>
@@ -60,7 +61,9 @@ namespace {
 
 using Value = rapidjson::Value;
 
-enum class Kind { Int, Number, Bool, String, IntList, Localised, Schedules, Array };
+// The loader's own key kinds: the checker checks by the tables the loader reads by.
+using Kind = Velm::Data::VenueKeyKind;
+namespace Keys = Velm::Data::VenueKeys;
 
 struct Field {
     const char* key;
@@ -161,6 +164,15 @@ public:
         }
         error(where, std::string("expected ") + kindName(k) + ", found " + typeName(v));
         return false;
+    }
+
+    template <std::size_t N>
+    void fields(const Value& o, const std::string& where, const Velm::Data::VenueKey (&keys)[N]) {
+        for (const auto& k : keys) {
+            auto m = o.FindMember(k.name);
+            if (m != o.MemberEnd())
+                kindOk(m->value, k.kind, where + "." + k.name);
+        }
     }
 
     void fields(const Value& o, const std::string& where, std::initializer_list<Field> specs) {
@@ -341,12 +353,10 @@ public:
             error("", std::string("the document must be an object, found ") + typeName(root));
             return;
         }
-        for (const auto& f : {Field{"map_scale", Kind::Number}, Field{"map_direction", Kind::Number},
-                              Field{"tile_url_prefix", Kind::String}, Field{"map_num_search_paths", Kind::Int},
-                              Field{"map_default_zoom", Kind::Number}}) {
-            auto m = root.FindMember(f.key);
+        for (const auto& k : Keys::root) {
+            auto m = root.FindMember(k.name);
             if (m != root.MemberEnd())
-                kindOk(m->value, f.kind, f.key);
+                kindOk(m->value, k.kind, k.name);
         }
         if (root.HasMember("map_scale") && root["map_scale"].IsNumber() && root["map_scale"].GetDouble() <= 0)
             error("map_scale", "map pixels per metre must be above 0");
@@ -423,8 +433,7 @@ public:
         auto nodes = objects(root, "nodes");
         nodeIdList.reserve(nodes.size());
         for (const auto& [o, w] : nodes) {
-            fields(*o, w, {{"id", Kind::Int}, {"map_id", Kind::Int}, {"x", Kind::Number}, {"y", Kind::Number},
-                           {"z", Kind::Number}, {"status", Kind::Int}, {"poi_ids", Kind::IntList}});
+            fields(*o, w, Keys::node);
             int id = intOr(*o, "id", 0), mapId = intOr(*o, "map_id", 0);
             nodeIdList.push_back({id, w + ".id"});
             nodeMap_.emplace(id, mapId);
@@ -449,9 +458,7 @@ public:
 
         for (const auto& [o, w] : objects(root, "devices")) {
             ++r_.summary.devices;
-            fields(*o, w, {{"id", Kind::Int}, {"map_id", Kind::Int}, {"x", Kind::Number}, {"y", Kind::Number},
-                           {"z", Kind::Number}, {"map_device_type_id", Kind::Int}, {"major_no", Kind::Int},
-                           {"device_name", Kind::String}, {"status", Kind::Int}, {"device_group_id", Kind::Int}});
+            fields(*o, w, Keys::device);
         }
         for (const auto& [o, w] : objects(root, "uuids")) {
             fields(*o, w, {{"id", Kind::Int}});
@@ -497,12 +504,12 @@ public:
         std::vector<std::pair<int, std::string>> pathIds;
         pathIds.reserve(paths.size());
         adjacency_.reserve(nodeMap_.size());
+        // The search graph keeps one edge per ordered pair of nodes, and the
+        // path listed last gives its time: a second path with another time
+        // silently overrides the first.
+        std::map<std::pair<int, int>, std::pair<int, double>> firstPathOfPair;
         for (const auto& [o, w] : paths) {
-            fields(*o, w, {{"id", Kind::Int}, {"path_type_id", Kind::Int}, {"start_node_id", Kind::Int},
-                           {"end_node_id", Kind::Int}, {"computed_distance", Kind::Number}, {"computed_duration", Kind::Number},
-                           {"duration_reverse", Kind::Number}, {"out_door", Kind::Bool}, {"not_for_disability", Kind::Bool},
-                           {"computed_disability_distance", Kind::Number}, {"computed_disability_duration", Kind::Number},
-                           {"bluedot_timeout", Kind::Int}, {"queue_key", Kind::String}, {"schedules", Kind::Schedules}});
+            fields(*o, w, Keys::path);
             int id = intOr(*o, "id", 0), type = intOr(*o, "path_type_id", 0);
             int s = intOr(*o, "start_node_id", 0), e = intOr(*o, "end_node_id", 0);
             pathIds.push_back({id, w + ".id"});
@@ -518,6 +525,17 @@ public:
             }
             if (ok && s == e)
                 warning(w, "path " + std::to_string(id) + " starts and ends at node " + std::to_string(s));
+            if (ok && o->HasMember("computed_duration") && (*o)["computed_duration"].IsNumber()) {
+                const double duration = (*o)["computed_duration"].GetDouble();
+                auto [it, fresh] = firstPathOfPair.emplace(std::make_pair(s, e), std::make_pair(id, duration));
+                if (!fresh && it->second.second != duration) {
+                    char text[64];
+                    std::snprintf(text, sizeof text, " (%g s against %g s)", duration, it->second.second);
+                    warning(w, "path " + std::to_string(id) + " runs from node " + std::to_string(s) + " to node " +
+                                   std::to_string(e) + " like path " + std::to_string(it->second.first) +
+                                   " with another duration" + text + "; routing uses the one listed last");
+                }
+            }
             if (o->HasMember("computed_duration") && (*o)["computed_duration"].IsNumber() && (*o)["computed_duration"].GetDouble() < 0)
                 error(w + ".computed_duration", "a negative walking time breaks the shortest-path search");
             if (o->HasMember("computed_disability_duration") && (*o)["computed_disability_duration"].IsNumber() &&

@@ -342,6 +342,8 @@ public final class HostBridgeTest {
         section("speech in Chinese", () -> {
             speech.setLanguage("zh-hk");
             new KestraMapFragment().nativeSetLangId(2, "zh-hk");
+            // A null code keeps the language.
+            new KestraMapFragment().nativeSetLangId(2, null);
             int before = speech.spoken().size();
             KestraMapConfig.searchPathByPOI(-1, FROM_POI, true);
             engine.nativeSetMapMode(1);

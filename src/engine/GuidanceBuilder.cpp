@@ -1,0 +1,325 @@
+#include "engine/GuidanceBuilder.h"
+
+#include <cmath>
+
+#include <glm/vec2.hpp>
+
+#include "engine/TextTemplate.h"
+#include "routing/DouglasPeucker.h"
+#include "routing/TurnDirection.h"
+#include "util/MeasurementHelper.h"
+
+namespace Velm::Engine {
+
+using Routing::BaseEdge;
+using Routing::PathNode;
+using Routing::Point;
+
+namespace {
+
+constexpr float kSimplifyEpsilon = 9.8f;
+// A second ride of the same kind this close (metres of walking) after the first is one ride.
+constexpr double kChainWalkLimit = 40.0;
+
+bool isWalking(int t) { return BaseEdge::isWalkable(t); }
+bool isLift(int t) { return BaseEdge::isLift(t); }
+bool isRide(int t) { return BaseEdge::isRide(t); }
+
+glm::vec2 xy(const Routing::Vertex* v) { return glm::vec2(v->x, v->y); }
+Point flat(const Routing::Vertex* v) { return Point(v->x, v->y, 0.0f); }
+Point flat(const glm::vec2& p) { return Point(p.x, p.y, 0.0f); }
+
+
+// The walk from the user to the next transit (its vertices), and the look-ahead
+// to that transit: its kind, floors, area, start, and a second ride chained to it.
+std::vector<glm::vec2> walkToTransit(const std::vector<PathNode>& nodes, const GuidanceBuilder::AreaLookup& areaAt,
+                                     TransitLookAhead& state, size_t& lookAhead, Point& turnReference) {
+    const size_t n = nodes.size();
+    std::vector<glm::vec2> approach;
+    size_t i = 0;
+    while (i < n && nodes[i].next && nodes[i].current && isWalking(nodes[i].nextPathType)) {
+        approach.push_back(xy(nodes[i].current));
+        ++i;
+    }
+    const bool transitAhead = i < n && nodes[i].next && nodes[i].current;
+
+    lookAhead = 0;
+    if (!transitAhead) {
+        state.transitType = BaseEdge::WALKWAY;
+        state.transitMapId = 0;
+        state.transitStartMapId = 0;
+        state.transitArea = state.currentArea;
+        lookAhead = 0;
+        turnReference = state.transitStartPoint;
+    } else {
+        const PathNode& t = nodes[i];
+        const int rideType = t.nextPathType;
+        state.transitStartPoint = flat(t.current);
+        turnReference = state.transitStartPoint;
+        state.transitType = static_cast<BaseEdge::PathType>(rideType);
+        state.transitArea = areaAt(t.current->x, t.current->y);
+        state.transitMapId = t.next->mapId;
+        state.transitStartMapId = t.current->mapId;
+        lookAhead = i;
+
+        // The end of the ride, then a second ride of the same kind close after it.
+        size_t e = i + 1;
+        while (e < n && nodes[e].next && nodes[e].nextPathType == rideType) ++e;
+        if (e < n && nodes[e].next) {
+            state.transitMapId = nodes[e].next->mapId;
+            // The walk between the rides starts with the leg that leaves the
+            // first ride; without it a second ride after one long corridor
+            // would always be merged.
+            double walked = 0.0;
+            if (const Routing::Edge* first = nodes[e].getNextEdge()) walked = first->getDistance();
+            bool chained = false;
+            for (size_t k = e + 1; k < n; ++k) {
+                const PathNode& node = nodes[k];
+                if (!node.next || !node.current) continue;
+                if (isRide(rideType)) {
+                    if (node.nextPathType == rideType) continue;
+                    state.transitArea = areaAt(node.next->x, node.next->y);
+                    break;
+                }
+                if (node.nextPathType == rideType) {
+                    if (walked > kChainWalkLimit) break;
+                    state.transitMapId = node.next->mapId;
+                    state.transitArea = areaAt(state.transitStartPoint.x, state.transitStartPoint.y);
+                    walked = 0.0;
+                    lookAhead = k;
+                    chained = true;
+                }
+                if (const Routing::Edge* edge = node.getNextEdge()) walked += edge->getDistance();
+            }
+            if (chained && nodes[e].current) turnReference = flat(nodes[e].current);
+        }
+    }
+
+    return approach;
+}
+
+// Where the route leads a few metres on from the user (its end when it is
+// shorter): the direction a person on the route walks in, also just before a
+// corner, which a vertex under the user's feet cannot give.
+glm::vec2 pointAhead(const std::vector<glm::vec2>& walk, const glm::vec2& here, float mapScale) {
+    constexpr float kAheadMetres = 3.0f;
+    float left = kAheadMetres * (mapScale > 0.0f ? mapScale : 1.0f);
+    glm::vec2 from = here;
+    for (size_t k = 1; k < walk.size(); ++k) {
+        const glm::vec2 d = walk[k] - from;
+        const float length = std::sqrt(d.x * d.x + d.y * d.y);
+        if (length >= left) return from + d * (left / length);
+        left -= length;
+        from = walk[k];
+    }
+    return walk.empty() ? here : walk.back();
+}
+
+// The user faces away from the walk ahead (towards `ahead`).
+bool isWrongWay(const std::vector<glm::vec2>& approach, const glm::vec2& ahead, const Routing::Vertex& here,
+                const GuidanceBuilder::HeadingReader& heading) {
+    bool wrongWay = false;
+    if (approach.size() >= 2) {
+        const float b = Util::MeasurementHelper::bearingBetweenPositions(ahead, xy(&here));
+        const float h = heading();
+        const float x = Util::MeasurementHelper::roundDegree(Util::MeasurementHelper::roundDegree(360.0f - h) - b);
+        // More than 110 degrees off the route's direction, to either side (the
+        // band 110..290 read 80 degrees to the left as the wrong way, so a
+        // person turning a corner one way was warned and the other way not).
+        wrongWay = x >= 110.0f && x <= 250.0f;
+    }
+
+    return wrongWay;
+}
+
+// What comes after the transit: the exit, the first turn, the transit after it.
+void lookPastTransit(const std::vector<PathNode>& nodes, size_t lookAhead, const Point& turnReference,
+                     const GuidanceBuilder::AreaLookup& areaAt, TransitLookAhead& state) {
+    const size_t n = nodes.size();
+    state.typeAfterTransit = BaseEdge::WALKWAY;
+    state.followingTransitArea = Data::Area();
+    state.followingTransitMapId = 0;
+    if (lookAhead < n) {
+        size_t e2 = lookAhead + 1;
+        bool exitFound = false;
+        while (e2 < n) {
+            if (!nodes[e2].next || !nodes[e2].current) break;
+            if (nodes[e2].nextPathType != state.transitType) {
+                exitFound = true;
+                break;
+            }
+            ++e2;
+        }
+        if (exitFound) {
+            state.typeAfterTransit = static_cast<BaseEdge::PathType>(nodes[e2].nextPathType);
+            state.transitExitPoint = flat(nodes[e2].current);
+
+            std::vector<glm::vec2> departure;
+            for (size_t k = e2 + 1; k < n && isWalking(nodes[k].nextPathType); ++k) {
+                if (!nodes[k].next || !nodes[k].current) break;
+                if (nodes[k].getNextEdge()) departure.push_back(xy(nodes[k].current));
+            }
+
+            size_t y = e2 + 1;
+            while (y + 2 <= n && y < n && nodes[y].nextPathType == state.typeAfterTransit) ++y;
+            ++y;
+            while (y < n && nodes[y].next && isWalking(nodes[y].nextPathType)) ++y;
+            if (y < n && nodes[y].next && nodes[y].current) {
+                const PathNode& following = nodes[y];
+                departure.push_back(xy(following.current));
+                state.followingTransitMapId = following.next->mapId;
+                if (isRide(following.nextPathType)) {
+                    for (size_t k = y + 1; k < n; ++k) {
+                        if (nodes[k].nextPathType != state.typeAfterTransit) {
+                            if (nodes[k].next) state.followingTransitArea = areaAt(nodes[k].next->x, nodes[k].next->y);
+                            break;
+                        }
+                    }
+                } else {
+                    state.followingTransitArea = areaAt(following.next->x, following.next->y);
+                }
+            }
+
+            departure = Routing::DouglasPeucker::douglasPeucker(departure, kSimplifyEpsilon);
+            const Point p = isLift(state.transitType) ? state.transitExitPoint : turnReference;
+            state.turnAfterTransit = departure.size() >= 2 ? Routing::turnDirection(flat(departure[1]), flat(departure[0]), p) : 1;
+        }
+    } else {
+        state.turnAfterTransit = 1;
+    }
+
+}
+
+// The walking step: wrong way, straight on, or the turn at the next bend.
+GuidanceBuilder::ApproachStep walkingStep(const std::vector<glm::vec2>& approach, bool wrongWay) {
+    GuidanceBuilder::ApproachStep step;
+    std::string& key = step.key;
+    if (wrongWay) {
+        key = "KESTRAMAP_ERROR_WRONG_DIRECTION";
+    } else if (approach.size() < 3) {
+        key = "KESTRAMAP_NAV_STEP_MSG_STRAIGHT";
+        step.icon = "nav_icon_straight@2x";
+    } else {
+        const int turn = Routing::turnDirection(flat(approach[2]), flat(approach[1]), flat(approach[0]));
+        if (turn == 2 || turn == 4) {
+            key = "KESTRAMAP_NAV_STEP_MSG_TURN_LEFT";
+            step.icon = "icon_nav_left@2x";
+        } else if (turn == 3 || turn == 5) {
+            key = "KESTRAMAP_NAV_STEP_MSG_TURN_RIGHT";
+            step.icon = "icon_nav_right@2x";
+        } else {
+            key = "KESTRAMAP_NAV_STEP_MSG_STRAIGHT";
+            step.icon = "nav_icon_straight@2x";
+        }
+    }
+    return step;
+}
+
+} // namespace
+
+GuidanceBuilder::ApproachStep GuidanceBuilder::approach(const std::vector<PathNode>& nodes, const Routing::Vertex& here,
+                                                        const HeadingReader& heading, const AreaLookup& areaAt,
+                                                        double mapScale, TransitLookAhead& state,
+                                                        const WrongWayVeto& veto) {
+    state.currentArea = areaAt(here.x, here.y);
+    size_t lookAhead = 0;
+    Point turnReference;
+    std::vector<glm::vec2> approach = walkToTransit(nodes, areaAt, state, lookAhead, turnReference);
+    // The wrong-way check reads the route's own direction at the user: the
+    // simplified approach can drop a corner a few metres ahead (or a short
+    // spur), and its second point then lies round the corner, so a person
+    // walking the route was told they walk the wrong way.
+    // The walk ahead runs on to the end of the last walkway (the approach
+    // lists only the vertices legs leave from).
+    std::vector<glm::vec2> walkAhead = approach;
+    const size_t walked = approach.size();
+    if (walked > 0 && walked <= nodes.size() && nodes[walked - 1].next) walkAhead.push_back(xy(nodes[walked - 1].next));
+    const glm::vec2 ahead = pointAhead(walkAhead, xy(&here), static_cast<float>(mapScale));
+    const glm::vec2 toAhead = ahead - xy(&here);
+    // Standing at the very end of the walk there is no direction to judge.
+    const bool aheadKnown = std::sqrt(toAhead.x * toAhead.x + toAhead.y * toAhead.y) > 0.25 * mapScale;
+    approach = Routing::DouglasPeucker::douglasPeucker(approach, kSimplifyEpsilon);
+    bool wrongWay = aheadKnown && isWrongWay(approach, ahead, here, heading);
+    if (wrongWay && veto && veto()) wrongWay = false;
+    lookPastTransit(nodes, lookAhead, turnReference, areaAt, state);
+    return walkingStep(approach, wrongWay);
+}
+
+void GuidanceBuilder::transitStep(BaseEdge::PathType transitType, const std::string& floorName,
+                                  const Data::Area& transitArea, const Phrasebook& words, TransitStep& step) {
+    std::string spokenFloorName;
+    if (words.speaks) {
+        spokenFloorName = floorName;
+        if (floorName.size() == 2 && floorName[0] == 'L') {
+            spokenFloorName =
+                fillTemplate(words.spoken("KESTRAMAP_NAV_TARGET_FLOOR_NAME_TTS"), {std::string(1, floorName[1])});
+        }
+    }
+
+    const auto floorStep = [&](const char* key, const char* iconName) {
+        step.text = fillTemplate(words.localized(key), {floorName});
+        if (words.speaks) step.ttsText = fillTemplate(words.spoken(key), {spokenFloorName});
+        step.icon = iconName;
+    };
+    const auto checkpointStep = [&](const char* key, const char* warningKey, const char* iconName) {
+        step.text = words.localized(key);
+        if (words.speaks) step.ttsText = fillTemplate("%s,\n %s", {words.spoken(key), words.spoken(warningKey)});
+        step.icon = iconName;
+    };
+
+    switch (transitType) {
+    case BaseEdge::ESCALATOR_UP:
+        floorStep("KESTRAMAP_NAV_STEP_ESCALATOR_UP_TO", "icon_escalator_up@2x");
+        break;
+    case BaseEdge::ESCALATOR_DOWN:
+        floorStep("KESTRAMAP_NAV_STEP_ESCALATOR_DOWN_TO", "icon_escalator_down@2x");
+        break;
+    case BaseEdge::STAIRCASE_UP:
+        floorStep("KESTRAMAP_NAV_STEP_STAIRCASE_UP_TO", "icon_stair_up@2x");
+        break;
+    case BaseEdge::STAIRCASE_DOWN:
+        floorStep("KESTRAMAP_NAV_STEP_STAIRCASE_DOWN_TO", "icon_stair_down@2x");
+        break;
+    case BaseEdge::LIFT_UP:
+        floorStep("KESTRAMAP_NAV_STEP_LIFT_UP_TO", "icon_nav_lift@2x");
+        break;
+    case BaseEdge::LIFT_DOWN:
+        floorStep("KESTRAMAP_NAV_STEP_LIFT_DOWN_TO", "icon_nav_lift@2x");
+        break;
+    case BaseEdge::DEPARTURE_IMMIGRATION:
+        checkpointStep("KESTRAMAP_NAV_STEP_IMMIGRATION_CHECK", "KESTRAMAP_NAV_BLOCKER_MSG_IMMIGRATION_CHECK_NO_PHONE",
+                       "nav_icon_immigration@2x");
+        step.distanceA = 0.0f;
+        step.distanceB = 0.0f;
+        break;
+    case BaseEdge::PEOPLE_MOVER:
+        step.text = words.localized("KESTRAMAP_NAV_TAKING_APM");
+        if (words.speaks && !transitArea.getName().empty()) step.ttsText = step.text;
+        step.icon = "nav_icon_apm@2x";
+        break;
+    case BaseEdge::SHUTTLE_BUS:
+        step.text = words.localized("KESTRAMAP_NAV_STEP_TAKING_SHUTTLE");
+        if (words.speaks) step.ttsText = words.spoken("KESTRAMAP_NAV_STEP_TAKING_SHUTTLE");
+        step.icon = "nav_icon_shuttle@2x";
+        step.subText = std::string();
+        step.distanceA = 0.0f;
+        step.distanceB = 0.0f;
+        break;
+    case BaseEdge::SECURITY:
+        checkpointStep("KESTRAMAP_NAV_STEP_SECURITY_CHECK", "KESTRAMAP_NAV_BLOCKER_MSG_SECURITY_WARNING",
+                       "nav_icon_immigration@2x");
+        break;
+    case BaseEdge::CUSTOMS:
+        checkpointStep("KESTRAMAP_NAV_STEP_CUSTOM_CHECK", "KESTRAMAP_NAV_BLOCKER_MSG_CUSTOM_WARNING",
+                       "nav_icon_customs@2x");
+        break;
+    case BaseEdge::ARRIVAL_IMMIGRATION:
+        checkpointStep("KESTRAMAP_NAV_STEP_ARR_IMMIGRATION_CHECK",
+                       "KESTRAMAP_NAV_BLOCKER_MSG_IMMIGRATION_CHECK_NO_PHONE", "nav_icon_immigration@2x");
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace Velm::Engine

@@ -1,0 +1,61 @@
+#pragma once
+// The guidance decisions as functions over values: the route, the user's
+// vertex, the heading and an area lookup go in; the look-ahead to the next
+// transit, the step's text key and icon, and the transit step's texts come out.
+// The engine applies the results; tests call these directly.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "data/Area.h"
+#include "engine/TransitLookAhead.h"
+#include "routing/PathNode.h"
+#include "routing/Vertex.h"
+
+namespace Velm::Engine {
+
+class GuidanceBuilder {
+public:
+    using AreaLookup = std::function<Data::Area(float x, float y)>;
+    // Read only when the wrong-way check needs it (reading may start the calibration).
+    using HeadingReader = std::function<float()>;
+
+    // The walking step towards the next transit.
+    struct ApproachStep {
+        std::string key;  // localisation key of the step text
+        std::string icon; // empty: the caller's icon stays
+    };
+
+    // Recomputes the look-ahead from the route and the user's vertex, and
+    // decides the walking step: wrong way, straight on, or a turn. mapScale is
+    // in map units per metre.
+    // A wrong way found can be vetoed: the user walks a leg the route start
+    // cannot follow (out through a checkpoint hall), whose direction counts.
+    using WrongWayVeto = std::function<bool()>;
+    static ApproachStep approach(const std::vector<Routing::PathNode>& nodes, const Routing::Vertex& here,
+                                 const HeadingReader& heading, const AreaLookup& areaAt, double mapScale,
+                                 TransitLookAhead& state, const WrongWayVeto& veto = WrongWayVeto());
+
+    // Texts in the interface language and, when the host speaks, the spoken language.
+    struct Phrasebook {
+        std::function<std::string(const std::string&)> localized;
+        std::function<std::string(const std::string&)> spoken;
+        bool speaks = false;
+    };
+
+    // The step shown while a transit is near. Fields the transit does not set keep their values.
+    struct TransitStep {
+        std::string text;
+        std::string subText;
+        std::string icon;
+        std::string ttsText;
+        float distanceA = 0.0f;
+        float distanceB = 0.0f;
+    };
+
+    // Fills step for the transit of the given type, boarding towards floorName.
+    static void transitStep(Routing::BaseEdge::PathType transitType, const std::string& floorName,
+                            const Data::Area& transitArea, const Phrasebook& words, TransitStep& step);
+};
+
+} // namespace Velm::Engine

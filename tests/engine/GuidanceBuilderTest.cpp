@@ -1,0 +1,163 @@
+// The guidance decisions called directly on small hand-built routes: no venue,
+// no engine, no host.
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/GuidanceBuilder.h"
+#include "routing/Edge.h"
+
+namespace Velm::Engine {
+namespace {
+
+using Routing::BaseEdge;
+using Routing::Edge;
+using Routing::PathNode;
+using Routing::Vertex;
+
+// A route through the given points; legs[i] is the kind of the leg from point i to i + 1.
+class HandRoute {
+public:
+    struct Stop {
+        float x, y;
+        int mapId;
+    };
+    HandRoute(const std::vector<Stop>& stops, const std::vector<BaseEdge::PathType>& legs) {
+        for (size_t i = 0; i < stops.size(); ++i)
+            vertices.emplace_back(static_cast<int>(i + 1), stops[i].x, stops[i].y, 0.0f, stops[i].mapId);
+        for (size_t i = 0; i + 1 < stops.size(); ++i) {
+            edges.push_back(std::make_unique<Edge>(static_cast<int>(100 + i), &vertices[i], &vertices[i + 1], 1.0, 10.0,
+                                                   0, false, BaseEdge::NORMAL, legs[i]));
+            vertices[i].outgoingEdges.insert(edges.back().get());
+        }
+        for (size_t i = 0; i < stops.size(); ++i) {
+            PathNode node(i ? &vertices[i - 1] : nullptr, &vertices[i], i + 1 < stops.size() ? &vertices[i + 1] : nullptr);
+            node.nextPathType = i + 1 < stops.size() ? legs[i] : legs.back();
+            nodes.push_back(node);
+        }
+    }
+    std::deque<Vertex> vertices;
+    std::vector<std::unique_ptr<Edge>> edges;
+    std::vector<PathNode> nodes;
+};
+
+Data::Area noArea(float, float) { return Data::Area(); }
+
+TEST(GuidanceBuilderTest, TheWalkingStepFollowsTheNextBendAndTheHeading) {
+    struct Case {
+        const char* why;
+        std::vector<HandRoute::Stop> stops;
+        float heading;
+        std::string key;
+        std::string icon;
+    };
+    // Venue points have y down. Facing along the first leg is a heading of
+    // 360 - bearing(next point -> user): 180 when walking +y (down the floor plan).
+    const Case cases[] = {
+        {"straight on", {{0, 0, 1}, {0, 100, 1}, {0, 200, 1}, {0, 300, 1}}, 180.0f, "KESTRAMAP_NAV_STEP_MSG_STRAIGHT",
+         "nav_icon_straight@2x"},
+        {"walking down the plan, a bend towards -x is a right turn", {{0, 0, 1}, {0, 100, 1}, {-100, 100, 1}, {-200, 100, 1}},
+         180.0f, "KESTRAMAP_NAV_STEP_MSG_TURN_RIGHT", "icon_nav_right@2x"},
+        {"and one towards +x a left turn", {{0, 0, 1}, {0, 100, 1}, {100, 100, 1}, {200, 100, 1}}, 180.0f,
+         "KESTRAMAP_NAV_STEP_MSG_TURN_LEFT", "icon_nav_left@2x"},
+        {"facing back: wrong way, icon left alone", {{0, 0, 1}, {0, 100, 1}, {0, 200, 1}, {0, 300, 1}}, 0.0f,
+         "KESTRAMAP_ERROR_WRONG_DIRECTION", ""},
+    };
+    for (const Case& c : cases) {
+        HandRoute route(c.stops, {BaseEdge::WALKWAY, BaseEdge::WALKWAY, BaseEdge::WALKWAY});
+        TransitLookAhead state;
+        const float heading = c.heading;
+        const auto step = GuidanceBuilder::approach(route.nodes, route.vertices[0], [heading] { return heading; },
+                                                    noArea, 1.0, state);
+        EXPECT_EQ(step.key, c.key) << c.why;
+        EXPECT_EQ(step.icon, c.icon) << c.why;
+        EXPECT_EQ(state.transitType, BaseEdge::WALKWAY) << c.why;
+        EXPECT_EQ(state.transitMapId, 0) << c.why;
+    }
+}
+
+TEST(GuidanceBuilderTest, TheLookAheadFindsTheLiftItsFloorsAndTheTurnAfterIt) {
+    // Walk to a lift, ride from floor 1 to 2, leave it towards +x and turn down the plan (+y): a right turn.
+    HandRoute route({{0, 0, 1}, {0, 100, 1}, {0, 100, 2}, {100, 100, 2}, {100, 200, 2}, {100, 300, 2}},
+                    {BaseEdge::WALKWAY, BaseEdge::LIFT_UP, BaseEdge::WALKWAY, BaseEdge::WALKWAY, BaseEdge::WALKWAY});
+    TransitLookAhead state;
+    int areaQueries = 0;
+    const auto areaAt = [&](float x, float y) {
+        ++areaQueries;
+        return Data::Area(x < 50 ? 1 : 2, 1, false, "", {}, Data::LocalizedText(), {});
+    };
+    GuidanceBuilder::approach(route.nodes, route.vertices[0], [] { return 180.0f; }, areaAt, 1.0, state);
+    EXPECT_EQ(state.transitType, BaseEdge::LIFT_UP);
+    EXPECT_EQ(state.transitStartMapId, 1);
+    EXPECT_EQ(state.transitMapId, 2);
+    EXPECT_EQ(state.transitStartPoint, Routing::Point(0, 100, 0));
+    EXPECT_EQ(state.transitExitPoint, Routing::Point(0, 100, 0));
+    EXPECT_EQ(state.typeAfterTransit, BaseEdge::WALKWAY);
+    EXPECT_EQ(state.currentArea.getId(), 1);
+    EXPECT_EQ(state.transitArea.getId(), 1);
+    EXPECT_EQ(state.turnAfterTransit, 3) << "a right turn, as the walking step counts it";
+    EXPECT_GT(areaQueries, 0);
+}
+
+TEST(GuidanceBuilderTest, WithoutTwoWalkingPointsTheHeadingIsNeverRead) {
+    // The route starts on the lift: nothing to compare the heading with.
+    HandRoute route({{0, 100, 1}, {0, 100, 2}, {100, 100, 2}}, {BaseEdge::LIFT_UP, BaseEdge::WALKWAY});
+    TransitLookAhead state;
+    bool headingRead = false;
+    const auto step = GuidanceBuilder::approach(route.nodes, route.vertices[0],
+                                                [&] { headingRead = true; return 0.0f; }, noArea, 1.0, state);
+    EXPECT_FALSE(headingRead);
+    EXPECT_EQ(step.key, "KESTRAMAP_NAV_STEP_MSG_STRAIGHT");
+    EXPECT_EQ(state.transitType, BaseEdge::LIFT_UP);
+}
+
+TEST(GuidanceBuilderTest, EachTransitGetsItsTextIconAndSpeech) {
+    GuidanceBuilder::Phrasebook words;
+    words.localized = [](const std::string& key) { return key == "KESTRAMAP_NAV_STEP_LIFT_UP_TO" ? "Lift to %s" : key; };
+    words.spoken = [](const std::string& key) {
+        if (key == "KESTRAMAP_NAV_TARGET_FLOOR_NAME_TTS") return std::string("level %s");
+        return "say " + key;
+    };
+    words.speaks = true;
+    struct Case {
+        BaseEdge::PathType type;
+        std::string text, icon, tts;
+        bool clearsDistances;
+    };
+    const Case cases[] = {
+        {BaseEdge::LIFT_UP, "Lift to L5", "icon_nav_lift@2x", "say KESTRAMAP_NAV_STEP_LIFT_UP_TO", false},
+        {BaseEdge::ESCALATOR_DOWN, "KESTRAMAP_NAV_STEP_ESCALATOR_DOWN_TO", "icon_escalator_down@2x",
+         "say KESTRAMAP_NAV_STEP_ESCALATOR_DOWN_TO", false},
+        {BaseEdge::SECURITY, "KESTRAMAP_NAV_STEP_SECURITY_CHECK", "nav_icon_immigration@2x",
+         "say KESTRAMAP_NAV_STEP_SECURITY_CHECK,\n say KESTRAMAP_NAV_BLOCKER_MSG_SECURITY_WARNING", false},
+        {BaseEdge::DEPARTURE_IMMIGRATION, "KESTRAMAP_NAV_STEP_IMMIGRATION_CHECK", "nav_icon_immigration@2x",
+         "say KESTRAMAP_NAV_STEP_IMMIGRATION_CHECK,\n say KESTRAMAP_NAV_BLOCKER_MSG_IMMIGRATION_CHECK_NO_PHONE", true},
+        {BaseEdge::SHUTTLE_BUS, "KESTRAMAP_NAV_STEP_TAKING_SHUTTLE", "nav_icon_shuttle@2x",
+         "say KESTRAMAP_NAV_STEP_TAKING_SHUTTLE", true},
+        // The people mover speaks its text only when its area has a name.
+        {BaseEdge::PEOPLE_MOVER, "KESTRAMAP_NAV_TAKING_APM", "nav_icon_apm@2x", "before", false},
+        // A plain walkway is no transit: the step stays as it was.
+        {BaseEdge::WALKWAY, "before", "before", "before", false},
+    };
+    for (const Case& c : cases) {
+        GuidanceBuilder::TransitStep step{"before", "sub", "before", "before", 5.0f, 6.0f};
+        GuidanceBuilder::transitStep(c.type, "L5", Data::Area(), words, step);
+        EXPECT_EQ(step.text, c.text) << c.type;
+        EXPECT_EQ(step.icon, c.icon) << c.type;
+        EXPECT_EQ(step.ttsText, c.tts) << c.type;
+        EXPECT_EQ(step.distanceA, c.clearsDistances ? 0.0f : 5.0f) << c.type;
+    }
+    // The spoken floor name reads "level 5" in the lift's speech.
+    words.spoken = [](const std::string& key) {
+        return key == "KESTRAMAP_NAV_TARGET_FLOOR_NAME_TTS" ? std::string("level %s") : std::string("up to %s");
+    };
+    GuidanceBuilder::TransitStep step;
+    GuidanceBuilder::transitStep(BaseEdge::LIFT_UP, "L5", Data::Area(), words, step);
+    EXPECT_EQ(step.ttsText, "up to level 5");
+}
+
+} // namespace
+} // namespace Velm::Engine
