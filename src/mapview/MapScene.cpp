@@ -385,6 +385,14 @@ float MapScene::routeRotation(const Routing::Point& current, const Routing::Poin
     return std::fmod(360.0f - (a - 90.0f) + 180.0f, 360.0f);
 }
 
+float MapScene::followRotation(const Routing::PathResult& route, float rotation) {
+    if (route.empty()) return rotation;
+    const Routing::PathNode& first = route.nodes.front();
+    // A one-node route has no next vertex to turn towards.
+    if (!first.current || !first.next) return rotation;
+    return routeRotation(first.current->getPosition(), first.next->getPosition());
+}
+
 float MapScene::headingForFrame(float* bearing) {
     const float compass = CoreEngine::getInstance()->getCompassData();
     const float b = Positioning::BearingCalculator::getInstance()->getBearing();
@@ -430,12 +438,7 @@ void MapScene::update(float dt) {
     if (mode == CoreEngine::MAP_MODE_NAVIGATION && !engine->isRecenterModeEnabled() && !gestureNode->isGesturing()) {
         // The pivot lands on the window centre, so turning afterwards keeps the dot there.
         coord.setCoordToScreenPosition(lastDotPosition, centre, containerSize);
-        if (!engine->isEnableCompass() && !route.empty()) {
-            const Routing::PathNode& first = route.nodes.front();
-            // A one-node route has no next vertex to turn towards.
-            if (first.current && first.next)
-                coord.rotation = routeRotation(first.current->getPosition(), first.next->getPosition());
-        }
+        if (!engine->isEnableCompass()) coord.rotation = followRotation(route, coord.rotation);
         animate = true;
     } else if (mode == CoreEngine::MAP_MODE_LOCATE && !gestureNode->isGesturing() &&
                positionDot->getPosition() != Vec2(0.0f, 0.0f)) {

@@ -92,6 +92,8 @@ public:
     static float compassRotation(float heading, float rotation);
     // The rotation that puts the route's direction from `current` to `next` up.
     static float routeRotation(const Routing::Point& current, const Routing::Point& next);
+    // The follow-mode rotation for a route: its first leg up; `rotation` when there is no first leg.
+    static float followRotation(const Routing::PathResult& route, float rotation);
 
 private:
     bool init();
