@@ -1,7 +1,10 @@
-// velm render: one frame of the map scene, as an app would show it, to PNG.
+// velm render: one frame of a view, as an app would show it, to PNG: the map
+// scene, or the camera (AR) view with --ar.
 #include <cmath>
+#include <set>
 #include <sstream>
 
+#include "ArFrame.h"
 #include "Command.h"
 #include "MapFrames.h"
 #include "VenueSession.h"
@@ -46,9 +49,25 @@ std::pair<int, int> parseRoute(const std::string& text) {
 class RenderCommand : public Command {
 public:
     std::string name() const override { return "render"; }
-    std::string summary() const override { return "Draw one frame of the map (floor, route, position dot) to PNG."; }
-    std::string usage() const override { return "--venue FILE (--floor ID | --poi ID) [options] --out FILE.png"; }
+    std::string summary() const override {
+        return "Draw one frame of the map (floor, route, position dot) or, with --ar, of the camera view to PNG.";
+    }
+    std::string usage() const override {
+        return "--venue FILE (--floor ID | --poi ID) [options] --out FILE.png\n"
+               "       velm render --ar --venue FILE --route FROM_POI:TO_POI --position X,Y,FLOOR --yaw D [options] "
+               "--out FILE.png";
+    }
     std::vector<OptionSpec> options() const override {
+        std::vector<OptionSpec> o = mapOptions();
+        o.push_back({"ar", false, "the camera (AR) view instead of the map", ""});
+        // The camera view's own options; those both views take are listed once.
+        std::set<std::string> names;
+        for (const OptionSpec& s : o) names.insert(s.name);
+        for (const OptionSpec& s : arFrameOptions())
+            if (names.insert(s.name).second) o.push_back(s);
+        return o;
+    }
+    static std::vector<OptionSpec> mapOptions() {
         return {venueOption(),
                 {"floor", true, "show this floor (map id)", "ID"},
                 {"poi", true, "show this POI's floor, centred on it", "ID"},
@@ -56,10 +75,10 @@ public:
                 {"position", true, "the user's position (venue pixels) and floor id", "X,Y,FLOOR"},
                 {"heading", true, "compass heading of the user, degrees", "D"},
                 {"mode", true, "map mode: free (default), follow or locate", "MODE"},
-                {"scale", true, "map scale (default: the venue's default zoom)", "S"},
+                {"scale", true, "map scale (default: the venue's default zoom); with --ar pixels per point", "S"},
                 {"rotation", true, "map rotation in free mode, degrees", "D"},
                 languageOption(),
-                sizeOption("720x1280"),
+                sizeOption("720x1280; 1080x1920 with --ar"),
                 tilesOption(),
                 tileServerOption(),
                 {"out", true, "the PNG to write", "FILE.png"},
@@ -67,6 +86,7 @@ public:
     }
 
     int run(const Args& args, std::ostream& out, std::ostream& err) override {
+        if (args.has("ar")) return renderArFrame(args, out, err);
         if (!args.has("out")) throw UsageError("--out is required");
         if (args.has("floor") == args.has("poi")) throw UsageError("give one of --floor and --poi");
         const std::string mode = args.get("mode", "free");
