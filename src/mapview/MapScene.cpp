@@ -31,6 +31,9 @@ using Platform::Stage;
 
 // Set at start; the first mode-2 frame of the process takes the default zoom.
 std::atomic<bool> firstLocateFrame{true};
+// The scene whose language handler is installed: a scene replaced by a newer one
+// must not clear the newer one's handler when it goes.
+const MapScene* languageHandlerOwner = nullptr;
 
 float contentScale() {
     const float s = Stage::getInstance().getContentScaleFactor();
@@ -67,6 +70,10 @@ std::shared_ptr<MapScene> MapScene::create() {
 MapScene::MapScene() = default;
 
 MapScene::~MapScene() {
+    if (languageHandlerOwner == this) {
+        if (LocalizationManager* l10n = LocalizationManager::getInstance()) l10n->setLanguageChangedCallback([] {});
+        languageHandlerOwner = nullptr;
+    }
     for (auto& node : routeStepIndicatorNodes) node->removeFromParent();
     routeStepIndicatorNodes.clear();
     if (touchListener_) Stage::getInstance().getEventDispatcher().removeEventListener(touchListener_);
@@ -154,6 +161,12 @@ bool MapScene::init() {
                        static_cast<float>(currentFloor.getMapZoomMin()));
     }
 
+    // Labels follow the language; the handler must not outlive the scene.
+    std::weak_ptr<ClusteringLayer> labels = clusteringLayer;
+    LocalizationManager::getInstance()->setLanguageChangedCallback([labels] {
+        if (auto layer = labels.lock()) layer->markAllAnnotationToUpdateLabel();
+    });
+    languageHandlerOwner = this;
     Positioning::BearingCalculator::getInstance()->setContentHeight(
         gestureNode->getContainerNode()->getContentSize().height);
     return true;
@@ -277,6 +290,9 @@ void MapScene::setCurrentFloor(const Data::Map& floor, bool animated, bool force
         floorMapNode = incoming;
     }
 
+    routeNode = ResultPathNode::create();
+    if (CoreEngine::getInstance()->getCurrentNavitaionStep() == 2) routeNode->hideSearchPath();
+    floorMapNode->addChild(routeNode);
     gestureNode->setCurrentFloorNode(floorMapNode);
     positionDot = CurrentLocationNode::create();
     positionDot->setScale(kDotScale);
@@ -284,6 +300,14 @@ void MapScene::setCurrentFloor(const Data::Map& floor, bool animated, bool force
     lastDotPosition = Vec2(0.0f, 0.0f);
     floorMapNode->addChild(positionDot);
 
+    if (!clusteringLayer) {
+        clusteringLayer = ClusteringLayer::create();
+        addChild(clusteringLayer);
+        clusteringLayer->setMapId(floor.getId(), force);
+        gestureNode->setClusteringLayer(clusteringLayer);
+    } else {
+        clusteringLayer->setMapId(floor.getId(), force);
+    }
     createRouteStepIndicators();
     if (!animated || !outgoing) floorSwitching = false;
 }
@@ -459,8 +483,14 @@ void MapScene::update(float dt) {
 
     // 8. The route is handed over when it changes and the engine wants it shown.
     if (route.empty()) {
+        routeNode->setVisible(false);
+        routeNode->clearSearhResult();
+        routeNode->showSearchPath();
         shownPathResult = route;
     } else if (!(route == shownPathResult) && engine->isShowCurrentPathResult()) {
+        routeNode->setVisible(true);
+        routeNode->clearSearhResult();
+        routeNode->setCurrentMapId(currentFloor.getId());
         shownPathResult = route;
     }
 
@@ -496,6 +526,13 @@ void MapScene::update(float dt) {
                                   : indicators[i].mapId == currentFloor.getId());
     }
 
+    // 12.
+    if (engine->getCurrentNavitaionStep() == 2) {
+        routeNode->clearSearhResult();
+    } else {
+        routeNode->drawResultPath(shownPathResult, currentFloor.getId(), shown.scale, shown.rotation);
+    }
+
     // 13. The dot keeps its screen size; the accuracy circle grows with the map.
     for (const auto& child : positionDot->getChildren()) {
         if (child != positionDot->getRegionCircle()) child->setScale(k);
@@ -505,6 +542,9 @@ void MapScene::update(float dt) {
 
     // 14.
     if (auto* cb = controller->getCallback()) cb->onMapCoordUpdate(shown);
+    // 15.
+    if (clusteringLayer)
+        clusteringLayer->updateMapScaleAndRotation(floorMapNode->getNodeToWorldTransform(), shown.scale, shown.rotation);
     // 16.
     reportBuildings();
 
@@ -583,9 +623,13 @@ Vec2 MapScene::getScreenCenter() const {
 
 bool MapScene::isShowingOutLineMap() const { return floorMapNode && floorMapNode->isShowingOutlineMap(); }
 
-void MapScene::setSelectedPOIId(int /*poiId*/) {}
+void MapScene::setSelectedPOIId(int poiId) {
+    if (clusteringLayer) clusteringLayer->addPinAtPOIById(poiId);
+}
 
-void MapScene::deselectAllPOI() {}
+void MapScene::deselectAllPOI() {
+    if (clusteringLayer) clusteringLayer->clearAllPins();
+}
 
 void MapScene::onTouchesBegan(const Platform::TouchList& touches, Platform::Event*) {
     touchMoving = false;
@@ -614,6 +658,9 @@ void MapScene::onTouchesEnded(const Platform::TouchList& touches, Platform::Even
     CoreEngine* engine = CoreEngine::getInstance();
     if (!engine->getPathResult().empty()) {
         if (d >= engine->getConfig().navigationRecenterDelta) engine->setRecenterModeEnabled(true);
+    } else if (!MapController::getInstance()->isOverviewing() && d < kTapDistance && clusteringLayer) {
+        // A tap: marker selection.
+        clusteringLayer->onTouch(*first);
     }
 }
 

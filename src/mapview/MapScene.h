@@ -11,6 +11,8 @@
 #include "engine/CoreEngine.h"
 #include "mapview/GestureNode.h"
 #include "mapview/MapSceneInterface.h"
+#include "mapview/labels/ClusteringLayer.h"
+#include "mapview/route/ResultPathNode.h"
 #include "mapview/tiles/MultiLevelTileMap.h"
 #include "mapview/widgets/CurrentLocationNode.h"
 #include "platform/ColorLayer.h"
@@ -73,6 +75,8 @@ public:
     // Read by tests and the render command.
     MultiLevelTileMap* getFloorMapNode() const { return floorMapNode.get(); }
     CurrentLocationNode* getPositionDot() const { return positionDot.get(); }
+    ResultPathNode* getRouteNode() const { return routeNode.get(); }
+    ClusteringLayer* getClusteringLayer() const { return clusteringLayer.get(); }
     const std::vector<Data::Map>& getFloors() const { return floors; }
     int getCurrentFloorIndex() const { return currentFloorIndex; }
     bool isFloorSwitching() const { return floorSwitching; }
@@ -109,10 +113,12 @@ private:
     std::shared_ptr<GestureNode> gestureNode;
     std::shared_ptr<MultiLevelTileMap> floorMapNode;
     std::vector<Data::Map> floors;
+    std::shared_ptr<ClusteringLayer> clusteringLayer;
     std::shared_ptr<Platform::ColorLayer> backgroundLayer;
     std::shared_ptr<Platform::Layer> overlayLayer;
     std::int32_t currentFloorIndex = -1;
     std::shared_ptr<CurrentLocationNode> positionDot;
+    std::shared_ptr<ResultPathNode> routeNode;
     Routing::PathResult shownPathResult;
     std::int64_t touchBeganTimeMs = 0;
     std::int32_t previousMapMode = 0;

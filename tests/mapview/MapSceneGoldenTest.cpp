@@ -1,5 +1,5 @@
 // Frames of the real map scene over the sample airport, as a person sees them:
-// following the route with the dot and its heading, the bubble where the route
+// a floor with its labels and a pin, following the route with the dot and its heading, the bubble where the route
 // changes floor, the ride icons of the path overview, and a floor switch caught
 // half way.
 #include <gtest/gtest.h>
@@ -38,6 +38,23 @@ protected:
         return Testing::matchesGoldenIn("tests/mapview/golden", Stage::getInstance().renderToImage(), name);
     }
 };
+
+TEST_F(MapSceneGoldenTest, AFloorWithLabelsLandmarksAndAPin) {
+    MapScene& scene = startScene();
+    scene.setCurrentFloorById(37, false);  // the floor with the most POIs
+    scene.jumpToPosition(Routing::Point(1024.0f, 700.0f, 0), 1.0f);
+    const Data::POI* pinned = nullptr;
+    for (const auto& poi : DataManager::getInstance()->pois)
+        if (poi.getMapId() == 37) {
+            pinned = &poi;
+            break;
+        }
+    ASSERT_NE(pinned, nullptr);
+    scene.jumpToPosition(Routing::Point(pinned->getX(), pinned->getY(), 0), 1.0f);
+    scene.setSelectedPOIId(pinned->getId());
+    ASSERT_TRUE(settle(scene));
+    EXPECT_TRUE(matches("map_floor_labels_pin"));
+}
 
 TEST_F(MapSceneGoldenTest, FollowingTheRouteWithTheDotAndItsHeading) {
     planRoute(20, 117);

@@ -168,6 +168,8 @@ public:
         engine->setMapMode(mode == "follow"   ? CoreEngine::MAP_MODE_NAVIGATION
                            : mode == "locate" ? CoreEngine::MAP_MODE_LOCATE
                                               : CoreEngine::MAP_MODE_FREE);
+        // Following turns the map with the compass when a heading is given, else with the route.
+        if (mode == "follow") engine->setEnableCompass(args.has("heading"), false);
         if (!frames->settle()) err << "velm: warning: not every tile arrived from " << frames->tileSource() << "\n";
         const std::string path = args.get("out");
         if (!frames->write(path, err)) return kExitFailure;
