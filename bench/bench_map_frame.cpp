@@ -51,15 +51,7 @@ struct Setup {
     std::string why;
 };
 
-bool tilesComplete(const MapView::MapScene& scene) {
-    const auto* level = scene.getFloorMapNode() ? scene.getFloorMapNode()->getCurrentLevelNode() : nullptr;
-    if (!level) return false;
-    for (const auto& child : level->getChildren()) {
-        auto tile = std::static_pointer_cast<MapView::URLSprite>(child);
-        if (tile->isInsideBounds() && !tile->getImageNode()) return false;
-    }
-    return true;
-}
+bool tilesComplete(const MapView::MapScene& scene) { return scene.imagesArrived(); }
 
 Setup& setup() {
     static Setup s = [] {

@@ -10,6 +10,7 @@
 #include "data/LocalizationManager.h"
 #include "engine/TextTemplate.h"
 #include "mapview/MapController.h"
+#include "mapview/tiles/URLSprite.h"
 #include "mapview/widgets/ColorUtils.h"
 #include "platform/Actions.h"
 #include "platform/Camera.h"
@@ -550,6 +551,26 @@ void MapScene::update(float dt) {
 
     if (auto old = outgoingFloor_.lock()) cascadeOpacity(old.get());
     if (floorSwitching) cascadeOpacity(floorMapNode.get());
+}
+
+namespace {
+// A shown image fetched by address that has not arrived yet, anywhere under node.
+bool waitsForImage(const Platform::Node& node) {
+    if (!node.isVisible()) return false;
+    if (auto* remote = dynamic_cast<const URLSprite*>(&node)) {
+        if (remote->isInsideBounds() && !remote->getImageNode()) return true;
+    }
+    for (const auto& child : node.getChildren())
+        if (waitsForImage(*child)) return true;
+    return false;
+}
+} // namespace
+
+bool MapScene::imagesArrived() const {
+    if (!floorMapNode) return false;
+    const TileMap* level = floorMapNode->getCurrentLevelNode();
+    if (!level || waitsForImage(*level)) return false;
+    return !clusteringLayer || !waitsForImage(*clusteringLayer);
 }
 
 Vec2 MapScene::screenCentreFromTop() const {

@@ -72,6 +72,9 @@ public:
     void onTouchesMoved(const Platform::TouchList& touches, Platform::Event* event);
     void onTouchesEnded(const Platform::TouchList& touches, Platform::Event* event);
 
+    // Every tile on screen and every marker image shown has arrived (a frame worth keeping).
+    bool imagesArrived() const;
+
     // Read by tests and the render command.
     MultiLevelTileMap* getFloorMapNode() const { return floorMapNode.get(); }
     CurrentLocationNode* getPositionDot() const { return positionDot.get(); }

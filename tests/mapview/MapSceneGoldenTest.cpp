@@ -17,12 +17,12 @@ using Platform::Stage;
 
 class MapSceneGoldenTest : public Testing::MapSceneFixture {
 protected:
-    // Frames that do not move the clock, until every tile on screen is shown.
+    // Frames that do not move the clock, until every tile and marker image on screen is shown.
     static bool loadTiles(MapScene& scene) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (std::chrono::steady_clock::now() < end) {
             step(0.0f);
-            if (scene.getFloorMapNode() && floorComplete(*scene.getFloorMapNode())) return true;
+            if (scene.getFloorMapNode() && floorComplete(*scene.getFloorMapNode()) && scene.imagesArrived()) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         return false;

@@ -4,6 +4,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <thread>
 
@@ -11,7 +13,6 @@
 #include "mapview/MapController.h"
 #include "mapview/MapScene.h"
 #include "mapview/tiles/TileLoader.h"
-#include "mapview/tiles/URLSprite.h"
 #include "platform/FileUtils.h"
 #include "platform/HttpClient.h"
 #include "platform/KeyValueStore.h"
@@ -68,7 +69,8 @@ OptionSpec tileServerOption() {
     return {"tile-server", true, "fetch tiles and images from this server instead of the venue's", "URL"};
 }
 
-std::unique_ptr<MapFrames> MapFrames::open(const Args& args, const std::string& defaultSize, std::ostream& err) {
+std::unique_ptr<MapFrames> MapFrames::open(const Args& args, const std::string& venuePath,
+                                           const std::string& defaultSize, std::ostream& err) {
     if (args.has("tiles") && args.has("tile-server")) throw UsageError("give --tiles or --tile-server, not both");
     const std::string size = args.get("size", defaultSize);
     int w = 0, h = 0;
@@ -123,8 +125,24 @@ std::unique_ptr<MapFrames> MapFrames::open(const Args& args, const std::string& 
             frames->tileSource_ = root;
         }
     }
-    if (!base.empty() && !venueOrigin.empty()) {
-        data->tileUrlPrefix = base + data->tileUrlPrefix.substr(venueOrigin.size());
+    if (!base.empty() && !venueOrigin.empty() && base != venueOrigin) {
+        // Tiles, marker and category images all live under the venue's address.
+        std::ifstream in(venuePath, std::ios::binary);
+        std::string document((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (!in.good() && !in.eof()) {
+            err << "velm: cannot read " << venuePath << " again\n";
+            return nullptr;
+        }
+        std::string rewritten;
+        rewritten.reserve(document.size());
+        for (std::size_t pos = 0;;) {
+            const std::size_t hit = document.find(venueOrigin, pos);
+            rewritten.append(document, pos, hit == std::string::npos ? std::string::npos : hit - pos);
+            if (hit == std::string::npos) break;
+            rewritten += base;
+            pos = hit + venueOrigin.size();
+        }
+        data->parseJson(rewritten);
     } else if (frames->tileSource_.empty()) {
         frames->tileSource_ = data->tileUrlPrefix;
     }
@@ -187,16 +205,7 @@ void MapFrames::advance(double seconds) {
     for (double t = 0.0; t < seconds - 1e-6; t += kFrameSeconds) Stage::getInstance().step(kFrameSeconds);
 }
 
-bool MapFrames::tilesComplete() const {
-    auto* floor = scene_ ? scene_->getFloorMapNode() : nullptr;
-    const auto* level = floor ? floor->getCurrentLevelNode() : nullptr;
-    if (!level) return false;
-    for (const auto& child : level->getChildren()) {
-        auto tile = std::static_pointer_cast<MapView::URLSprite>(child);
-        if (tile->isInsideBounds() && !tile->getImageNode()) return false;
-    }
-    return true;
-}
+bool MapFrames::tilesComplete() const { return scene_ && scene_->imagesArrived(); }
 
 bool MapFrames::settle(double timeoutSeconds) {
     auto& stage = Stage::getInstance();

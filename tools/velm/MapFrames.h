@@ -26,8 +26,11 @@ OptionSpec tileServerOption();
 
 class MapFrames {
 public:
-    // After the venue is loaded. On failure writes one line to err and returns null.
-    static std::unique_ptr<MapFrames> open(const Args& args, const std::string& defaultSize, std::ostream& err);
+    // After the venue at venuePath is loaded and before routes are planned: the venue is
+    // loaded again with its image and tile addresses pointing at the server in use.
+    // On failure writes one line to err and returns null.
+    static std::unique_ptr<MapFrames> open(const Args& args, const std::string& venuePath,
+                                           const std::string& defaultSize, std::ostream& err);
     ~MapFrames();
 
     // Makes the map scene and runs it; false (with a line on err) when it cannot be made.

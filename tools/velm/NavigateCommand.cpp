@@ -254,6 +254,12 @@ public:
             err << "velm: the navigation engine could not be created\n";
             return kExitFailure;
         }
+        // Frames: the venue is loaded again with the addresses of the server in use, before any route.
+        std::unique_ptr<MapFrames> frames;
+        if (args.has("frames")) {
+            frames = MapFrames::open(args, session->path(), "720x1280", err);
+            if (!frames) return kExitFailure;
+        }
         engine->setFindPathForDisabled(args.has("step-free"));
         // Edge weights are fixed when the network is built: rebuild it so the
         // walking network carries step-free times and distances too.
@@ -289,7 +295,6 @@ public:
             return kExitFailure;
         }
         // The map as the walker sees it: the host's part is to follow the user's floor.
-        std::unique_ptr<MapFrames> frames;
         int frameCount = 0;
         int unsettled = 0;
         bool framesFailed = false;
@@ -298,7 +303,6 @@ public:
             if (framesDir.empty()) throw UsageError("--frames needs a directory");
             engine->setInsideRegion(true);
             engine->setShowCurrentPathResult(true);
-            frames = MapFrames::open(args, "720x1280", err);
             if (!frames || !frames->startScene(err)) return kExitFailure;
             auto writeFrame = [&](const Sim::SimulatedFix& fix) {
                 if (framesFailed) return;

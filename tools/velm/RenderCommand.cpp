@@ -123,6 +123,9 @@ public:
             return kExitFailure;
         }
 
+        // Before any route: the venue is loaded again with the addresses of the server in use.
+        auto frames = MapFrames::open(args, session->path(), "720x1280", err);
+        if (!frames) return kExitFailure;
         CoreEngine* engine = CoreEngine::getInstance();
         if (route) {
             for (int id : {route->first, route->second}) {
@@ -144,8 +147,6 @@ public:
         }
         if (args.has("heading")) engine->onCompassUpdate(static_cast<float>(heading));
 
-        auto frames = MapFrames::open(args, "720x1280", err);
-        if (!frames) return kExitFailure;
         if (!frames->startScene(err)) return kExitFailure;
         MapView::MapScene& scene = frames->scene();
         scene.setCurrentFloorById(floorId, false);
