@@ -105,6 +105,8 @@ void PreviewMapScene::update(float) {
     dot_->setVisible(shown);
     if (!shown) return;
     dot_->setPosition(toFloorNode(location.x, location.y));
+    dot_->setRealCompassDirection(engine->getCompassData());
+    dot_->setCompassDirection(engine->getCompassData());
     // While walking the camera keeps the user in view, unless a finger holds the map.
     if (navigating && !gesture_->isGesturing()) {
         MapView::MapCoord c = gesture_->getCoord();

@@ -188,7 +188,7 @@ public:
             app.advance(dt);
             if (app.isShowingAugmentedReality()) app.holdPhone();
             stage.stepFrame();
-            window.present(stage.renderToImage(), Viewer::GuidancePanel::render(app.panelLines(), panelSize,
+            window.present(stage.renderToImage(), Viewer::GuidancePanel::render(app.panelLines(), Viewer::ViewerApp::keyLines(), panelSize,
                                                                                 window.getContentScale()));
             const auto spent = std::chrono::steady_clock::now() - start;
             if (spent < frameTime) std::this_thread::sleep_for(frameTime - spent);
