@@ -19,6 +19,9 @@ namespace {
 class ViewCommandTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
+#ifdef VELM_WINDOW_TESTS_SKIPPED
+        return;
+#endif
         if (!XvfbDisplay::findProgram().empty()) xvfb = new XvfbDisplay(1600, 1000);
     }
     static void TearDownTestSuite() {
@@ -26,6 +29,9 @@ protected:
         xvfb = nullptr;
     }
     void SetUp() override {
+#ifdef VELM_WINDOW_TESTS_SKIPPED
+        GTEST_SKIP() << "the sanitizer build leaves the window tests out: SDL's display libraries leak at exit";
+#endif
         if (!xvfb) GTEST_SKIP() << "Xvfb is not installed (the Makefile's deps install it): no window test";
         ASSERT_TRUE(xvfb->ok()) << xvfb->error();
         setenv("DISPLAY", xvfb->name().c_str(), 1);
