@@ -145,6 +145,9 @@ void ViewerApp::toggleWalk() {
         return;
     }
     CoreEngine* engine = CoreEngine::getInstance();
+    // The old walker goes first: each one puts back the engine callback it found
+    // when it goes, and a newer one must not find (and later restore) a dead one.
+    walker_.reset();
     walker_ = std::make_unique<Sim::WalkSimulator>(*engine, settings_.languageCode);
     walker_->setSink([this](const Sim::WalkEvent& e) { onWalkEvent(e); });
     if (!walker_->startAtPoi(settings_.fromPoi, settings_.toPoi)) {
