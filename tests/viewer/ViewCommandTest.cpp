@@ -11,6 +11,7 @@
 #include "VelmProcess.h"
 #include "XvfbDisplay.h"
 #include "platform/Image.h"
+#include "support/LoopbackHttpServer.h"
 #include "support/TemporaryDirectory.h"
 
 namespace Velm::Testing {
@@ -68,6 +69,21 @@ TEST_F(ViewCommandTest, WalksTheTripAndShowsTheMapBesideThePanel) {
     EXPECT_GT(colours.size(), 8u);
     const auto panel = image.getPixel(770, 315);
     EXPECT_LT(panel.r + panel.g + panel.b, 3 * 80);
+}
+
+// The tiles from a server already running: every address of the venue's tile
+// host now points at it.
+TEST_F(ViewCommandTest, ATileServerGivenOnTheCommandLineServesTheFloor) {
+    LoopbackHttpServer server(sampleTiles());
+    ASSERT_TRUE(server.isRunning());
+    TemporaryDirectory dir("velm-view");
+    const VelmRun run = runVelmCommand({"view", "--venue", sampleVenuePath(), "--tile-server", server.baseURL(),
+                                        "--size", "320x240", "--frames", "60", "--screenshot", dir.file("v.png")});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_GT(server.requestCount(), 0);
+    Platform::Image image;
+    ASSERT_TRUE(image.initWithImageFile(dir.file("v.png")));
+    EXPECT_EQ(image.getWidth(), 620);
 }
 
 TEST_F(ViewCommandTest, BadCommandLinesAndAMissingDisplayAreToldClearly) {
