@@ -37,7 +37,14 @@ protected:
         ASSERT_TRUE(xvfb->ok()) << xvfb->error();
         setenv("DISPLAY", xvfb->name().c_str(), 1);
         setenv("SDL_VIDEODRIVER", "x11", 1);
+        // A tile cache of the test's own: every run starts cold and leaves nothing behind.
+        cache = std::make_unique<TemporaryDirectory>("velm-view-cache");
+        ASSERT_TRUE(cache->ok());
+        setenv("VELM_WRITABLE_DIR", cache->path().c_str(), 1);
     }
+    void TearDown() override { unsetenv("VELM_WRITABLE_DIR"); }
+
+    std::unique_ptr<TemporaryDirectory> cache;
     static std::string sampleTiles() { return std::string(VELM_BINARY_DIR) + "/data/sample"; }
 
     static inline XvfbDisplay* xvfb = nullptr;
