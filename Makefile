@@ -82,7 +82,7 @@ fuzz: deps $(BUILD)/fuzz/CMakeCache.txt
 	$(ASAN_CONFIGURE)
 	cmake --build $(BUILD)/asan -j $(JOBS) --target velm
 	python3 scripts/mutation_campaign.py --velm $(BUILD)/asan/tools/velm/velm --venue data/sample/venue.json \
-	  --n $(CAMPAIGN_N) --work $(BUILD)/campaign
+	  --n $(CAMPAIGN_N) --work $(BUILD)/campaign --jobs $(JOBS)
 
 bench: build
 	@bash scripts/bench.sh $(BUILD)/release

@@ -12,3 +12,11 @@ if(TARGET bench_location)
     add_dependencies(bench_location venuegen)
   endif()
 endif()
+
+# bench_alternatives writes its venues with this build's generator too.
+if(TARGET bench_alternatives)
+  target_compile_definitions(bench_alternatives PRIVATE VELM_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  if(TARGET venuegen)
+    add_dependencies(bench_alternatives venuegen)
+  endif()
+endif()

@@ -51,8 +51,8 @@ export VELM_SAMPLE_TILE_BASE="$tile_base"
 section "The sample airport"
 "$velm" venue info "$venue"
 
-section "Routes from Check-in Row A to Gate 31 (three alternatives)"
-"$velm" route --venue "$venue" --from-poi "$from" --to-poi "$to" --k 3
+section "Routes from Check-in Row A to Gate 31 (three alternatives that really differ)"
+"$velm" route --venue "$venue" --from-poi "$from" --to-poi "$to" --alternatives 3
 
 section "Walking the best route, guidance in English (fixes with 0.8 m noise)"
 "$velm" navigate --venue "$venue" --from-poi "$from" --to-poi "$to" --noise 0.8 --seed 7

@@ -1,9 +1,14 @@
 #include "data/DataManager.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <fstream>
 #include <memory>
 #include <new>
+#include <sstream>
 #include <unordered_map>
 
 #include "data/BuiltInFloorTable.h"
@@ -62,26 +67,52 @@ std::vector<std::unique_ptr<Data::DynamicFloor>>& floorArena() {
 // ---------------------------------------------------------------------------
 // Loading
 
-void DataManager::parseJson(const std::string& text, bool quiet) {
+void DataManager::parseJson(const std::string& text, bool quiet) { loadVenueText(text, quiet); }
+
+Data::VenueLoadResult DataManager::loadVenueFile(const std::string& path, bool quiet) {
+    Data::VenueLoadResult result;
+    struct stat st {};
+    std::string text;
+    bool readable = ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+    if (readable) {
+        std::ifstream in(path, std::ios::binary);
+        std::ostringstream buffer;
+        buffer << in.rdbuf();
+        readable = static_cast<bool>(in) || in.eof();
+        text = buffer.str();
+    }
+    if (!readable) {
+        result.status = Data::VenueLoadResult::Status::Unreadable;
+        result.message = "cannot read " + path + "; the loaded venue is kept";
+        Log::write(LogPriority::Warn, kLogTag, "loadVenueFile: %s", result.message.c_str());
+        return result;
+    }
+    return loadVenueText(text, quiet);
+}
+
+Data::VenueLoadResult DataManager::loadVenueText(const std::string& text, bool quiet) {
+    using Status = Data::VenueLoadResult::Status;
+    Data::VenueLoadResult result;
     Log::console("testLog: parseJson start");
     rapidjson::Document parsed;
     const auto parse = Data::parseJsonText(text, parsed);
+    const auto refuse = [&](Status status, const std::string& message) {
+        result.status = status;
+        result.message = message + "; the loaded venue is kept";
+        Log::write(LogPriority::Warn, kLogTag, "parseJson: %s", result.message.c_str());
+        return result;
+    };
     if (parse.tooDeep) {
-        Log::write(LogPriority::Warn, kLogTag,
-                   "parseJson: the venue text nests deeper than %u levels; the loaded venue is kept", Data::kMaxJsonDepth);
-        return;
+        return refuse(Status::TooDeep,
+                      "the venue text nests deeper than " + std::to_string(Data::kMaxJsonDepth) + " levels");
     }
     if (!parse.ok) {
-        Log::write(LogPriority::Warn, kLogTag,
-                   "parseJson: the venue text is not valid JSON (error %d at offset %zu); the loaded venue is kept",
-                   static_cast<int>(parse.code), parse.offset);
-        return;
+        result.offset = parse.offset;
+        return refuse(Status::NotJson, "the venue text is not valid JSON (error " +
+                                           std::to_string(static_cast<int>(parse.code)) + " at offset " +
+                                           std::to_string(parse.offset) + ")");
     }
-    if (!parsed.IsObject()) {
-        Log::write(LogPriority::Warn, kLogTag,
-                   "parseJson: the venue document is not a JSON object; the loaded venue is kept");
-        return;
-    }
+    if (!parsed.IsObject()) return refuse(Status::NotAnObject, "the venue document is not a JSON object");
     {
         std::lock_guard<std::recursive_mutex> lock(storeMutex);
         document.Swap(parsed);
@@ -106,7 +137,13 @@ void DataManager::parseJson(const std::string& text, bool quiet) {
         loadDynamicFloorData();
     }
     Log::console("testLog: parseJson end");
+    std::lock_guard<std::recursive_mutex> lock(storeMutex);
+    result.nodes = nodes.size();
+    result.paths = paths.size();
+    result.pois = pois.size();
+    return result;
 }
+
 
 void DataManager::loadRecords(const Value& root) { VenueDocumentReader(*this).loadRecords(root); }
 
@@ -288,10 +325,23 @@ Data::PathType DataManager::getPathTypeById(int id) const {
 
 void DataManager::updatePathTime(const std::string& queueKey, float time, bool rebuildGraph, bool apiDuration) {
     std::lock_guard<std::recursive_mutex> lock(storeMutex);
-    for (Data::Path& path : paths) {
-        if (path.getQueueTimeKey() != queueKey) continue;
-        path.setDurationTime(static_cast<double>(time));
-        path.apiDuration = apiDuration;
+    // A live queue time is outside input like the venue's own durations: a negative
+    // or non-finite one would give the search a weight it cannot order by.
+    double seconds = static_cast<double>(time);
+    if (!std::isfinite(seconds) || seconds < 0.0) {
+        Log::write(LogPriority::Warn, kLogTag, "updatePathTime: queue time %g s for %s refused; durations kept", seconds,
+                   queueKey.c_str());
+    } else {
+        if (seconds > Data::kMaxVenueSeconds) {
+            Log::write(LogPriority::Warn, kLogTag, "updatePathTime: queue time %g s for %s; using %g", seconds,
+                       queueKey.c_str(), Data::kMaxVenueSeconds);
+            seconds = Data::kMaxVenueSeconds;
+        }
+        for (Data::Path& path : paths) {
+            if (path.getQueueTimeKey() != queueKey) continue;
+            path.setDurationTime(seconds);
+            path.apiDuration = apiDuration;
+        }
     }
     if (rebuildGraph) buildGraph();
 }

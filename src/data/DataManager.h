@@ -15,6 +15,7 @@
 #include "data/Brand.h"
 #include "data/CustomStepMessage.h"
 #include "data/DataRefreshListener.h"
+#include "data/VenueLoadResult.h"
 #include "data/DateGroup.h"
 #include "data/Device.h"
 #include "data/DynamicFloorData.h"
@@ -46,6 +47,10 @@ public:
     // Loads a venue document. A quiet load leaves dataReady and the listeners alone.
     // Text that is not a JSON object leaves the store exactly as it was.
     void parseJson(const std::string& text, bool quiet = false);
+    // As parseJson, telling what happened: loaded, or the previous venue kept and why.
+    Data::VenueLoadResult loadVenueText(const std::string& text, bool quiet = false);
+    // Reads the venue document from a file and loads it as loadVenueText does.
+    Data::VenueLoadResult loadVenueFile(const std::string& path, bool quiet = false);
 
     // Building blocks of the loader, usable on any value of a parsed document.
     Data::LocalizedText parseLocalizedMap(const rapidjson::Value& value);

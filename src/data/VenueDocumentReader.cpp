@@ -92,6 +92,8 @@ float floatField(const Value& object, const char* key, double defaultValue, cons
     return static_cast<float>(Data::venueCoordinate(J::GetJSONObjDoubleField(object, key, defaultValue), record, id, key));
 }
 
+namespace K = Data::VenueKeys;
+
 // A bound member read by its key table entry, with the entry's default.
 template <std::size_t N>
 int intAt(const Value* const* m, const Data::VenueKey (&keys)[N], int k) {
@@ -109,7 +111,22 @@ bool flagAt(const Value* const* m, const Data::VenueKey (&keys)[N], int k) {
 } // namespace
 
 void VenueDocumentReader::loadRecords(const Value& root) {
-    namespace K = Data::VenueKeys;
+    readFigures(root);
+    parseMaps(root);
+    parseNodes(root);
+    parseDevices(root);
+    parseMarkers(root);
+    parsePromotions(root);
+    parsePaths(root);
+    parsePois(root);
+    parsePathTypes(root);
+    parseCategories(root);
+    parseStepMessages(root);
+    parseLookupTables(root);
+}
+
+// The top-level figures: scale, direction, tile prefix, alternatives, zoom.
+void VenueDocumentReader::readFigures(const Value& root) {
     const auto& top = K::root;
     store.mapScale = J::GetJSONObjDoubleField(root, top[K::MapScale].name, top[K::MapScale].fallback);
     store.mapDirection = J::GetJSONObjDoubleField(root, top[K::MapDirection].name, top[K::MapDirection].fallback);
@@ -117,9 +134,9 @@ void VenueDocumentReader::loadRecords(const Value& root) {
     store.numSearchPaths =
         J::GetJSONObjIntField(root, top[K::NumSearchPaths].name, static_cast<int>(top[K::NumSearchPaths].fallback));
     store.defaultZoom = J::GetJSONObjDoubleField(root, top[K::DefaultZoom].name, top[K::DefaultZoom].fallback);
+}
 
-    parseMaps(root);
-
+void VenueDocumentReader::parseNodes(const Value& root) {
     const Value& nodeList = arrayOrEmpty(root, "nodes");
     store.nodes.clear();
     store.nodes.reserve(nodeList.Size());
@@ -139,7 +156,10 @@ void VenueDocumentReader::loadRecords(const Value& root) {
                                      coordinate(K::NodeZ), intAt(m, keys, K::NodeStatus), std::move(poiIds));
         }
     }
+}
 
+// Beacons and their UUIDs and types.
+void VenueDocumentReader::parseDevices(const Value& root) {
     const Value& deviceList = arrayOrEmpty(root, "devices");
     store.devices.clear();
     store.devices.reserve(deviceList.Size());
@@ -182,9 +202,9 @@ void VenueDocumentReader::loadRecords(const Value& root) {
     for (const Value& t : typeList.GetArray()) {
         store.mapDeviceTypes.emplace_back(J::GetJSONObjIntField(t, "id", 0), J::GetJSONObjIntField(t, "threshold", 0));
     }
+}
 
-    parseMarkers(root);
-
+void VenueDocumentReader::parsePromotions(const Value& root) {
     const Value& promotionList = arrayOrEmpty(root, "promotions");
     store.promotions.clear();
     store.promotions.reserve(promotionList.Size());
@@ -206,7 +226,9 @@ void VenueDocumentReader::loadRecords(const Value& root) {
                                 J::GetJSONObjStringField(p, "pin_image", ""),
                                 J::GetJSONObjIntField(p, "active_radius", 0), std::move(schedules));
     }
+}
 
+void VenueDocumentReader::parsePaths(const Value& root) {
     const Value& pathList = arrayOrEmpty(root, "paths");
     store.paths.clear();
     store.paths.reserve(pathList.Size());
@@ -237,9 +259,9 @@ void VenueDocumentReader::loadRecords(const Value& root) {
                                      std::move(schedules));
         }
     }
+}
 
-    parsePois(root);
-
+void VenueDocumentReader::parsePathTypes(const Value& root) {
     const Value& pathTypeList = arrayOrEmpty(root, "path_types");
     store.pathTypes.clear();
     store.pathTypeIndex.clear();
@@ -252,9 +274,9 @@ void VenueDocumentReader::loadRecords(const Value& root) {
                                J::GetJSONObjBoolField(t, "not_for_disability", false));
         store.pathTypeIndex.emplace(store.pathTypes.back().getId(), store.pathTypes.back());
     }
+}
 
-    parseCategories(root);
-
+void VenueDocumentReader::parseStepMessages(const Value& root) {
     const Value& customList = arrayOrEmpty(root, "custom_step_messages");
     store.customStepMessages.clear();
     store.customStepMessages.reserve(customList.Size());
@@ -277,7 +299,10 @@ void VenueDocumentReader::loadRecords(const Value& root) {
         if (const Value* m = J::findMember(s, "message")) message = parseLocalizedMap(*m);
         store.stepMessages.emplace(id, Data::StepMessage(id, std::move(message)));
     }
+}
 
+// Areas, brands, languages and date groups.
+void VenueDocumentReader::parseLookupTables(const Value& root) {
     if (const Value* areaList = J::findMember(root, "areas")) store.areas = parseArea(*areaList);
 
     if (hasMember(root, "brands")) {

@@ -30,7 +30,15 @@ public:
     std::vector<Data::PoiCategory> parsePOISubCategories(Data::PoiCategory* parent, const rapidjson::Value& value);
 
 private:
+    void readFigures(const rapidjson::Value& root);
     void parseMaps(const rapidjson::Value& root);
+    void parseNodes(const rapidjson::Value& root);
+    void parseDevices(const rapidjson::Value& root);
+    void parsePromotions(const rapidjson::Value& root);
+    void parsePaths(const rapidjson::Value& root);
+    void parsePathTypes(const rapidjson::Value& root);
+    void parseStepMessages(const rapidjson::Value& root);
+    void parseLookupTables(const rapidjson::Value& root);
     void parseMarkers(const rapidjson::Value& root);
     void parsePois(const rapidjson::Value& root);
     void parseCategories(const rapidjson::Value& root);

@@ -283,6 +283,9 @@ private:
     // the skipped transit legs above, and the legs at the route start that are
     // a transit or lead to another floor map.
     bool onLegTheSnapCannotFollow(float x, float y, int floor, float limit) const;
+    // True when reaching q on the leg leaving legFrom walks further along the
+    // route's walkways than the fix is from start, plus slack.
+    bool skipsWalkwaysBeyondReach(const Point& q, const Vertex* legFrom, const Vertex* start, float slack) const;
     // Within limit of the legs of the transit ahead (from transitStartPoint on).
     bool onTransitAhead(float x, float y, float limit) const;
     std::string localized(const std::string& key) const;

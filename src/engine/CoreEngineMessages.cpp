@@ -26,6 +26,18 @@ bool isLift(int t) { return BaseEdge::isLift(t); }
 glm::vec2 xy(const Routing::Vertex* v) { return glm::vec2(v->x, v->y); }
 CoreEngine::Point flat(const Routing::Vertex* v) { return CoreEngine::Point(v->x, v->y, 0.0f); }
 
+// How far past its straight distance a fix may be taken along walkways.
+constexpr double kReachSlackMetres = 5.0;
+
+float distanceToLeg(const glm::vec2& p, const glm::vec2& u, const glm::vec2& v) {
+    const glm::vec2 d = v - u;
+    const float length2 = d.x * d.x + d.y * d.y;
+    float t = length2 > 0.0f ? ((p.x - u.x) * d.x + (p.y - u.y) * d.y) / length2 : 0.0f;
+    t = std::min(1.0f, std::max(0.0f, t));
+    const glm::vec2 q = u + d * t;
+    return std::hypot(p.x - q.x, p.y - q.y);
+}
+
 } // namespace
 
 int CoreEngine::getDirection(Point a, Point b, Point c) { return Routing::turnDirection(a, b, c); }
@@ -44,10 +56,19 @@ void CoreEngine::updatePathMessage(std::string* text, std::string* subText, std:
     (void)subText;
     (void)distanceA;
     (void)distanceB;
+    // Still walking out through a checkpoint hall (or over to another floor
+    // map), the user follows that leg, not the route start's direction.
+    const auto onOtherLeg = [this] {
+        const float limit = static_cast<float>(getConfig().rerouteThreshold * mapScale());
+        const Vertex* here = currentLocationVertex.get();
+        const float dx = here->x - currentLocation.x, dy = here->y - currentLocation.y;
+        return std::sqrt(dx * dx + dy * dy) > limit &&
+               onLegTheSnapCannotFollow(currentLocation.x, currentLocation.y, currentLocation.floor, limit);
+    };
     const GuidanceBuilder::ApproachStep step = GuidanceBuilder::approach(
         pathResult.nodes, *currentLocationVertex,
         [this] { return bearingReader ? bearingReader() : Positioning::BearingCalculator::getInstance()->getBearing(); },
-        [this](float x, float y) { return areaAt(x, y); }, mapScale(), *this);
+        [this](float x, float y) { return areaAt(x, y); }, mapScale(), *this, onOtherLeg);
     if (!step.icon.empty()) *icon = step.icon;
     *text = localized(step.key);
     if (ttsBridge) *ttsText = spoken(step.key);
@@ -61,14 +82,59 @@ void CoreEngine::reportNoTransit() {
 
 void CoreEngine::snapOntoRoute() {
     Vertex* here = currentLocationVertex.get();
-    double remaining = std::numeric_limits<double>::max();
-    const Point q = pathResult.nearestPolylineLocationToCoordinate(Point(currentLocation.x, currentLocation.y, 0.0f),
-                                                                  currentLocation.floor, BaseEdge::WALKWAY, nullptr,
-                                                                  &remaining);
+    const glm::vec2 p(currentLocation.x, currentLocation.y);
+    // Leaving a transit, the user stands near its exit. The walkways within
+    // reach of the exit are the candidates (with those before the transit, for
+    // one who never took it): a later stretch of the route that passes close
+    // by would skip everything between.
+    const float slack = static_cast<float>(kReachSlackMetres * mapScale());
+    bool pastTransit = false;
+    bool inTransit = false;
+    glm::vec2 exit(0.0f);
+    float along = 0.0f;
+    float reach = 0.0f;
+    float best = std::numeric_limits<float>::max();
+    glm::vec2 bestPoint(0.0f);
+    const Vertex* bestFrom = nullptr;
+    for (const PathNode& node : pathResult.nodes) {
+        if (!node.current || !node.next) continue;
+        const bool walking = isWalking(node.nextPathType);
+        if (!walking) {
+            if (pastTransit) break;
+            inTransit = true;
+            continue;
+        }
+        if (inTransit && !pastTransit) {
+            pastTransit = true;
+            exit = xy(node.current);
+            const glm::vec2 d = p - exit;
+            reach = std::sqrt(d.x * d.x + d.y * d.y) + slack;
+        }
+        if (pastTransit && along > reach) break;
+        const glm::vec2 a = xy(node.current), b = xy(node.next);
+        if (node.current->mapId == currentLocation.floor && node.next->mapId == currentLocation.floor &&
+            node.current->outgoingEdges.firstTo(node.next)) {
+            const float d = distanceToLeg(p, a, b);
+            if (d < best) {
+                best = d;
+                const glm::vec2 ab = b - a;
+                const float length2 = ab.x * ab.x + ab.y * ab.y;
+                float t = length2 > 0.0f ? ((p.x - a.x) * ab.x + (p.y - a.y) * ab.y) / length2 : 0.0f;
+                t = std::min(1.0f, std::max(0.0f, t));
+                bestPoint = a + ab * t;
+                bestFrom = node.current;
+            }
+        }
+        if (pastTransit) {
+            const glm::vec2 ab = b - a;
+            along += std::sqrt(ab.x * ab.x + ab.y * ab.y);
+        }
+    }
     // No walkable leg on this floor: keep the vertex rather than move it to (0, 0).
-    if (remaining == std::numeric_limits<double>::max()) return;
-    here->x = q.x;
-    here->y = q.y;
+    if (!bestFrom) return;
+    rememberSkippedTransit(bestFrom);
+    here->x = bestPoint.x;
+    here->y = bestPoint.y;
     here->mapId = currentLocation.floor;
 }
 
@@ -87,18 +153,6 @@ void CoreEngine::rememberSkippedTransit(const Vertex* legFrom) {
     passedTransitFloor = floor;
 }
 
-namespace {
-
-float distanceToLeg(const glm::vec2& p, const glm::vec2& u, const glm::vec2& v) {
-    const glm::vec2 d = v - u;
-    const float length2 = d.x * d.x + d.y * d.y;
-    float t = length2 > 0.0f ? ((p.x - u.x) * d.x + (p.y - u.y) * d.y) / length2 : 0.0f;
-    t = std::min(1.0f, std::max(0.0f, t));
-    const glm::vec2 q = u + d * t;
-    return std::hypot(p.x - q.x, p.y - q.y);
-}
-
-} // namespace
 
 bool CoreEngine::onTransitAhead(float x, float y, float limit) const {
     const glm::vec2 p(x, y);
@@ -125,13 +179,16 @@ bool CoreEngine::onLegTheSnapCannotFollow(float x, float y, int floor, float lim
     }
     // The legs at the route start that position updates cannot move along: a
     // checkpoint hall, a walkway over to another floor map.
+    // Walkways of less than the limit at the start (the user's own vertex just
+    // short of a node) do not hide such a leg after them.
+    float lead = 0.0f;
     for (const PathNode& node : pathResult.nodes) {
         if (!node.current || !node.next) break;
         const bool followed = isWalking(node.nextPathType) && node.current->mapId == node.next->mapId;
         if (followed) {
-            // The user's own vertex next to a node gives a leg of almost nothing.
             const glm::vec2 d = xy(node.next) - xy(node.current);
-            if (std::sqrt(d.x * d.x + d.y * d.y) > 0.5 * mapScale()) break;
+            lead += std::sqrt(d.x * d.x + d.y * d.y);
+            if (lead > limit) break;
             continue;
         }
         if (node.current->mapId == floor && distanceToLeg(p, xy(node.current), xy(node.next)) <= limit) return true;

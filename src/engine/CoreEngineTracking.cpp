@@ -21,6 +21,9 @@ namespace {
 
 constexpr int kLiftBeacon = 4;
 constexpr int kNoNewFix = 9;
+// How far a fix may run ahead of the route start along walkways beyond its
+// straight distance (position noise).
+constexpr double kProgressSlackMetres = 5.0;
 
 float planar(float ax, float ay, float bx, float by) {
     const float dx = bx - ax;
@@ -86,7 +89,9 @@ void CoreEngine::onIndoorLocationUpdate(int beaconType, SPLocation fix) {
     const bool inPassedTransit =
         deviation > offRouteLimit &&
         onLegTheSnapCannotFollow(currentLocation.x, currentLocation.y, currentLocation.floor, offRouteLimit);
-    if (deviation <= offRouteLimit) passedTransitLegs.clear();
+    // Forgotten once the user is clearly back at the route start (position
+    // noise near the limit must not drop them half way out of the hall).
+    if (deviation <= offRouteLimit / 2) passedTransitLegs.clear();
     if (FixTracker::isOffRoute(deviation, offRouteLimit, isTransiting) && !inPassedTransit) {
         lastRerouteCause = "off_route";
         reroute(b, false);
@@ -120,7 +125,13 @@ float CoreEngine::followRoute(int b, const Point& shown, const SPLocation& fix) 
             nullptr, &remaining, &legFrom);
         const bool onRoute = remaining != std::numeric_limits<double>::max();
         const bool areaChanged = areaIdAt(here->x, here->y) != areaIdAt(currentLocation.x, currentLocation.y);
-        if (remaining <= bestRemaining || areaChanged) {
+        // Where the route doubles back on itself, a fix can lie nearer a leg
+        // further on than the one the user walks: moving there would skip the
+        // walkways between. Along walkways the route start advances no further
+        // than the fix is from it (give or take the off-route distance).
+        const bool plausible = !onRoute || !skipsWalkwaysBeyondReach(q, legFrom, here,
+                                                                       static_cast<float>(kProgressSlackMetres * mapScale()));
+        if ((remaining <= bestRemaining && plausible) || areaChanged) {
             if (areaChanged) unfreezeCurrentLocationVertex();
             // Without a walkable leg there is no point to move to; (0, 0) would
             // throw the position off the venue.
@@ -196,6 +207,22 @@ void CoreEngine::sendStepMessage(int b) {
             CallbackOutbox::post([tts, ttsText] { tts->onTTSMessageReceived(ttsText, true, true); });
         }
     }
+}
+
+bool CoreEngine::skipsWalkwaysBeyondReach(const Point& q, const Vertex* legFrom, const Vertex* start,
+                                          float slack) const {
+    double along = 0.0;
+    for (const Routing::PathNode& node : pathResult.nodes) {
+        if (!node.current || !node.next) return false;
+        if (node.current == legFrom) {
+            along += planar(node.current->x, node.current->y, q.x, q.y);
+            return along > planar(start->x, start->y, currentLocation.x, currentLocation.y) + slack;
+        }
+        // A transit on the way (a checkpoint hall) is no walk the fix can measure.
+        if (!Routing::BaseEdge::isWalkable(node.nextPathType) || node.current->mapId != node.next->mapId) return false;
+        along += planar(node.current->x, node.current->y, node.next->x, node.next->y);
+    }
+    return false;
 }
 
 bool CoreEngine::freezeLocationWhenTransiting() const {

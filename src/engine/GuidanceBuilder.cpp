@@ -123,7 +123,10 @@ bool isWrongWay(const std::vector<glm::vec2>& approach, const glm::vec2& ahead, 
         const float b = Util::MeasurementHelper::bearingBetweenPositions(ahead, xy(&here));
         const float h = heading();
         const float x = Util::MeasurementHelper::roundDegree(Util::MeasurementHelper::roundDegree(360.0f - h) - b);
-        wrongWay = x >= 110.0f && x <= 290.0f;
+        // More than 110 degrees off the route's direction, to either side (the
+        // band 110..290 read 80 degrees to the left as the wrong way, so a
+        // person turning a corner one way was warned and the other way not).
+        wrongWay = x >= 110.0f && x <= 250.0f;
     }
 
     return wrongWay;
@@ -216,7 +219,8 @@ GuidanceBuilder::ApproachStep walkingStep(const std::vector<glm::vec2>& approach
 
 GuidanceBuilder::ApproachStep GuidanceBuilder::approach(const std::vector<PathNode>& nodes, const Routing::Vertex& here,
                                                         const HeadingReader& heading, const AreaLookup& areaAt,
-                                                        double mapScale, TransitLookAhead& state) {
+                                                        double mapScale, TransitLookAhead& state,
+                                                        const WrongWayVeto& veto) {
     state.currentArea = areaAt(here.x, here.y);
     size_t lookAhead = 0;
     Point turnReference;
@@ -225,9 +229,18 @@ GuidanceBuilder::ApproachStep GuidanceBuilder::approach(const std::vector<PathNo
     // simplified approach can drop a corner a few metres ahead (or a short
     // spur), and its second point then lies round the corner, so a person
     // walking the route was told they walk the wrong way.
-    const glm::vec2 ahead = pointAhead(approach, xy(&here), static_cast<float>(mapScale));
+    // The walk ahead runs on to the end of the last walkway (the approach
+    // lists only the vertices legs leave from).
+    std::vector<glm::vec2> walkAhead = approach;
+    const size_t walked = approach.size();
+    if (walked > 0 && walked <= nodes.size() && nodes[walked - 1].next) walkAhead.push_back(xy(nodes[walked - 1].next));
+    const glm::vec2 ahead = pointAhead(walkAhead, xy(&here), static_cast<float>(mapScale));
+    const glm::vec2 toAhead = ahead - xy(&here);
+    // Standing at the very end of the walk there is no direction to judge.
+    const bool aheadKnown = std::sqrt(toAhead.x * toAhead.x + toAhead.y * toAhead.y) > 0.25 * mapScale;
     approach = Routing::DouglasPeucker::douglasPeucker(approach, kSimplifyEpsilon);
-    const bool wrongWay = isWrongWay(approach, ahead, here, heading);
+    bool wrongWay = aheadKnown && isWrongWay(approach, ahead, here, heading);
+    if (wrongWay && veto && veto()) wrongWay = false;
     lookPastTransit(nodes, lookAhead, turnReference, areaAt, state);
     return walkingStep(approach, wrongWay);
 }

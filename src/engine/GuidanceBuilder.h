@@ -29,9 +29,12 @@ public:
     // Recomputes the look-ahead from the route and the user's vertex, and
     // decides the walking step: wrong way, straight on, or a turn. mapScale is
     // in map units per metre.
+    // A wrong way found can be vetoed: the user walks a leg the route start
+    // cannot follow (out through a checkpoint hall), whose direction counts.
+    using WrongWayVeto = std::function<bool()>;
     static ApproachStep approach(const std::vector<Routing::PathNode>& nodes, const Routing::Vertex& here,
                                  const HeadingReader& heading, const AreaLookup& areaAt, double mapScale,
-                                 TransitLookAhead& state);
+                                 TransitLookAhead& state, const WrongWayVeto& veto = WrongWayVeto());
 
     // Texts in the interface language and, when the host speaks, the spoken language.
     struct Phrasebook {

@@ -287,14 +287,16 @@ std::vector<SimulatedFix> WalkSimulator::planFixes(const CoreEngine::PathResult&
     const double lookAhead = 3.0 * scale;
     const auto withFacing = [&](SimulatedFix fix, size_t legIndex, double when) {
         const Leg& leg = legs[legIndex];
-        if (leg.floorDuring != leg.floorAfter) return fix;
+        // Riding between floors the device faces wherever; a walkway over to
+        // another floor map is walked like any other.
+        if (leg.floorDuring != leg.floorAfter && !leg.walk) return fix;
         const double span = leg.end - leg.start;
         const double f = span > 0.0 ? std::min(1.0, std::max(0.0, (when - leg.start) / span)) : 1.0;
         const double px = leg.x0 + (leg.x1 - leg.x0) * f, py = leg.y0 + (leg.y1 - leg.y0) * f;
         double left = lookAhead, ax = px, ay = py;
         for (size_t k = legIndex; k < legs.size() && left > 0.0; ++k) {
             const Leg& next = legs[k];
-            if (next.floorDuring != leg.floorDuring || next.floorAfter != leg.floorDuring) break;
+            if (next.floorDuring != leg.floorDuring || (next.floorAfter != leg.floorDuring && !next.walk)) break;
             const double sx = k == legIndex ? px : next.x0, sy = k == legIndex ? py : next.y0;
             const double length = std::hypot(next.x1 - sx, next.y1 - sy);
             if (length <= 0.0) continue;
@@ -360,8 +362,23 @@ bool WalkSimulator::startAtPoi(int fromPoiId, int toPoiId) {
         Log::debug("JNICoreEngine", "walk: no route from POI %d to POI %d", fromPoiId, toPoiId);
         return false;
     }
+    // Setting off, a person looks the way the route leads.
+    const std::vector<SimulatedFix> ahead =
+        planFixes(engine_.getPathResult(), store->mapScale, WalkOptions());
+    for (const SimulatedFix& next : ahead) {
+        if (!next.hasFacing) continue;
+        faceTowards(next.facingDx, next.facingDy);
+        break;
+    }
     engine_.setMapMode(CoreEngine::MAP_MODE_NAVIGATION);
     return true;
+}
+
+void WalkSimulator::faceTowards(double dx, double dy) {
+    double back = std::atan2(-dx, -dy) * 57.29578;
+    if (back < 0.0) back += 360.0;
+    const double heading = std::fmod(360.0 - back, 360.0);
+    engine_.onCompassUpdate(static_cast<float>(heading - DataManager::getInstance()->mapDirection));
 }
 
 void WalkSimulator::feed(const SimulatedFix& fix) {
@@ -369,12 +386,7 @@ void WalkSimulator::feed(const SimulatedFix& fix) {
     // The compass follows the direction of travel: heading + bearing(ahead -> user) = 360.
     const double dx = fix.hasFacing ? fix.facingDx : fix.location.x - lastFix_.x;
     const double dy = fix.hasFacing ? fix.facingDy : fix.location.y - lastFix_.y;
-    if ((fix.hasFacing || fix.location.floor == lastFix_.floor) && std::hypot(dx, dy) > 1e-3) {
-        double back = std::atan2(-dx, -dy) * 57.29578;
-        if (back < 0.0) back += 360.0;
-        const double heading = std::fmod(360.0 - back, 360.0);
-        engine_.onCompassUpdate(static_cast<float>(heading - DataManager::getInstance()->mapDirection));
-    }
+    if ((fix.hasFacing || fix.location.floor == lastFix_.floor) && std::hypot(dx, dy) > 1e-3) faceTowards(dx, dy);
     lastFix_ = fix.location;
     lastFed_ = fix;
     engine_.onIndoorLocationUpdate(fix.beaconType, fix.location);

@@ -122,6 +122,8 @@ public:
 private:
     class Recorder;
     void record(WalkEvent event);
+    // The compass of a device facing along (dx, dy) in map units.
+    void faceTowards(double dx, double dy);
 
     CoreEngine& engine_;
     std::unique_ptr<Recorder> recorder_;

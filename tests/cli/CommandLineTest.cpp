@@ -1,6 +1,8 @@
 // Every subcommand as a user runs it: happy paths and the ways a command line or a file can be wrong.
 #include <algorithm>
 #include <cctype>
+#include <sstream>
+#include <fstream>
 
 #include <gtest/gtest.h>
 
@@ -88,6 +90,26 @@ std::vector<Case> cases() {
         {"navigate walks to the gate and arrives", {"navigate", "--venue", venue(), "--from-poi", "20", "--to-poi", "117"}, 0, "arrived at the destination", ""},
         {"navigate to an unknown POI", {"navigate", "--venue", venue(), "--from-poi", "20", "--to-poi", "987654"}, 1, "", "987654"},
         {"navigate without a destination", {"navigate", "--venue", venue(), "--from-poi", "20"}, 2, "", "--to-poi"},
+        {"route from a node to itself", {"route", "--venue", venue(), "--from-node", "5", "--to-node", "5"}, 1, "", "the same node"},
+        {"route from a POI to itself", {"route", "--venue", venue(), "--from-poi", "20", "--to-poi", "20"}, 1, "", "the same POI"},
+        {"route alternatives say what differs", {"route", "--venue", venue(), "--from-poi", "20", "--to-poi", "117", "--alternatives", "3"}, 0, "differs: stairs instead of escalator", ""},
+        {"route alternatives as JSON", {"route", "--venue", venue(), "--from-poi", "20", "--to-poi", "117", "--alternatives", "2", "--json"}, 0, "\"differs\":[\"stairs instead of escalator\"]", ""},
+        {"route alternatives with k", {"route", "--venue", venue(), "--from-poi", "20", "--to-poi", "117", "--alternatives", "2", "--k", "2"}, 2, "", "not both"},
+        {"route steps name the building", {"route", "--venue", venue(), "--from-poi", "20", "--to-poi", "117", "--k", "1"}, 0, "L6 (Terminal 1): people mover to L5 (Midfield Concourse)", ""},
+        {"a start far from every walkway is a warning", {"route", "--venue", venue(), "--from-xy", "99999,99999,28", "--to-poi", "117", "--k", "1"}, 0, "", "from the nearest walkway"},
+        {"a re-route names its cause", {"navigate", "--venue", venue(), "--from-poi", "99", "--to-poi", "201"}, 0, "re-routed (changed floor)", ""},
+        {"re-routes in JSON name their cause", {"navigate", "--venue", venue(), "--from-poi", "99", "--to-poi", "201", "--json"}, 0, "\"cause\":\"floor_change\"", ""},
+        {"a promotion shows its text and place", {"navigate", "--venue", venue(), "--from-poi", "20", "--to-poi", "117"}, 0, "promotion at Jade Tea House: ", ""},
+        {"a checkpoint on the same floor names no floor", {"navigate", "--venue", venue(), "--from-poi", "20", "--to-poi", "117"}, 0, "next transit: security check, then departure immigration", ""},
+        {"the tool's own lines follow --lang", {"navigate", "--venue", venue(), "--from-poi", "20", "--to-poi", "117", "--lang", "zh-hk"}, 0, "開始導航", ""},
+        {"simulate prints its table", {"simulate", "--venue", venue(), "--pairs", "2", "--noise", "0"}, 0, "off-route", ""},
+        {"simulate with a bad noise list", {"simulate", "--venue", venue(), "--noise", "0,x"}, 2, "", "--noise"},
+        {"venue info as JSON", {"venue", "info", "--json", venue()}, 0, "\"name\":\"L7\"", ""},
+        {"venue check as JSON", {"venue", "check", "--json", venue()}, 0, "\"errors\":0", ""},
+        {"venue info on a document that is not an object", {"venue", "info", arrayDoc()}, 1, "", "must be an object"},
+        {"venue info on a directory", {"venue", "info", "/tmp"}, 1, "", "is a directory"},
+        {"version as JSON", {"version", "--json"}, 0, "{\"version\":", ""},
+        {"--version", {"--version"}, 0, "velm ", ""},
     };
 }
 
@@ -118,9 +140,41 @@ TEST(VelmPois, CategoryFilterTakesTheWholeBranch) {
     EXPECT_NE(shopping.out.find("\tFashion\t"), std::string::npos);
     EXPECT_EQ(shopping.out.find("\tGates\t"), std::string::npos);
     EXPECT_EQ(shopping.out.find("\tToilets\t"), std::string::npos);
-    auto nothing = runVelmCommand({"pois", venue(), "--category", "424242"});
-    ASSERT_EQ(nothing.exitCode, 0);
-    EXPECT_EQ(nothing.out, "");
+    // A category the venue does not have is an error, not an empty list.
+    auto unknown = runVelmCommand({"pois", venue(), "--category", "424242"});
+    EXPECT_EQ(unknown.exitCode, 1);
+    EXPECT_EQ(unknown.out, "");
+    EXPECT_NE(unknown.err.find("no category 424242"), std::string::npos) << unknown.err;
+}
+
+TEST(VelmNavigate, AVenueWithoutTranslationsWarnsAndSpeaksTheBuiltInTexts) {
+    std::ifstream in(sampleVenuePath(), std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    const std::string lonely = writeTempFile("venue-without-translations.json", text.str());
+    auto run = runVelmCommand({"navigate", "--venue", lonely, "--from-poi", "20", "--to-poi", "117"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.err.find("no translations file"), std::string::npos) << run.err;
+    EXPECT_NE(run.out.find("Proceed to the security check"), std::string::npos) << run.out;
+    auto missing = runVelmCommand({"pois", sampleVenuePath(), "--translations", "/nonexistent/t.json"});
+    EXPECT_EQ(missing.exitCode, 0);
+    EXPECT_NE(missing.err.find("no translations file /nonexistent/t.json"), std::string::npos) << missing.err;
+}
+
+TEST(VelmNavigate, TextModeKeepsEveryRerouteAndSpokenTextOnOneLine) {
+    auto text = runVelmCommand({"navigate", "--venue", sampleVenuePath(), "--from-poi", "20", "--to-poi", "117",
+                                "--noise", "50", "--seed", "3"});
+    auto json = runVelmCommand({"navigate", "--venue", sampleVenuePath(), "--from-poi", "20", "--to-poi", "117",
+                                "--noise", "50", "--seed", "3", "--json"});
+    const auto count = [](const std::string& s, const std::string& what) {
+        size_t n = 0;
+        for (size_t at = s.find(what); at != std::string::npos; at = s.find(what, at + 1)) ++n;
+        return n;
+    };
+    EXPECT_GT(count(json.out, "\"event\":\"reroute\""), 1u);
+    EXPECT_EQ(count(text.out, "re-routed"), count(json.out, "\"event\":\"reroute\""));
+    EXPECT_EQ(text.out.find("\n Please"), std::string::npos) << "a spoken line break splits the columns";
+    EXPECT_NE(text.out.find("(spoken) \"Proceed to the security check, Please"), std::string::npos);
 }
 
 TEST(VelmReachable, ALongerTimeReachesEverythingAShorterOneDid) {

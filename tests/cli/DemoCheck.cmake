@@ -7,6 +7,7 @@ endif()
 set(expected
   "Routes from Check-in Row A to Gate 31"
   "route 3:"
+  "differs: stairs instead of escalator"
   "  - security check"
   "  - departure immigration"
   "  - people mover to L5"
@@ -21,6 +22,13 @@ foreach(line IN LISTS expected)
   string(FIND "${out}" "${line}" at)
   if(at EQUAL -1)
     message(FATAL_ERROR "the demo's output lacks '${line}':\n${out}")
+  endif()
+endforeach()
+# A person on the route is never told they walk the wrong way.
+foreach(warning "You are going the wrong way" "re-routed (off the route)")
+  string(FIND "${out}" "${warning}" at)
+  if(NOT at EQUAL -1)
+    message(FATAL_ERROR "the demo's walk says '${warning}':\n${out}")
   endif()
 endforeach()
 # Each of the three walks ends at the gate.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 
 #include "support/LogCapture.h"
@@ -205,4 +206,38 @@ TEST_F(BadInputTest, AbsurdFiguresAreRefusedOrClampedWithALogLine) {
     EXPECT_TRUE(log.contains("parseJson: path 3 has computed_duration 1e+38; using 86400"));
     EXPECT_TRUE(log.contains("parseJson: path 3 has computed_distance -5; using 1"));
     EXPECT_TRUE(log.containsFragment("figures out of bounds in all (10 shown)"));
+}
+
+TEST_F(BadInputTest, LoadingAFileSaysWhatHappened) {
+    using Status = Velm::Data::VenueLoadResult::Status;
+    const std::string dir = ::testing::TempDir();
+    const auto write = [&dir](const std::string& name, const std::string& text) {
+        const std::string path = dir + "/" + name;
+        std::ofstream(path, std::ios::binary) << text;
+        return path;
+    };
+    const auto good = store->loadVenueFile(write("good-venue.json", kGoodVenue), true);
+    EXPECT_TRUE(good.loaded());
+    EXPECT_EQ(good.nodes, 2u);
+    EXPECT_EQ(good.pois, 1u);
+    EXPECT_TRUE(good.message.empty());
+    struct Case {
+        const char* what;
+        std::string path;
+        Status status;
+    } cases[] = {
+        {"missing file", dir + "/no-such-venue.json", Status::Unreadable},
+        {"a directory", dir, Status::Unreadable},
+        {"syntax error", write("broken-venue.json", "{\"maps\": [}"), Status::NotJson},
+        {"an array", write("array-venue.json", "[1, 2]"), Status::NotAnObject},
+    };
+    for (const Case& c : cases) {
+        LogCapture log;
+        const auto r = store->loadVenueFile(c.path, true);
+        EXPECT_EQ(r.status, c.status) << c.what;
+        EXPECT_FALSE(r.loaded()) << c.what;
+        EXPECT_NE(r.message.find("the loaded venue is kept"), std::string::npos) << c.what << ": " << r.message;
+        EXPECT_TRUE(log.containsFragment(r.message)) << c.what;
+        EXPECT_EQ(store->nodes.size(), 2u) << c.what;
+    }
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <memory>
 #include <vector>
 
@@ -104,6 +106,22 @@ TEST_F(StoreTest, UpdatePathTimeChangesOnlyMatchingStorePaths) {
 
     store->updatePathTime("NOBODY", 1.0f, false, false);
     EXPECT_EQ(store->paths[0].getDuration(), 90.5);
+    EXPECT_TRUE(store->paths[0].apiDuration);
+}
+
+TEST_F(StoreTest, AbsurdQueueTimesAreRefusedOrClamped) {
+    load(R"({"nodes": [{"id": 1}, {"id": 2}],
+             "paths": [{"id": 1, "start_node_id": 1, "end_node_id": 2, "queue_key": "SEC", "computed_duration": 10}]})");
+    for (const float refused : {-5.0f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
+        LogCapture log;
+        store->updatePathTime("SEC", refused, false, true);
+        EXPECT_EQ(store->paths[0].getDuration(), 10.0) << refused;
+        EXPECT_FALSE(store->paths[0].apiDuration) << refused;
+        EXPECT_TRUE(log.containsFragment("updatePathTime: queue time")) << refused;
+    }
+    store->updatePathTime("SEC", 1e9f, false, true);
+    EXPECT_EQ(store->paths[0].getDuration(), 86400.0);
+    EXPECT_EQ(store->paths[0].getDisabilityDuration(), 86400.0);
     EXPECT_TRUE(store->paths[0].apiDuration);
 }
 

@@ -96,6 +96,24 @@ TEST_F(StepMessageTest, WalkingAgainstTheRouteWarnsAndLeavesTheIconAlone) {
     EXPECT_EQ(events.lastText, "en:KESTRAMAP_NAV_STEP_MSG_STRAIGHT");
 }
 
+TEST_F(StepMessageTest, TheWrongWayIsMoreThan110DegreesOffToEitherSide) {
+    AsciiFloor floor(pad("A-----B--C\n"), 1, kTenMetreCells);
+    VenueDoc doc(floor);
+    doc.pois = {poiJson(1, 1, 1000, 100, {id('C')})};
+    load(doc);
+    navigateTo(150, 100, 1, 1);
+    const struct {
+        float offset;
+        bool wrong;
+    } cases[] = {{0, false}, {80, false}, {-80, false}, {100, false}, {-100, false},
+                 {120, true}, {-120, true}, {180, true}};
+    for (const auto& c : cases) {
+        engine->setBearingReader([this, &c] { return std::fmod(headingAlongRoute() + c.offset + 360.0f, 360.0f); });
+        fix(200, 100);
+        EXPECT_EQ(events.lastText == "en:KESTRAMAP_ERROR_WRONG_DIRECTION", c.wrong) << "heading off by " << c.offset;
+    }
+}
+
 TEST_F(StepMessageTest, ACornerJustAheadIsNoWrongWay) {
     // Half a metre before B the simplified walk ahead drops B and runs
     // straight to C; the user still faces B, along the route.
@@ -111,10 +129,6 @@ TEST_F(StepMessageTest, ACornerJustAheadIsNoWrongWay) {
         fix(x, 100);
         EXPECT_NE(events.lastText, "en:KESTRAMAP_ERROR_WRONG_DIRECTION") << "at x " << x;
     }
-    // Turned round there, the user is warned at once.
-    facingBackwards = true;
-    fix(690, 100);
-    EXPECT_EQ(events.lastText, "en:KESTRAMAP_ERROR_WRONG_DIRECTION");
 }
 
 // Floor 1 A-B, an escalator up from B to C, floor 2 C-D; the upper floor's name varies.

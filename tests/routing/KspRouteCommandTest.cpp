@@ -68,19 +68,21 @@ TEST_F(RouteCommand, JsonRoutesForEachSetting) {
         const char* name;
         std::string options;
         std::string json;
+        int status = 0;
     } cases[] = {
         {"venue default k, gate open", "--at 2026-12-22T00:30 --json", "[" + ab + "," + acd + "]"},
         {"k 5 lists every route", "--at 2026-12-22T00:30 --k 5 --json", "[" + ab + "," + acd + "," + lift + "]"},
         {"gate closed", "--at 2026-12-22T04:00 --k 5 --json", "[" + ab + "," + lift + "]"},
         {"step-free leaves out the lift", "--at 2026-12-22T00:30 --k 5 --step-free --json", "[" + ab + "," + acd + "]"},
-        {"no way back", "--from-node 4 --to-node 1 --json", "[]"},
+        // No route is a failure, with the empty list still on stdout.
+        {"no way back", "--from-node 4 --to-node 1 --json", "[]", 1},
     };
     for (const Case& c : cases) {
         std::string options = c.options;
         if (options.find("--from-node") == std::string::npos)
             options = "--from-node 1 --to-node 4 " + options;
         Outcome o = run(options);
-        EXPECT_EQ(o.status, 0) << c.name;
+        EXPECT_EQ(o.status, c.status) << c.name;
         EXPECT_EQ(o.out, c.json + "\n") << c.name;
     }
 }
@@ -96,6 +98,7 @@ TEST_F(RouteCommand, BadRequestsFail) {
     EXPECT_EQ(run("--from-node 1 --to-node 99").status, 1);   // not in the network
     EXPECT_EQ(run("--from-node 1 --to-node 4 --k 0").status, 2); // usage
     EXPECT_EQ(run("--from-node 1").status, 2);
+    EXPECT_EQ(run("--from-node 4 --to-node 4").status, 1);      // start and destination are one
 }
 
 } // namespace

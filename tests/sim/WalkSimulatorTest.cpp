@@ -111,5 +111,29 @@ TEST_F(WalkSimulatorTest, AbsurdFiguresGiveABoundedWalkThatStillArrives) {
     EXPECT_TRUE(log.containsFragment("no finite time"));
 }
 
+TEST_F(WalkSimulatorTest, AReplannedWalkStartsWhereTheWalkerStandsAndATurnBackEndsOnItsWayBack) {
+    const auto r = route();
+    const Routing::Point standing(100.5f, 300.0f, 0.0f);  // 20 m below the route start
+    const auto fixes = WalkSimulator::planFixes(r, 10.0, WalkOptions(), &standing);
+    ASSERT_GT(fixes.size(), 25u);
+    EXPECT_NEAR(fixes[0].trueY, 287.0f, 0.5f) << "one step towards the route";
+    EXPECT_NEAR(fixes[0].trueX, 100.5f, 0.01f);
+    EXPECT_NEAR(fixes[20].trueY, 100.0f, 0.5f) << "then along it";
+
+    WalkOptions turn;
+    turn.turnBackAfterMetres = 30.0;
+    turn.turnBackMetres = 20.0;
+    const auto back = WalkSimulator::planFixes(r, 10.0, turn);
+    ASSERT_FALSE(back.empty());
+    size_t firstBack = 0;
+    while (firstBack < back.size() && !back[firstBack].turnedBack) ++firstBack;
+    ASSERT_LT(firstBack, back.size());
+    ASSERT_GT(firstBack, 0u);
+    EXPECT_NEAR(back[firstBack - 1].trueX, 400.0f, 15.0f) << "30 m along A-B";
+    EXPECT_TRUE(back.back().offPlan);
+    EXPECT_NEAR(back.back().trueX, 200.0f, 1.0f) << "20 m back";
+    EXPECT_FALSE(back.front().offPlan);
+}
+
 } // namespace
 } // namespace Velm::Testing

@@ -121,6 +121,13 @@ TEST(VenueChecker, EachFaultGivesItsLine) {
          VenueIssue::Severity::Warning, "areas[0].coordinates[1]: a point has exactly two entries"},
         {"UUID without text", {{"uuids", R"([{"id":1,"content":7}])"}}, VenueIssue::Severity::Error,
          "uuids[0].content: a UUID entry needs its content as a string"},
+        {"two paths one way with different times",
+         {{"paths", R"([{"id":1,"path_type_id":1,"start_node_id":1,"end_node_id":2,"computed_duration":10},
+                        {"id":2,"path_type_id":1,"start_node_id":2,"end_node_id":3,"computed_duration":10},
+                        {"id":3,"path_type_id":1,"start_node_id":1,"end_node_id":2,"computed_duration":30}])"}},
+         VenueIssue::Severity::Warning,
+         "paths[2]: path 3 runs from node 1 to node 2 like path 1 with another duration (30 s against 10 s); routing "
+         "uses the one listed last"},
     };
     for (const auto& c : cases) {
         auto r = checkVenueText(venue(c.change));

@@ -64,13 +64,15 @@ TEST(VenueGenerator, ScaledVenuesLoadAndValidate) {
     Velm::Host::setHostServices(previous);
 }
 
-// Every interface text the engine formats with a floor name takes exactly one %s, in every language;
+// Every interface text formatted with a floor name (or the tool's one argument) takes exactly one %s, in every language;
 // every other text has no conversion at all, so a stray % cannot read a missing argument.
 TEST(Translations, TemplatesAreTypeCorrectInEveryLanguage) {
     const std::set<std::string> floorTemplates = {
         "KESTRAMAP_NAV_STEP_ESCALATOR_UP_TO",   "KESTRAMAP_NAV_STEP_ESCALATOR_DOWN_TO", "KESTRAMAP_NAV_STEP_STAIRCASE_UP_TO",
         "KESTRAMAP_NAV_STEP_STAIRCASE_DOWN_TO", "KESTRAMAP_NAV_STEP_LIFT_UP_TO",        "KESTRAMAP_NAV_STEP_LIFT_DOWN_TO",
-        "KESTRAMAP_NAV_TARGET_FLOOR_NAME_TTS",  "KESTRAMAP_SWITCH_FLOOR_CONTINUE"};
+        "KESTRAMAP_NAV_TARGET_FLOOR_NAME_TTS",  "KESTRAMAP_SWITCH_FLOOR_CONTINUE",
+        // The velm tool's own templates take one text too.
+        "VELM_CLI_NEXT_TRANSIT", "VELM_CLI_PROMOTION_AT", "VELM_CLI_TO_GO"};
     rapidjson::Document doc;
     const std::string text = readFile(std::string(VELM_SOURCE_DIR) + "/data/sample/translations.json");
     doc.Parse(text.c_str());

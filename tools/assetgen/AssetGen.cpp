@@ -379,9 +379,11 @@ std::vector<Asset> assets() {
                      cairo_close_path(cr);
                      cairo_fill(cr);
                  }});
-    a.push_back({"pin_checkpoint_center.png", 8, 88, [](cairo_t* cr) {
+    // Twelve centre pieces make the widest line of a sign's text, so a piece is
+    // wide enough for twelve of them to hold two words at 18 points.
+    a.push_back({"pin_checkpoint_center.png", 32, 88, [](cairo_t* cr) {
                      set(cr, kSignBlue, 0.92);
-                     cairo_rectangle(cr, 0, 4, 8, 80);
+                     cairo_rectangle(cr, 0, 4, 32, 80);
                      cairo_fill(cr);
                  }});
     a.push_back({"pin_checkpoint_right.png", 24, 88, [](cairo_t* cr) {

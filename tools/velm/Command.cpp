@@ -171,6 +171,10 @@ int runVelm(const std::vector<std::string>& argv, std::ostream& out, std::ostrea
         topHelp(err);
         return kExitUsage;
     }
+    if (argv[0] == "--version") {
+        out << "velm " << VELM_VERSION_TEXT << "\n";
+        return kExitOk;
+    }
     if (argv[0] == "--help" || argv[0] == "-h" || argv[0] == "help") {
         topHelp(out);
         return kExitOk;

@@ -11,8 +11,10 @@
 #include "Command.h"
 #include "VenueSession.h"
 #include "data/DataManager.h"
+#include "data/LocalizationManager.h"
 #include "routing/VertexMap.h"
 #include "engine/CoreEngine.h"
+#include "engine/TextTemplate.h"
 #include "sim/WalkSimulator.h"
 
 namespace {
@@ -25,6 +27,8 @@ using Sim::WalkEvent;
 std::string eventJson(const WalkEvent& e) {
     rapidjson::StringBuffer buffer;
     rapidjson::Writer<rapidjson::StringBuffer> w(buffer);
+    // Seconds, metres and map units: two decimals say all there is.
+    w.SetMaxDecimalPlaces(2);
     w.StartObject();
     w.Key("t");
     w.Double(e.time);
@@ -80,6 +84,54 @@ std::string clockText(double seconds) {
     return text;
 }
 
+// Columns a terminal gives the text: East Asian characters take two.
+size_t displayWidth(const std::string& text) {
+    size_t width = 0;
+    for (size_t i = 0; i < text.size();) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        const size_t length = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+        unsigned codepoint = length == 1 ? c : c & (0x7F >> length);
+        for (size_t k = 1; k < length && i + k < text.size(); ++k)
+            codepoint = (codepoint << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+        width += (codepoint >= 0x1100 && codepoint <= 0x115F) || (codepoint >= 0x2E80 && codepoint <= 0xA4CF) ||
+                         (codepoint >= 0xAC00 && codepoint <= 0xD7A3) || (codepoint >= 0xF900 && codepoint <= 0xFAFF) ||
+                         (codepoint >= 0xFE30 && codepoint <= 0xFE4F) || (codepoint >= 0xFF00 && codepoint <= 0xFF60) ||
+                         (codepoint >= 0xFFE0 && codepoint <= 0xFFE6)
+                     ? 2
+                     : 1;
+        i += length;
+    }
+    return width;
+}
+
+// The tool's own line in the session's language; English when the
+// translations lack it.
+std::string toolText(const char* key, const char* english, const std::string& argument = std::string()) {
+    std::string text = LocalizationManager::getInstance()->getLocalizedString(key);
+    if (text.empty()) text = english;
+    return argument.empty() && text.find("%s") == std::string::npos ? text : Engine::fillTemplate(text, {argument});
+}
+
+// "Promotion at Jade Tea House: 20% off green tea", in the session's language.
+std::string promotionText(int promotionId, int poiId) {
+    DataManager* store = DataManager::getInstance();
+    LocalizationManager* texts = LocalizationManager::getInstance();
+    std::string message, place = "POI " + std::to_string(poiId);
+    for (const auto& p : store->promotions)
+        if (p.getId() == promotionId) message = texts->getServerLocalizedString(p.getMessages());
+    for (const auto& poi : store->pois)
+        if (poi.getId() == poiId) {
+            const std::string name = texts->getServerLocalizedString(poi.getName());
+            if (!name.empty()) place = name;
+            break;
+        }
+    std::string text = toolText("VELM_CLI_PROMOTION_AT", "promotion at %s", place);
+    if (!message.empty()) text += ": " + message;
+    for (char& c : text)
+        if (c == '\n' || c == '\r') c = ' ';
+    return text;
+}
+
 // One line as a person reads it: the clock, what the engine said, what is left.
 std::string eventText(const WalkEvent& e) {
     std::ostringstream what;
@@ -87,38 +139,56 @@ std::string eventText(const WalkEvent& e) {
         what << e.text;
         if (!e.icon.empty()) what << "  [" << e.icon << "]";
     } else if (e.kind == "speech") {
-        what << "(spoken) \"" << e.text << "\"";
+        what << toolText("VELM_CLI_SPOKEN", "(spoken)") << " \"" << e.text << "\"";
     } else if (e.kind == "transit") {
         if (e.transit.empty() || e.transit[0] == 1) {
-            what << "next transit: none on this stretch";
+            what << toolText("VELM_CLI_NO_TRANSIT", "next transit: none on this stretch");
         } else {
-            what << "next transit: " << pathTypeName(e.transit[0]) << " to " << floorName(e.transit[2]);
-            if (e.transit.size() > 4 && e.transit[4] != 1) what << ", then " << pathTypeName(e.transit[4]);
+            std::string transit = pathTypeName(e.transit[0]);
+            // A checkpoint leads on along the same floor: name a floor only when it changes.
+            if (e.transit[2] > 0 && e.transit[2] != e.fix.floor) transit += " to " + floorName(e.transit[2]);
+            if (e.transit.size() > 4 && e.transit[4] != 1) transit += std::string(", then ") + pathTypeName(e.transit[4]);
+            what << toolText("VELM_CLI_NEXT_TRANSIT", "next transit: %s", transit);
         }
     } else if (e.kind == "promotion") {
-        what << "promotion " << e.promotionId << " nearby (POI " << e.referenceId << ")";
+        what << promotionText(e.promotionId, e.referenceId);
     } else if (e.kind == "map_mode") {
-        what << (e.mapMode == 1 ? "navigation started" : "map mode " + std::to_string(e.mapMode));
+        what << (e.mapMode == 1 ? toolText("VELM_CLI_NAVIGATION_STARTED", "navigation started")
+                                : "map mode " + std::to_string(e.mapMode));
     } else if (e.kind == "arrival") {
-        what << "arrived at the destination";
+        what << toolText("VELM_CLI_ARRIVED", "arrived at the destination");
     } else if (e.kind == "bypass") {
-        what << "passed the destination";
+        what << toolText("VELM_CLI_PASSED", "passed the destination");
     } else if (e.kind == "bypass_reset") {
-        what << "back on the way to the destination";
+        // The engine only returns to navigating; it does not know where the user heads.
+        what << toolText("VELM_CLI_GUIDANCE_RESUMES", "guidance resumes (10 s after passing the destination)");
     } else if (e.kind == "reroute") {
-        what << "re-routed";
-        if (e.cause == "off_route") what << " (off the route)";
-        if (e.cause == "floor_change") what << " (changed floor)";
-        if (e.cause == "transit_end") what << " (after the transit)";
+        what << toolText("VELM_CLI_REROUTED", "re-routed");
+        if (e.cause == "off_route") what << " " << toolText("VELM_CLI_REROUTE_OFF_ROUTE", "(off the route)");
+        if (e.cause == "floor_change") what << " " << toolText("VELM_CLI_REROUTE_FLOOR_CHANGE", "(changed floor)");
+        if (e.cause == "transit_end") what << " " << toolText("VELM_CLI_REROUTE_TRANSIT_END", "(after the transit)");
     } else if (e.kind == "lift") {
-        what << "entered the lift";
+        what << toolText("VELM_CLI_ENTERED_LIFT", "entered the lift");
     } else {
         what << e.kind;
     }
     std::string text = what.str();
-    if (text.size() < 56) text.resize(56, ' ');
-    return clockText(e.time) + "  " + text + "  " + formatDuration(e.timeRemaining) + ", " +
-           formatDistance(e.distanceRemaining) + " to go";
+    // A spoken text may hold a line break (a checkpoint's warning): one line per event.
+    std::string flat;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n' || text[i] == '\r') {
+            if (flat.empty() || flat.back() != ' ') flat += ' ';
+            while (i + 1 < text.size() && text[i + 1] == ' ') ++i;
+        } else {
+            flat += text[i];
+        }
+    }
+    text = flat;
+    const size_t width = displayWidth(text);
+    if (width < 56) text.append(56 - width, ' ');
+    return clockText(e.time) + "  " + text + "  " +
+           toolText("VELM_CLI_TO_GO", "%s to go",
+                    formatDuration(e.timeRemaining) + ", " + formatDistance(e.distanceRemaining));
 }
 
 class NavigateCommand : public Command {
@@ -140,6 +210,7 @@ public:
                 {"speed", true, "walking speed (default 1.3)", "M/S"},
                 {"step-free", false, "route without stairs and escalators", ""},
                 {"walk-away", true, "after arriving, walk this far back along the route, then stand 15 s", "METRES"},
+                {"turn-back", true, "walk this far, then turn round and walk 30 m back (the walk ends there)", "METRES"},
                 atTimeOption(),
                 translationsOption(),
                 jsonOption()};
@@ -157,6 +228,9 @@ public:
         if (!(options.walkingSpeed > 0.0)) throw UsageError("--speed must be positive");
         options.walkAwayMetres = args.getDouble("walk-away", 0.0);
         if (options.walkAwayMetres > 0.0) options.standSeconds = 15.0;
+        options.turnBackAfterMetres = args.getDouble("turn-back", 0.0);
+        if (options.turnBackAfterMetres < 0.0) throw UsageError("--turn-back must not be negative");
+        if (options.turnBackAfterMetres > 0.0) options.turnBackMetres = 30.0;
         const bool json = args.has("json");
 
         auto session = VenueSession::open(args, err);
@@ -196,9 +270,11 @@ public:
             if (e.kind == "step") lastStepText = e.text;
             if (e.kind == "speech" && e.text == lastStepText) return;
             std::string said = e.text + "|" + e.icon + "|" + std::to_string(e.navigationStep) + "|" +
-                               std::to_string(e.mapMode);
+                               std::to_string(e.mapMode) + "|" + std::to_string(e.promotionId) + "|" +
+                               std::to_string(e.referenceId);
             for (int v : e.transit) said += "," + std::to_string(v);
-            if (lastSaid[e.kind] == said) return;
+            // Every re-route is news; other events repeat only when what they say changes.
+            if (e.kind != "reroute" && lastSaid[e.kind] == said) return;
             lastSaid[e.kind] = said;
             out << eventText(e) << "\n";
         });
@@ -214,7 +290,8 @@ public:
             out << "walked " << fed << (fed == 1 ? " fix; " : " fixes; ") << (arrivals > 0 ? "arrived" : "did not arrive")
                 << "\n";
         }
-        return arrivals > 0 ? kExitOk : kExitFailure;
+        // A walk that turns back on purpose does not arrive.
+        return arrivals > 0 || options.turnBackAfterMetres > 0.0 ? kExitOk : kExitFailure;
     }
 };
 

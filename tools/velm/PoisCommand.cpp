@@ -52,6 +52,10 @@ public:
         auto* store = DataManager::getInstance();
         auto* l10n = LocalizationManager::getInstance();
         const std::string lang = session->languageCode();
+        if (category != 0 && !store->poiCategoryIndex.count(static_cast<int>(category))) {
+            err << "velm pois: the venue has no category " << category << "\n";
+            return kExitFailure;
+        }
 
         rapidjson::StringBuffer buffer;
         rapidjson::Writer<rapidjson::StringBuffer> json(buffer);

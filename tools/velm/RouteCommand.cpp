@@ -14,6 +14,8 @@
 #include "data/ScheduleParser.h"
 #include "data/LocalizationManager.h"
 #include "engine/CoreEngine.h"
+#include "engine/RouteAlternatives.h"
+#include "engine/RouteSummary.h"
 #include "routing/StepFreeSeam.h"
 #include "routing/VertexMap.h"
 #include "routing/ksp/Graph.h"
@@ -64,56 +66,20 @@ struct StepFreeScope {
 // Walkway kinds read as one: the user just walks.
 int stepKind(int type) { return Routing::BaseEdge::isWalkable(type) ? 1 : type; }
 
-// Consecutive legs of one kind, as a person would name the part of the trip.
-struct Step {
-    int kind = 0;
-    double seconds = 0.0;
-    double metres = 0.0;
-    int endMapId = 0;
-    bool changesFloor = false;
-};
-
-struct RouteSummary {
-    double weight = 0.0;
-    double metres = 0.0;
-    std::vector<int> nodes;
-    std::vector<int> types;
-    std::vector<Step> steps;
-};
-
-RouteSummary summarise(const Engine::CoreEngine::PathResult& route) {
-    RouteSummary s;
-    s.weight = route.weight;
-    for (const auto& node : route.nodes) {
-        if (!node.current) continue;
-        s.nodes.push_back(node.current->getId());
-        if (!node.next) continue;
-        s.types.push_back(node.nextPathType);
-        const Routing::Edge* edge = node.getNextEdge();
-        const double seconds = edge ? edge->getWeight() : 0.0;
-        const double metres = edge ? edge->getDistance() : 0.0;
-        s.metres += metres;
-        const int kind = stepKind(node.nextPathType);
-        if (s.steps.empty() || s.steps.back().kind != kind) s.steps.push_back(Step{kind, 0.0, 0.0, 0, false});
-        Step& step = s.steps.back();
-        step.seconds += seconds;
-        step.metres += metres;
-        step.changesFloor = step.changesFloor || node.next->getMapId() != node.current->getMapId();
-        step.endMapId = node.next->getMapId();
-    }
-    return s;
-}
+using Engine::RouteSummary;
+using Step = Engine::RouteStep;
+RouteSummary summarise(const Engine::CoreEngine::PathResult& route) { return Engine::summariseRoute(route); }
 
 std::string stepText(const Step& step) {
     std::string text = pathTypeName(step.kind);
     if (step.kind == 1) return text + " " + formatDistance(step.metres) + " (" + formatDuration(step.seconds) + ")";
-    if (step.changesFloor) text += " to " + floorName(step.endMapId);
+    if (step.changesFloor()) text += " to " + floorName(step.endMapId);
     return text + " (" + formatDuration(step.seconds) + ")";
 }
 
 void writeRouteJson(rapidjson::Writer<rapidjson::StringBuffer>& w, const RouteSummary& r) {
     w.Key("weight");
-    w.Double(r.weight);
+    w.Double(r.seconds);
     w.Key("distance");
     w.Double(r.metres);
     w.Key("nodes");
@@ -151,6 +117,9 @@ std::string poiName(int id, const std::string& lang) {
     return "POI " + std::to_string(id);
 }
 
+// Farther than this from every walkway, a start position is worth a warning.
+constexpr double kFarFromWalkwayMetres = 20.0;
+
 // "X,Y,FLOOR" with a numeric floor map id.
 bool parsePosition(const std::string& text, float& x, float& y, int& floor) {
     char tail = 0;
@@ -165,7 +134,7 @@ public:
     }
     std::string usage() const override {
         return "--venue FILE (--from-poi ID | --from-node ID | --from-xy X,Y,FLOOR) (--to-poi ID | --to-node ID) "
-               "[--k N] [--step-free] [--at TIME] [--lang CODE] [--json]";
+               "[--k N | --alternatives N] [--step-free] [--at TIME] [--lang CODE] [--json]";
     }
     std::vector<OptionSpec> options() const override {
         return {venueOption(),
@@ -177,8 +146,14 @@ public:
                 languageOption(),
                 translationsOption(),
                 {"k", true, "how many routes (default: the venue's map_num_search_paths)", "N"},
+                {"alternatives", true, "up to N routes that really differ (POI to POI), described by what differs", "N"},
+                {"max-shared", true, "with --alternatives: most of a route's length shared with a better one (default 0.7)", "FRACTION"},
+                {"max-time-factor", true, "with --alternatives: most time as a multiple of the best (default 1.3)", "FACTOR"},
                 {"step-free", false, "route without passages closed to step-free use, on step-free times", ""},
-                atTimeOption(),
+                {"at", true,
+                 "UTC time (e.g. 2026-12-22T09:30) for opening hours: routes from a node or a position leave out "
+                 "passages closed then, as navigation does; POI-to-POI plans ignore opening hours",
+                 "TIME"},
                 jsonOption()};
     }
 
@@ -208,6 +183,10 @@ public:
             }
         }
 
+        if (from == to) {
+            err << "velm route: the start and the destination are the same node (" << from << ")\n";
+            return kExitFailure;
+        }
         StepFreeScope stepFree(args.has("step-free"));
         // Paths closed at the chosen time take no part, as in a route request.
         std::vector<Data::Path> open;
@@ -259,11 +238,12 @@ public:
             }
             w.EndArray();
             out << buffer.GetString() << "\n";
-            return kExitOk;
+            if (routes.empty()) err << "velm route: no route from node " << from << " to node " << to << "\n";
+            return routes.empty() ? kExitFailure : kExitOk;
         }
         if (routes.empty()) {
-            out << "no route from node " << from << " to node " << to << "\n";
-            return kExitOk;
+            err << "velm route: no route from node " << from << " to node " << to << "\n";
+            return kExitFailure;
         }
         for (size_t i = 0; i < routes.size(); ++i) {
             const FoundRoute& r = routes[i];
@@ -296,6 +276,10 @@ private:
         if (!session) return kExitFailure;
         DataManager* store = DataManager::getInstance();
         const int k = kArg > 0 ? static_cast<int>(kArg) : store->numSearchPaths;
+        if (args.has("from-poi") && args.getInt("from-poi", 0) == toPoi) {
+            err << "velm route: the start and the destination are the same POI (" << toPoi << ")\n";
+            return kExitFailure;
+        }
         for (const char* option : {"from-poi", "to-poi"}) {
             if (!args.has(option)) continue;
             const int id = static_cast<int>(args.getInt(option, 0));
@@ -322,8 +306,24 @@ private:
             data->vertexMap->updateByNodesAndPaths(data->nodes, data->paths);
         }
         std::vector<Engine::CoreEngine::PathResult> routes;
+        std::vector<Engine::RouteAlternative> alternatives;
         std::string from;
-        if (args.has("from-poi")) {
+        if (args.has("alternatives")) {
+            if (!args.has("from-poi")) throw UsageError("--alternatives plans from a POI (--from-poi)");
+            if (args.has("k")) throw UsageError("give --k or --alternatives, not both");
+            Engine::AlternativeOptions options;
+            options.maxRoutes = static_cast<int>(args.getInt("alternatives", 3));
+            if (options.maxRoutes < 1) throw UsageError("--alternatives must be at least 1");
+            options.maxSharedFraction = args.getDouble("max-shared", 0.7);
+            if (!(options.maxSharedFraction >= 0.0 && options.maxSharedFraction <= 1.0))
+                throw UsageError("--max-shared must lie between 0 and 1");
+            options.maxTimeFactor = args.getDouble("max-time-factor", 1.3);
+            if (!(options.maxTimeFactor >= 1.0)) throw UsageError("--max-time-factor must be at least 1");
+            const int fromPoi = static_cast<int>(args.getInt("from-poi", 0));
+            from = poiName(fromPoi, session->languageCode());
+            alternatives = Engine::findRouteAlternatives(*engine, fromPoi, toPoi, options);
+            for (const auto& a : alternatives) routes.push_back(a.route);
+        } else if (args.has("from-poi")) {
             const int fromPoi = static_cast<int>(args.getInt("from-poi", 0));
             from = poiName(fromPoi, session->languageCode());
             routes = engine->searchPathFromPOIToPOI(fromPoi, toPoi, k);
@@ -334,6 +334,14 @@ private:
         } else {
             from = "position (" + args.get("from-xy") + ")";
             engine->onIndoorLocationUpdate(1, Engine::CoreEngine::SPLocation(x, y, 0.0f, floor));
+            // A position far from every walkway is snapped onto the nearest one,
+            // which may lie behind a wall or beyond a checkpoint: say how far.
+            const double scale = store->mapScale > 0.0 ? store->mapScale : 1.0;
+            const double metres = engine->getDistanceToNetwork() / scale;
+            if (metres > kFarFromWalkwayMetres) {
+                err << "velm route: warning: the position is " << formatDistance(metres)
+                    << " from the nearest walkway on floor " << floorName(floor) << "; the route starts there\n";
+            }
             routes = engine->searchPathByPOI(-1, toPoi, k, true);
         }
         const std::string to = poiName(toPoi, session->languageCode());
@@ -350,6 +358,14 @@ private:
             for (size_t i = 0; i < routes.size(); ++i) {
                 w.StartObject();
                 writeRouteJson(w, summarise(routes[i]));
+                if (i < alternatives.size()) {
+                    w.Key("shared_fraction");
+                    w.Double(alternatives[i].sharedFraction);
+                    w.Key("differs");
+                    w.StartArray();
+                    for (const std::string& d : alternatives[i].differences) w.String(d.c_str());
+                    w.EndArray();
+                }
                 if (i == 0) {
                     // The engine keeps indicators for its current route, the best one.
                     w.Key("indicators");
@@ -381,11 +397,18 @@ private:
         for (size_t i = 0; i < routes.size(); ++i) {
             const RouteSummary r = summarise(routes[i]);
             char exact[48];
-            std::snprintf(exact, sizeof exact, "%.1f s", r.weight);
-            out << "\nroute " << (i + 1) << ": " << formatDuration(r.weight) << ", " << formatDistance(r.metres) << " ("
+            std::snprintf(exact, sizeof exact, "%.1f s", r.seconds);
+            out << "\nroute " << (i + 1) << ": " << formatDuration(r.seconds) << ", " << formatDistance(r.metres) << " ("
                 << exact << ")\n";
             for (const Step& step : r.steps) out << "  - " << stepText(step) << "\n";
-            if (i > 0) {
+            if (i > 0 && i < alternatives.size()) {
+                const auto& a = alternatives[i];
+                std::string differs;
+                for (const std::string& d : a.differences) differs += (differs.empty() ? "" : "; ") + d;
+                char share[16];
+                std::snprintf(share, sizeof share, "%.0f%%", a.sharedFraction * 100.0);
+                out << "  differs: " << differs << " (shares " << share << " with a better route)\n";
+            } else if (i > 0) {
                 // Alternatives often share most of the trip: say where this one leaves the best.
                 const RouteSummary best = summarise(routes[0]);
                 size_t head = 0, tail = 0;
@@ -400,9 +423,15 @@ private:
         }
         if (!indicators.empty()) {
             out << "\nroute step indicators (route 1):\n";
-            for (const auto& ind : indicators) {
-                out << "  " << ind.name << ": " << pathTypeName(stepKind(ind.pathType));
-                if (ind.nextMapId > 0 && ind.nextMapId != ind.mapId) out << " to " << floorName(ind.nextMapId);
+            for (size_t i = 0; i < indicators.size(); ++i) {
+                const auto& ind = indicators[i];
+                out << "  " << floorName(ind.mapId) << ": " << pathTypeName(stepKind(ind.pathType));
+                int next = ind.nextMapId;
+                // A people mover's or bus's step names no floor of its own: it
+                // arrives where the next step stands.
+                if (next == -1 && (ind.pathType == 10 || ind.pathType == 11) && i + 1 < indicators.size())
+                    next = indicators[i + 1].mapId;
+                if (next > 0 && next != ind.mapId) out << " to " << floorName(next);
                 out << "\n";
             }
         }

@@ -31,8 +31,8 @@ using Sim::WalkOptions;
 using Sim::WalkSimulator;
 
 // Walkers who turn back go this far first, then this far back.
-constexpr double kTurnBackAfter = 20.0;
-constexpr double kTurnBackLength = 40.0;
+constexpr double kTurnBackAfter = 30.0;
+constexpr double kTurnBackLength = 30.0;
 
 struct NoiseFigures {
     double noise = 0.0;
@@ -149,13 +149,12 @@ WalkOutcome walkPair(int from, int to, const WalkOptions& options, bool stepFree
             }
             lastText = e.text;
         } else if (e.kind == "reroute") {
-            if (e.cause == "off_route") {
-                if (back) {
-                    if (outcome.reroutedAfter < 0.0) outcome.reroutedAfter = outcome.metres - backStart;
-                } else {
-                    ++outcome.offRoute;
-                }
-            } else if (!back) {
+            if (back) {
+                // Turned back at a transit, the forced re-route on leaving it serves as well.
+                if (outcome.reroutedAfter < 0.0) outcome.reroutedAfter = outcome.metres - backStart;
+            } else if (e.cause == "off_route") {
+                ++outcome.offRoute;
+            } else {
                 ++outcome.forced;
             }
         } else if (e.kind == "arrival" && !outcome.arrived && !back) {
@@ -338,7 +337,7 @@ public:
 
         out << pairs << " POI pairs per noise level, seed " << seed << (stepFree ? ", step-free" : "") << "\n";
         out << "(per km walked; turn-back walkers go " << kTurnBackAfter << " m, then " << kTurnBackLength
-            << " m back: metres back before the warning and the re-route, median / max)\n\n";
+            << " m back: metres back before the warning and the re-route of any cause, median / max)\n\n";
         char line[512];
         std::snprintf(line, sizeof line, "%-7s %6s %8s %7s %11s %10s %9s %14s %17s %10s %17s\n", "noise", "walks",
                       "arrived", "km", "wrong-way", "off-route", "forced", "arrival err m", "turn-back warned",

@@ -12,14 +12,27 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
+
+#include <sys/stat.h>
+
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+#include "platform/Log.h"
 
 namespace {
 
 using namespace Velm::Tools;
 
 bool readFile(const std::string& path, std::string& text, std::ostream& err) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        err << "velm venue: cannot read " << path << ": is a directory\n";
+        return false;
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         err << "velm venue: cannot read " << path << "\n";
@@ -47,7 +60,8 @@ public:
     std::vector<OptionSpec> options() const override {
         return {{"tiles", true, "also require every tile file under DIR", "DIR"},
                 {"max-messages", true, "print at most N messages (0: all; default 200)", "N"},
-                {"strict", false, "count warnings as errors", ""}};
+                {"strict", false, "count warnings as errors", ""},
+                {"json", false, "machine-readable output", ""}};
     }
     int run(const Args& args, std::ostream& out, std::ostream& err) override {
         std::string path = onlyFile(args);
@@ -60,6 +74,32 @@ public:
         VenueCheckOptions options;
         options.tilesDir = args.get("tiles");
         VenueCheckResult r = checkVenueText(text, options);
+        const bool failed = r.errors() > 0 || (args.has("strict") && r.warnings() > 0);
+        if (args.has("json")) {
+            rapidjson::StringBuffer buffer;
+            rapidjson::Writer<rapidjson::StringBuffer> w(buffer);
+            w.StartObject();
+            w.Key("errors");
+            w.Uint64(r.errors());
+            w.Key("warnings");
+            w.Uint64(r.warnings());
+            w.Key("issues");
+            w.StartArray();
+            for (const auto& i : r.issues) {
+                w.StartObject();
+                w.Key("severity");
+                w.String(i.severity == VenueIssue::Severity::Error ? "error" : "warning");
+                w.Key("where");
+                w.String(i.where.c_str());
+                w.Key("message");
+                w.String(i.message.c_str());
+                w.EndObject();
+            }
+            w.EndArray();
+            w.EndObject();
+            out << buffer.GetString() << "\n";
+            return failed ? kExitFailure : kExitOk;
+        }
         std::size_t shown = 0;
         for (const auto& i : r.issues) {
             if (max && shown == static_cast<std::size_t>(max))
@@ -75,7 +115,6 @@ public:
             out << " (" << r.summary.floors.size() << " floors, " << r.summary.nodes << " nodes, " << r.summary.paths
                 << " paths, " << r.summary.pois << " POIs, " << r.summary.reachablePois << " reachable)";
         out << "\n";
-        bool failed = r.errors() > 0 || (args.has("strict") && r.warnings() > 0);
         return failed ? kExitFailure : kExitOk;
     }
 };
@@ -86,9 +125,10 @@ public:
     std::string summary() const override {
         return "Describe a venue document: floors, counts of nodes, paths and POIs, languages and transit kinds.";
     }
-    std::string usage() const override { return "[--load] FILE"; }
+    std::string usage() const override { return "[--load] [--json] FILE"; }
     std::vector<OptionSpec> options() const override {
-        return {{"load", false, "also time the venue loader beside a plain DOM parse of the same text", ""}};
+        return {{"load", false, "also time the venue loader beside a plain DOM parse of the same text", ""},
+                {"json", false, "machine-readable output", ""}};
     }
     int run(const Args& args, std::ostream& out, std::ostream& err) override {
         std::string path = onlyFile(args);
@@ -98,12 +138,68 @@ public:
         if (args.has("load"))
             timeLoad(text, out);
         VenueCheckResult r = checkVenueText(text);
-        if (!r.summary.parsed) {
+        // A document that is not a venue at all (not an object) has nothing to describe.
+        rapidjson::Document probe;
+        const bool isObject = Velm::Data::parseJsonText(text, probe) && probe.IsObject();
+        if (!r.summary.parsed || !isObject) {
             for (const auto& i : r.issues)
                 err << path << ": " << i.line() << "\n";
             return kExitFailure;
         }
         const VenueSummary& s = r.summary;
+        if (args.has("json")) {
+            rapidjson::StringBuffer buffer;
+            rapidjson::Writer<rapidjson::StringBuffer> w(buffer);
+            w.StartObject();
+            w.Key("floors");
+            w.StartArray();
+            for (const auto& f : s.floors) {
+                w.StartObject();
+                w.Key("id");
+                w.Int(f.id);
+                w.Key("name");
+                w.String(f.name.c_str());
+                w.Key("default");
+                w.Bool(f.isDefault);
+                w.Key("nodes");
+                w.Uint64(f.nodes);
+                w.Key("pois");
+                w.Uint64(f.pois);
+                w.Key("tile_levels");
+                w.Int(static_cast<int>(f.levels));
+                w.EndObject();
+            }
+            w.EndArray();
+            const std::pair<const char*, std::size_t> counts[] = {
+                {"nodes", s.nodes},       {"paths", s.paths},     {"pois", s.pois},
+                {"categories", s.categories}, {"areas", s.areas}, {"devices", s.devices},
+                {"markers", s.markers},   {"promotions", s.promotions}};
+            for (const auto& [key, n] : counts) {
+                w.Key(key);
+                w.Uint64(n);
+            }
+            w.Key("languages");
+            w.StartObject();
+            for (const auto& [code, id] : s.languages) {
+                w.Key(code.c_str());
+                w.Int(id);
+            }
+            w.EndObject();
+            w.Key("path_types_used");
+            w.StartObject();
+            for (const auto& [type, count] : s.pathTypesUsed) {
+                w.Key(std::to_string(type).c_str());
+                w.Uint64(count);
+            }
+            w.EndObject();
+            w.Key("errors");
+            w.Uint64(r.errors());
+            w.Key("warnings");
+            w.Uint64(r.warnings());
+            w.EndObject();
+            out << buffer.GetString() << "\n";
+            return kExitOk;
+        }
         out << "floors: " << s.floors.size() << "\n";
         for (const auto& f : s.floors)
             out << "  " << f.id << " " << f.name << (f.isDefault ? " (default)" : "") << ": " << f.nodes << " nodes, " << f.pois
@@ -132,6 +228,9 @@ private:
             rapidjson::Document doc;
             Velm::Data::parseJsonText(text, doc);
         }
+        // The library's diagnostic lines are for developers; VELM_VERBOSE=1 shows them.
+        const char* verbose = std::getenv("VELM_VERBOSE");
+        Velm::Platform::Log::setEchoToStderr(verbose && *verbose && std::string(verbose) != "0");
         // The loader remembers image versions in the host's store; give it an in-memory one.
         auto previous = Velm::Host::setHostServices(std::make_shared<Velm::Host::DesktopHost>());
         auto t1 = Clock::now();

@@ -10,6 +10,7 @@
 #include <rapidjson/error/en.h>
 
 #include "data/DataManager.h"
+#include "data/DynamicFloorData.h"
 #include "data/JsonText.h"
 #include "data/LocalizationManager.h"
 #include "data/ScheduleParser.h"
@@ -182,8 +183,20 @@ void applyAtTime(const Args& args) {
 }
 
 std::string floorName(int mapId) {
-    for (const auto& map : DataManager::getInstance()->maps)
-        if (map.getId() == mapId) return map.getName();
+    DataManager* store = DataManager::getInstance();
+    for (const auto& map : store->maps) {
+        if (map.getId() != mapId) continue;
+        // Several buildings have an "L7": say which one.
+        for (const Data::DynamicFloorData* building : store->dynamicFloorData) {
+            if (!building) continue;
+            for (const Data::DynamicFloor* floor : building->getFloorVector()) {
+                if (!floor || floor->getId() != mapId) continue;
+                const std::string name = LocalizationManager::getInstance()->getServerLocalizedString(building->getAreaName());
+                if (!name.empty()) return map.getName() + " (" + name + ")";
+            }
+        }
+        return map.getName();
+    }
     return "floor " + std::to_string(mapId);
 }
 

@@ -79,6 +79,25 @@ const std::vector<std::pair<std::string, std::array<std::string, 5>>>& interface
             {"KESTRA_JUNCTION_MESSAGE", {"Junction ahead", "前方分岔路口", "前方岔路口", "この先分岐点", "앞쪽 갈림길"}},
             {"KESTRA_NAV_DIRECTION_LEFT", {"Left", "左", "左", "左", "왼쪽"}},
             {"KESTRA_NAV_DIRECTION_RIGHT", {"Right", "右", "右", "右", "오른쪽"}},
+            // The `velm` tool's own lines.
+            {"VELM_CLI_ARRIVED", {"arrived at the destination", "已到達目的地", "已到达目的地", "目的地に到着", "목적지 도착"}},
+            {"VELM_CLI_ENTERED_LIFT", {"entered the lift", "已進入升降機", "已进入电梯", "エレベーターに乗車", "엘리베이터 탑승"}},
+            {"VELM_CLI_GUIDANCE_RESUMES", {"guidance resumes (10 s after passing the destination)",
+                                           "導航恢復（經過目的地 10 秒後）", "导航恢复（经过目的地 10 秒后）",
+                                           "案内を再開（目的地通過の10秒後）", "안내 재개 (목적지 통과 10초 후)"}},
+            {"VELM_CLI_NAVIGATION_STARTED", {"navigation started", "開始導航", "开始导航", "ナビゲーション開始", "길안내 시작"}},
+            {"VELM_CLI_NEXT_TRANSIT", {"next transit: %s", "下一段交通：%s", "下一段交通：%s", "次の乗り物：%s", "다음 이동수단: %s"}},
+            {"VELM_CLI_NO_TRANSIT", {"next transit: none on this stretch", "下一段交通：此段沒有", "下一段交通：此段没有",
+                                     "次の乗り物：この区間はなし", "다음 이동수단: 이 구간에는 없음"}},
+            {"VELM_CLI_PASSED", {"passed the destination", "已經過目的地", "已经过目的地", "目的地を通過", "목적지 통과"}},
+            {"VELM_CLI_PROMOTION_AT", {"promotion at %s", "%s 的推廣優惠", "%s 的促销优惠", "%s のキャンペーン", "%s 프로모션"}},
+            {"VELM_CLI_REROUTED", {"re-routed", "已重新規劃路線", "已重新规划路线", "ルートを再検索", "경로 재탐색"}},
+            {"VELM_CLI_REROUTE_FLOOR_CHANGE", {"(changed floor)", "（已轉換樓層）", "（已换楼层）", "（階を移動）", "(층 이동)"}},
+            {"VELM_CLI_REROUTE_OFF_ROUTE", {"(off the route)", "（偏離路線）", "（偏离路线）", "（ルートから外れた）", "(경로 이탈)"}},
+            {"VELM_CLI_REROUTE_TRANSIT_END", {"(after the transit)", "（乘搭完畢後）", "（乘坐完毕后）", "（乗り物を降りた後）",
+                                              "(이동수단 하차 후)"}},
+            {"VELM_CLI_SPOKEN", {"(spoken)", "（語音）", "（语音）", "（音声）", "(음성)"}},
+            {"VELM_CLI_TO_GO", {"%s to go", "尚餘 %s", "还剩 %s", "残り %s", "남은 %s"}},
         };
         std::sort(v.begin(), v.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
         return v;

@@ -504,6 +504,10 @@ public:
         std::vector<std::pair<int, std::string>> pathIds;
         pathIds.reserve(paths.size());
         adjacency_.reserve(nodeMap_.size());
+        // The search graph keeps one edge per ordered pair of nodes, and the
+        // path listed last gives its time: a second path with another time
+        // silently overrides the first.
+        std::map<std::pair<int, int>, std::pair<int, double>> firstPathOfPair;
         for (const auto& [o, w] : paths) {
             fields(*o, w, Keys::path);
             int id = intOr(*o, "id", 0), type = intOr(*o, "path_type_id", 0);
@@ -521,6 +525,17 @@ public:
             }
             if (ok && s == e)
                 warning(w, "path " + std::to_string(id) + " starts and ends at node " + std::to_string(s));
+            if (ok && o->HasMember("computed_duration") && (*o)["computed_duration"].IsNumber()) {
+                const double duration = (*o)["computed_duration"].GetDouble();
+                auto [it, fresh] = firstPathOfPair.emplace(std::make_pair(s, e), std::make_pair(id, duration));
+                if (!fresh && it->second.second != duration) {
+                    char text[64];
+                    std::snprintf(text, sizeof text, " (%g s against %g s)", duration, it->second.second);
+                    warning(w, "path " + std::to_string(id) + " runs from node " + std::to_string(s) + " to node " +
+                                   std::to_string(e) + " like path " + std::to_string(it->second.first) +
+                                   " with another duration" + text + "; routing uses the one listed last");
+                }
+            }
             if (o->HasMember("computed_duration") && (*o)["computed_duration"].IsNumber() && (*o)["computed_duration"].GetDouble() < 0)
                 error(w + ".computed_duration", "a negative walking time breaks the shortest-path search");
             if (o->HasMember("computed_disability_duration") && (*o)["computed_disability_duration"].IsNumber() &&

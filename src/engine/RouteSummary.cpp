@@ -1,0 +1,59 @@
+#include "engine/RouteSummary.h"
+
+#include "routing/BaseEdge.h"
+#include "routing/Edge.h"
+
+namespace Velm::Engine {
+
+namespace {
+
+bool isCheckpoint(int t) { return t == 9 || t == 13 || t == 14 || t == 15; }
+
+} // namespace
+
+RouteSummary summariseRoute(const CoreEngine::PathResult& route) {
+    RouteSummary s;
+    s.seconds = route.weight;
+    for (const Routing::PathNode& node : route.nodes) {
+        if (!node.current) continue;
+        s.nodes.push_back(node.current->getId());
+        if (!node.next) continue;
+        s.types.push_back(node.nextPathType);
+        const Routing::Edge* edge = node.getNextEdge();
+        const double seconds = edge ? edge->getWeight() : 0.0;
+        const double metres = edge ? edge->getDistance() : 0.0;
+        s.metres += metres;
+        const int kind = Routing::BaseEdge::isWalkable(node.nextPathType) ? 1 : node.nextPathType;
+        if (s.steps.empty() || s.steps.back().kind != kind) {
+            RouteStep step;
+            step.kind = kind;
+            step.startMapId = node.current->getMapId();
+            s.steps.push_back(step);
+        }
+        RouteStep& step = s.steps.back();
+        step.seconds += seconds;
+        step.metres += metres;
+        step.endMapId = node.next->getMapId();
+
+        const int floor = node.current->getMapId();
+        FloorStretch* stretch = nullptr;
+        for (FloorStretch& f : s.floors)
+            if (f.mapId == floor) stretch = &f;
+        if (!stretch) {
+            s.floors.push_back(FloorStretch{floor, 0.0, 0.0});
+            stretch = &s.floors.back();
+        }
+        stretch->seconds += seconds;
+        stretch->metres += metres;
+    }
+    for (const RouteStep& step : s.steps) {
+        if (isCheckpoint(step.kind)) {
+            s.checkpoints.push_back(step);
+        } else if (step.kind != 1) {
+            s.transits.push_back(step);
+        }
+    }
+    return s;
+}
+
+} // namespace Velm::Engine
