@@ -172,13 +172,18 @@ public:
             err << "velm: the navigation engine could not be created\n";
             return kExitFailure;
         }
-        auto scene = Viewer::PreviewMapScene::create();
+        auto makeMapScene = []() -> std::shared_ptr<Platform::Scene> {
+            auto scene = Viewer::PreviewMapScene::create();
+            if (scene) MapView::MapController::getInstance()->setMapScene(scene);
+            return scene;
+        };
+        auto scene = makeMapScene();
         if (!scene) {
             err << "velm: the venue has no floor to show\n";
             return kExitFailure;
         }
         stage.runWithScene(scene);
-        MapView::MapController::getInstance()->setMapScene(scene);
+        scene.reset();
 
         Viewer::ViewerApp::Settings settings;
         settings.venueName = session->path().substr(session->path().find_last_of('/') + 1);
@@ -188,8 +193,8 @@ public:
         settings.walkAtStart = args.has("walk");
         settings.speed = args.has("fast") ? 10.0 : 1.0;
         settings.host = &session->host();
+        settings.makeMapScene = makeMapScene;
         Viewer::ViewerApp app(settings);
-        app.setMapScene(scene);
         if (fromPoi && toPoi && !app.planTrip()) err << "velm: " << app.getStatus() << "\n";
         if (args.has("ar")) app.toggleAugmentedReality();
         window.onKey = [&app](Viewer::ViewerKey key) { app.handleKey(key); };

@@ -51,7 +51,12 @@ void ViewerApp::toggleAugmentedReality() {
     if (arScene_) {
         arScene_.reset();
         MapView::MapController::getInstance()->setARScene(nullptr);
-        if (mapScene_) stage.replaceScene(mapScene_);
+        if (settings_.makeMapScene) {
+            if (auto map = settings_.makeMapScene()) {
+                stage.replaceScene(map);
+                if (floorBeforeAR_ != 0) MapView::MapController::getInstance()->setCurrnetFloorById(floorBeforeAR_);
+            }
+        }
         status_ = "map view";
         return;
     }
@@ -69,6 +74,7 @@ void ViewerApp::toggleAugmentedReality() {
         status_ = "the AR view could not be made";
         return;
     }
+    floorBeforeAR_ = MapView::MapController::getInstance()->getCurrnetFloorId();
     arScene_ = scene;
     stage.replaceScene(scene);
     status_ = "AR view: the camera looks the way ahead";
