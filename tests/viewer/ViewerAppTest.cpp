@@ -15,6 +15,12 @@
 #include "host/desktop/DesktopHost.h"
 #include "mapview/MapController.h"
 #include "support/AsciiFloor.h"
+#include "ar/AugmentedRealitySceneV2.h"
+#include "platform/FileUtils.h"
+#include "platform/Scene.h"
+#include "platform/Stage.h"
+#include "platform/TaskQueue.h"
+#include <thread>
 
 namespace Velm::Viewer {
 namespace {
@@ -36,12 +42,16 @@ protected:
         previous = Host::setHostServices(host);
         LocalizationManager::getInstance()->setLanguage("en");
         MapView::MapController::getInstance()->reset();
+        ASSERT_NE(CoreEngine::getInstance(), nullptr);
+        CoreEngine::getInstance()->setMapMode(CoreEngine::MAP_MODE_FREE);
         // A 60 m corridor, one cell a metre, from POI 100 at A to POI 101 at B.
         AsciiFloor::Options o;
         o.cellSize = 10.0f;
         o.metresPerUnit = 0.1;
         o.secondsPerUnit = 0.1 / 1.3;
         Testing::VenueDoc doc(AsciiFloor(Testing::pad("A" + std::string(59, '-') + "B"), 1, o));
+        // Map up is 30 degrees east of north: the AR view must correct for it.
+        doc.mapDirection = 30.0;
         doc.pois = {Testing::poiJson(100, 1, 10, 10, {AsciiFloor::id('A')}),
                     Testing::poiJson(101, 1, 610, 10, {AsciiFloor::id('B')})};
         DataManager::getInstance()->parseJson(doc.json(), true);
@@ -100,6 +110,12 @@ TEST_F(ViewerAppTest, TappedPoisMakeTheTripAndTheWalkArrivesAtItsSpeed) {
     // Space again walks it again from the start.
     app.handleKey(ViewerKey::Walk);
     EXPECT_TRUE(app.isWalking());
+    // Paused, two taps make the trip back.
+    app.handleKey(ViewerKey::Walk);
+    app.onPOISelect(101);
+    app.onPOISelect(100);
+    EXPECT_EQ(app.getSettings().fromPoi, 101);
+    EXPECT_NE(panelText(app).find("walk)"), std::string::npos) << app.getStatus();
 }
 
 TEST_F(ViewerAppTest, TheLanguageKeyCyclesTheVenueLanguages) {
@@ -118,6 +134,54 @@ TEST_F(ViewerAppTest, TheLanguageKeyCyclesTheVenueLanguages) {
     EXPECT_EQ(app.getSettings().languageCode, "en");
     CoreEngine::setLangId(languages.at("en"));
     LocalizationManager::getInstance()->setLanguage("en");
+}
+
+// A: the AR view from the walker's place, the camera looking along the route
+// (east here, whatever the map's north); A again: a fresh map scene.
+TEST_F(ViewerAppTest, TheARKeyShowsTheCameraAlongTheRouteAndComesBackToAFreshMap) {
+    auto& stage = Platform::Stage::getInstance();
+    stage.end();
+    stage.setWindowSize(Platform::Size(360, 640));
+    stage.setContentScaleFactor(1.0f);
+    stage.setManualClock(true);
+    Platform::TaskQueue::engine().setEngineThread(std::this_thread::get_id());
+    Platform::FileUtils::getInstance().addSearchPath(std::string(VELM_SOURCE_DIR) + "/assets");
+    int mapScenesMade = 0;
+    ViewerApp::Settings settings;
+    settings.host = host.get();
+    settings.fromPoi = 100;
+    settings.toPoi = 101;
+    settings.makeMapScene = [&mapScenesMade]() -> std::shared_ptr<Platform::Scene> {
+        ++mapScenesMade;
+        return Platform::Scene::create();
+    };
+    auto first = settings.makeMapScene();
+    stage.runWithScene(first);
+    ViewerApp app(settings);
+    ASSERT_TRUE(app.planTrip()) << app.getStatus();
+    app.toggleWalk();
+    app.advance(3.0);
+
+    app.handleKey(ViewerKey::AugmentedReality);
+    ASSERT_TRUE(app.isShowingAugmentedReality());
+    app.holdPhone();
+    stage.step(1.0f / 30);
+    auto ar = std::dynamic_pointer_cast<AR::AugmentedRealitySceneV2>(stage.getRunningScene());
+    ASSERT_NE(ar, nullptr);
+    EXPECT_EQ(MapView::MapController::getInstance()->getARScene(), ar);
+    EXPECT_FALSE(ar->isCalibrating());
+    EXPECT_NEAR(ar->getCameraBearing(), 90.0f, 0.5f);
+    // The engine's guidance still reads the walker's compass: no wrong-way warning.
+    EXPECT_EQ(panelText(app).find("wrong"), std::string::npos) << panelText(app);
+
+    app.handleKey(ViewerKey::AugmentedReality);
+    stage.step(1.0f / 30);
+    EXPECT_FALSE(app.isShowingAugmentedReality());
+    EXPECT_EQ(MapView::MapController::getInstance()->getARScene(), nullptr);
+    EXPECT_EQ(mapScenesMade, 2);
+    EXPECT_NE(stage.getRunningScene(), first);
+    EXPECT_EQ(std::dynamic_pointer_cast<AR::AugmentedRealitySceneV2>(stage.getRunningScene()), nullptr);
+    stage.end();
 }
 
 } // namespace

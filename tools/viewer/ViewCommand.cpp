@@ -11,13 +11,14 @@
 
 #include "Command.h"
 #include "GuidancePanel.h"
-#include "PreviewMapScene.h"
 #include "VenueSession.h"
 #include "ViewerApp.h"
 #include "ViewerWindow.h"
+#include "app/LoadingScene.h"
 #include "data/DataManager.h"
 #include "engine/CoreEngine.h"
 #include "mapview/MapController.h"
+#include "mapview/MapScene.h"
 #include "platform/FileUtils.h"
 #include "platform/HttpClient.h"
 #include "platform/KeyValueStore.h"
@@ -172,13 +173,46 @@ public:
             err << "velm: the navigation engine could not be created\n";
             return kExitFailure;
         }
-        auto scene = Viewer::PreviewMapScene::create();
-        if (!scene) {
+        // As the host app does: the user is inside the venue (the dot shows) and
+        // the route the engine keeps is the one to draw.
+        engine->setInsideRegion(true);
+        engine->setShowCurrentPathResult(true);
+        // The app's own start: the loading scene, which hands over to the map scene
+        // at its first frame (the venue is loaded already).
+        auto loading = App::LoadingScene::create();
+        if (!loading) {
+            err << "velm: the loading scene could not be made\n";
+            return kExitFailure;
+        }
+        stage.runWithScene(loading);
+        stage.step(0.0f);
+        if (!MapView::MapController::getInstance()->getMapScene()) {
             err << "velm: the venue has no floor to show\n";
             return kExitFailure;
         }
-        stage.runWithScene(scene);
-        MapView::MapController::getInstance()->setMapScene(scene);
+        // At the venue's default zoom (1 where it names none) on the user, else on
+        // the floor's default spot: what an app shows when it opens the map.
+        auto focusMap = [data, engine] {
+            auto map = std::dynamic_pointer_cast<MapView::MapScene>(MapView::MapController::getInstance()->getMapScene());
+            if (!map) return;
+            const float zoom = data->defaultZoom > 0.0 ? static_cast<float>(data->defaultZoom) : 1.0f;
+            const auto here = engine->getCurrentLocation();
+            const Data::Map floor = map->getCurrentFloor();
+            if ((here.x != 0.0f || here.y != 0.0f) && here.floor == floor.getId()) {
+                map->jumpToPosition(Routing::Point(here.x, here.y, 0.0f), zoom);
+            } else {
+                map->jumpToPosition(Routing::Point(static_cast<float>(floor.getDefaultLocationX()),
+                                                   static_cast<float>(floor.getDefautlLocationY()), 0.0f),
+                                    zoom);
+            }
+        };
+        // The map scene registers itself with the map controller.
+        auto makeMapScene = [focusMap]() -> std::shared_ptr<Platform::Scene> {
+            auto map = MapView::MapScene::create();
+            if (map) focusMap();
+            return map;
+        };
+        focusMap();
 
         Viewer::ViewerApp::Settings settings;
         settings.venueName = session->path().substr(session->path().find_last_of('/') + 1);
@@ -188,9 +222,10 @@ public:
         settings.walkAtStart = args.has("walk");
         settings.speed = args.has("fast") ? 10.0 : 1.0;
         settings.host = &session->host();
+        settings.makeMapScene = makeMapScene;
         Viewer::ViewerApp app(settings);
-        app.setMapScene(scene);
         if (fromPoi && toPoi && !app.planTrip()) err << "velm: " << app.getStatus() << "\n";
+        focusMap();
         if (args.has("ar")) app.toggleAugmentedReality();
         window.onKey = [&app](Viewer::ViewerKey key) { app.handleKey(key); };
 

@@ -51,7 +51,12 @@ void ViewerApp::toggleAugmentedReality() {
     if (arScene_) {
         arScene_.reset();
         MapView::MapController::getInstance()->setARScene(nullptr);
-        if (mapScene_) stage.replaceScene(mapScene_);
+        if (settings_.makeMapScene) {
+            if (auto map = settings_.makeMapScene()) {
+                stage.replaceScene(map);
+                if (floorBeforeAR_ != 0) MapView::MapController::getInstance()->setCurrnetFloorById(floorBeforeAR_);
+            }
+        }
         status_ = "map view";
         return;
     }
@@ -69,6 +74,7 @@ void ViewerApp::toggleAugmentedReality() {
         status_ = "the AR view could not be made";
         return;
     }
+    floorBeforeAR_ = MapView::MapController::getInstance()->getCurrnetFloorId();
     arScene_ = scene;
     stage.replaceScene(scene);
     status_ = "AR view: the camera looks the way ahead";
@@ -116,15 +122,24 @@ bool ViewerApp::planTrip() {
     stepText_.clear();
     stepIcon_.clear();
     spokenText_.clear();
-    const std::vector<CoreEngine::PathResult> found = engine->searchPathFromPOIToPOI(settings_.fromPoi, settings_.toPoi, -1);
-    if (found.empty()) {
+    // The route is planned from the start as the walk will take it: the user is
+    // placed there first, as a fix would. (Planned POI to POI, it would depend on
+    // where an earlier walk left the user: the walkway they stand on is split.)
+    bool found = false;
+    {
+        Sim::WalkSimulator placer(*engine, "");
+        found = placer.startAtPoi(settings_.fromPoi, settings_.toPoi);
+    }
+    engine->setMapMode(CoreEngine::MAP_MODE_FREE);
+    const CoreEngine::PathResult route = engine->getPathResult();
+    if (!found || route.empty()) {
         status_ = "no route from " + poiName(settings_.fromPoi) + " to " + poiName(settings_.toPoi);
         Platform::Log::debug(kTag, "%s", status_.c_str());
         return false;
     }
     routeFound_ = true;
-    routeSeconds_ = found.front().weight;
-    timeRemaining_ = found.front().weight;
+    routeSeconds_ = route.weight;
+    timeRemaining_ = route.weight;
     distanceRemaining_ = 0.0f;
     status_ = "route planned: press Space to walk it";
     // Show the start's floor, where the route begins.
