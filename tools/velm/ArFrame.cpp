@@ -75,7 +75,7 @@ std::vector<OptionSpec> arFrameOptions() {
         {"flight", true, "show the flight card: number, gate, status code (BS, BN, FC) and departure time",
          "\"QV418,62,BS,20:44\""},
         {"size", true, "frame size in pixels (default 1080x1920)", "WxH"},
-        {"scale", true, "pixels per point (default 2, the scale the images are drawn for)", "S"},
+        {"density", true, "pixels per point (default 2, the density the images are drawn for)", "S"},
         {"assets", true, "the host application's images (default: the bundled assets)", "DIR"},
     };
 }
@@ -110,8 +110,8 @@ int renderArFrame(const Args& args, std::ostream& out, std::ostream& err) {
             height < 16 || width > 8192 || height > 8192)
             throw UsageError("--size expects WxH in pixels between 16 and 8192, such as 1080x1920");
     }
-    const double scale = args.getDouble("scale", 2.0);
-    if (!(scale >= 0.5 && scale <= 8.0)) throw UsageError("--scale expects pixels per point between 0.5 and 8");
+    const double scale = args.getDouble("density", 2.0);
+    if (!(scale >= 0.5 && scale <= 8.0)) throw UsageError("--density expects pixels per point between 0.5 and 8");
     if (!args.has("out")) throw UsageError("--out FILE.png is required");
     const std::string outPath = args.get("out");
 
