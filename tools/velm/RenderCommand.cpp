@@ -75,7 +75,7 @@ public:
                 {"position", true, "the user's position (venue pixels) and floor id", "X,Y,FLOOR"},
                 {"heading", true, "compass heading of the user, degrees", "D"},
                 {"mode", true, "map mode: free (default), follow or locate", "MODE"},
-                {"scale", true, "map scale (default: the venue's default zoom); with --ar pixels per point", "S"},
+                {"scale", true, "map scale (default: the venue's default zoom)", "S"},
                 {"rotation", true, "map rotation in free mode, degrees", "D"},
                 languageOption(),
                 sizeOption("720x1280; 1080x1920 with --ar"),

@@ -1,6 +1,7 @@
 #include "PreviewMapScene.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "data/DataManager.h"
 #include "engine/CoreEngine.h"
@@ -12,6 +13,11 @@ namespace Velm::Viewer {
 
 using Platform::Size;
 using Platform::Stage;
+
+namespace {
+// How far a finger may move and still tap, in points.
+constexpr float kTapDistance = 20.0f;
+} // namespace
 
 std::shared_ptr<PreviewMapScene> PreviewMapScene::create() {
     auto scene = std::make_shared<PreviewMapScene>();
@@ -25,6 +31,18 @@ bool PreviewMapScene::init() {
     addChild(Platform::ColorLayer::create(Platform::Color4B(0xEE, 0xF1, 0xF4, 0xFF)));
     gesture_ = MapView::GestureNode::createWithContentSize(Size(1, 1));
     addChild(gesture_, 1);
+    labels_ = MapView::ClusteringLayer::create();
+    addChild(labels_, 2);
+    gesture_->setClusteringLayer(labels_);
+    // A short tap that did not move the map is a tap on a label.
+    taps_ = Platform::EventListenerTouchAllAtOnce::create();
+    taps_->onTouchesEnded = [this](const Platform::TouchList& touches, Platform::Event*) {
+        if (touches.size() != 1 || gesture_->getActiveTouchCount() > 1) return;
+        const auto& t = touches.front();
+        const Vec2 moved = t->getLocationInView() - t->getStartLocationInView();
+        if (std::hypot(moved.x, moved.y) <= kTapDistance) labels_->onTouch(*t);
+    };
+    Stage::getInstance().getEventDispatcher().addEventListenerWithSceneGraphPriority(taps_, this);
     setCurrentFloor(data->maps.front(), false, true);
     scheduleUpdate();
     return true;
@@ -56,6 +74,9 @@ void PreviewMapScene::setCurrentFloor(const Data::Map& floor, bool, bool force) 
     }
     gesture_->getContainerNode()->addChild(floorNode_);
     gesture_->setCurrentFloorNode(floorNode_);
+    route_ = MapView::ResultPathNode::create();
+    floorNode_->addChild(route_);
+    labels_->setMapId(floor.getId(), true);
     dot_ = MapView::CurrentLocationNode::create();
     dot_->setScale(2.0f);
     dot_->setVisible(false);
@@ -94,9 +115,11 @@ Vec2 PreviewMapScene::getScreenCenter() const {
 }
 
 void PreviewMapScene::update(float) {
-    floorNode_->setMapScale(gesture_->getCoord().scale);
+    const MapView::MapCoord coord = gesture_->getCoord();
+    floorNode_->setMapScale(coord.scale);
     Engine::CoreEngine* engine = Engine::CoreEngine::getInstance();
     if (!engine) return;
+    route_->drawResultPath(engine->getPathResult(), floor_.getId(), coord.scale, coord.rotation);
     const auto location = engine->getCurrentLocation();
     const bool navigating = engine->getMapMode() == Engine::CoreEngine::MAP_MODE_NAVIGATION;
     // A walk that changes floor takes the map along.
@@ -105,6 +128,8 @@ void PreviewMapScene::update(float) {
     dot_->setVisible(shown);
     if (!shown) return;
     dot_->setPosition(toFloorNode(location.x, location.y));
+    dot_->setRealCompassDirection(engine->getCompassData());
+    dot_->setCompassDirection(engine->getCompassData());
     // While walking the camera keeps the user in view, unless a finger holds the map.
     if (navigating && !gesture_->isGesturing()) {
         MapView::MapCoord c = gesture_->getCoord();

@@ -1,6 +1,7 @@
 #pragma once
-// A plain map screen for the viewer: the current floor's tiles under the
-// library's gesture node, and the position dot where the engine puts the user.
+// A plain map screen for the viewer, made of the library's parts: the current
+// floor's tiles under the gesture node, the POI labels (a tap on one selects
+// it), the engine's route, and the position dot where the engine puts the user.
 // Registered with the map controller like any map scene, so floor changes and
 // the camera go through the controller.
 #include <memory>
@@ -8,6 +9,8 @@
 #include "data/Map.h"
 #include "mapview/GestureNode.h"
 #include "mapview/MapSceneInterface.h"
+#include "mapview/labels/ClusteringLayer.h"
+#include "mapview/route/ResultPathNode.h"
 #include "mapview/tiles/MultiLevelTileMap.h"
 #include "mapview/widgets/CurrentLocationNode.h"
 #include "platform/Scene.h"
@@ -26,8 +29,8 @@ public:
     void setCurrentFloorById(int mapId, bool animated) override;
     Data::Map getCurrentFloor() const override { return floor_; }
     int getCurrentFloorId() const override { return floor_.getId(); }
-    void setSelectedPOIId(int) override {}
-    void deselectAllPOI() override {}
+    void setSelectedPOIId(int poiId) override { labels_->addPinAtPOIById(poiId); }
+    void deselectAllPOI() override { labels_->clearAllPins(); }
     void jumpToPosition(const Routing::Point& position, const Routing::Point& screenPoint) override;
     MapView::MapCoord getMapCoord() const override { return gesture_->getCoord(); }
     void setMapCoord(const MapView::MapCoord& coord) override { gesture_->setCoord(coord, false, true); }
@@ -49,6 +52,9 @@ private:
     std::shared_ptr<MapView::GestureNode> gesture_;
     std::shared_ptr<MapView::MultiLevelTileMap> floorNode_;
     std::shared_ptr<MapView::CurrentLocationNode> dot_;
+    std::shared_ptr<MapView::ClusteringLayer> labels_;
+    std::shared_ptr<MapView::ResultPathNode> route_;
+    std::shared_ptr<Platform::EventListenerTouchAllAtOnce> taps_;
 };
 
 } // namespace Velm::Viewer

@@ -1,6 +1,8 @@
 // velm view: the venue's map in a desktop window, touched with the mouse, with
 // a trip between two POIs walked by the simulator and its guidance beside it.
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -73,7 +75,7 @@ public:
     std::vector<OptionSpec> options() const override {
         return {venueOption(),
                 {"tile-server", true, "fetch tiles and images from this server instead of the venue's", "URL"},
-                {"tiles", true, "serve tiles and images from this directory on loopback", "DIR"},
+                {"tiles", true, "serve tiles and images from this directory on loopback (the sample venue: the build's own)", "DIR"},
                 {"size", true, "the map's part of the window in points (default 960x640)", "WxH"},
                 languageOption(),
                 {"from-poi", true, "start of the trip", "ID"},
@@ -111,10 +113,25 @@ public:
         }
 
         std::unique_ptr<Testing::LoopbackHttpServer> server;
-        if (args.has("tiles")) {
-            server = std::make_unique<Testing::LoopbackHttpServer>(args.get("tiles"));
+        std::string served = args.get("tiles");
+        if (base.empty() && served.empty() && originOf(data->tileUrlPrefix) == Testing::LoopbackHttpServer::kSampleBase) {
+            // The bundled sample: the demo's server if one runs, else the tiles this build drew.
+            const char* running = std::getenv("VELM_SAMPLE_TILE_BASE");
+            if (running && *running) {
+                base = running;
+                if (base.back() != '/') base += '/';
+            } else if (std::filesystem::is_directory(std::string(VELM_VIEWER_SAMPLE_DIR) + "/tiles")) {
+                served = VELM_VIEWER_SAMPLE_DIR;
+            }
+        }
+        if (!served.empty()) {
+            if (!std::filesystem::is_directory(served)) {
+                err << "velm: " << served << " is not a directory of tiles and images\n";
+                return kExitFailure;
+            }
+            server = std::make_unique<Testing::LoopbackHttpServer>(served);
             if (!server->isRunning()) {
-                err << "velm: cannot serve " << args.get("tiles") << " on loopback\n";
+                err << "velm: cannot serve " << served << " on loopback\n";
                 return kExitFailure;
             }
             base = server->baseURL();
@@ -188,7 +205,7 @@ public:
             app.advance(dt);
             if (app.isShowingAugmentedReality()) app.holdPhone();
             stage.stepFrame();
-            window.present(stage.renderToImage(), Viewer::GuidancePanel::render(app.panelLines(), panelSize,
+            window.present(stage.renderToImage(), Viewer::GuidancePanel::render(app.panelLines(), Viewer::ViewerApp::keyLines(), panelSize,
                                                                                 window.getContentScale()));
             const auto spent = std::chrono::steady_clock::now() - start;
             if (spent < frameTime) std::this_thread::sleep_for(frameTime - spent);

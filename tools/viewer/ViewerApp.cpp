@@ -141,10 +141,13 @@ void ViewerApp::toggleWalk() {
         return;
     }
     if (!routeFound_ && !planTrip()) {
-        if (status_.empty()) status_ = "pick a start and a destination first (click two POIs)";
+        if (status_.empty()) status_ = "pick a start and a destination first (tap two POI labels)";
         return;
     }
     CoreEngine* engine = CoreEngine::getInstance();
+    // The old walker goes first: each one puts back the engine callback it found
+    // when it goes, and a newer one must not find (and later restore) a dead one.
+    walker_.reset();
     walker_ = std::make_unique<Sim::WalkSimulator>(*engine, settings_.languageCode);
     walker_->setSink([this](const Sim::WalkEvent& e) { onWalkEvent(e); });
     if (!walker_->startAtPoi(settings_.fromPoi, settings_.toPoi)) {
@@ -218,7 +221,7 @@ void ViewerApp::onPOISelect(int poiId) {
         settings_.fromPoi = poiId;
         settings_.toPoi = 0;
         routeFound_ = false;
-        status_ = "start: " + poiName(poiId) + "; now click the destination";
+        status_ = "start: " + poiName(poiId) + "; now tap the destination";
         return;
     }
     settings_.toPoi = poiId;
@@ -287,6 +290,17 @@ void ViewerApp::handleKey(ViewerKey key) {
     }
 }
 
+std::vector<PanelLine> ViewerApp::keyLines() {
+    using S = PanelLine::Style;
+    std::vector<PanelLine> lines;
+    lines.push_back({S::Heading, "Keys"});
+    for (const char* hint : {"drag: pan   right/Ctrl-drag: pinch, turn", "wheel: zoom   double click: zoom in",
+                             "tap POI labels: start, then destination", "Space: walk/pause   F: real/10x speed",
+                             "PgUp/PgDn: floor   M: mode   L: language", "A: AR view on/off   Esc: quit"})
+        lines.push_back({S::Hint, hint});
+    return lines;
+}
+
 std::string ViewerApp::summaryLine() const {
     std::string line = settings_.fromPoi && settings_.toPoi
                            ? poiName(settings_.fromPoi) + " to " + poiName(settings_.toPoi)
@@ -316,9 +330,9 @@ std::vector<PanelLine> ViewerApp::panelLines() const {
 
     lines.push_back({S::Heading, "Trip"});
     lines.push_back({S::Label, "FROM"});
-    lines.push_back({S::Text, settings_.fromPoi ? poiName(settings_.fromPoi) : "click a POI"});
+    lines.push_back({S::Text, settings_.fromPoi ? poiName(settings_.fromPoi) : "tap a POI label"});
     lines.push_back({S::Label, "TO"});
-    std::string to = settings_.toPoi ? poiName(settings_.toPoi) : (settings_.fromPoi ? "click a POI" : "-");
+    std::string to = settings_.toPoi ? poiName(settings_.toPoi) : (settings_.fromPoi ? "tap a POI label" : "-");
     if (routeFound_) to += "  (" + minutesAndSeconds(routeSeconds_) + " walk)";
     lines.push_back({S::Text, to});
     lines.push_back({S::Heading, "Guidance"});
@@ -335,11 +349,6 @@ std::vector<PanelLine> ViewerApp::panelLines() const {
                                   (settings_.speed > 1.0 ? "10x" : "real") + " speed"});
     if (!status_.empty()) lines.push_back({S::Hint, status_});
 
-    lines.push_back({S::Heading, "Keys"});
-    for (const char* hint : {"drag: pan   right/Ctrl-drag: pinch, turn", "wheel: zoom   double click: zoom in",
-                             "click POIs: start, then destination", "Space: walk/pause   F: real/10x speed",
-                             "PgUp/PgDn: floor   M: mode   L: language", "A: AR view on/off   Esc: quit"})
-        lines.push_back({S::Hint, hint});
     return lines;
 }
 

@@ -65,6 +65,8 @@ public:
     void onPOISelect(int poiId) override;
 
     std::vector<PanelLine> panelLines() const;
+    // The keys, at the panel's foot.
+    static std::vector<PanelLine> keyLines();
     // One line for the terminal when the window closes: the trip and how far the walk got.
     std::string summaryLine() const;
 
