@@ -22,6 +22,7 @@ namespace {
 
 bool isWalking(int t) { return BaseEdge::isWalkable(t); }
 bool isLift(int t) { return BaseEdge::isLift(t); }
+bool isCheckpoint(int t) { return BaseEdge::isCheckpoint(t); }
 
 glm::vec2 xy(const Routing::Vertex* v) { return glm::vec2(v->x, v->y); }
 CoreEngine::Point flat(const Routing::Vertex* v) { return CoreEngine::Point(v->x, v->y, 0.0f); }
@@ -156,19 +157,35 @@ void CoreEngine::rememberSkippedTransit(const Vertex* legFrom) {
 
 bool CoreEngine::onTransitAhead(float x, float y, float limit) const {
     const glm::vec2 p(x, y);
+    const bool checkpoint = isCheckpoint(transitType);
     bool inRun = false;
+    bool afterRun = false;
+    float nearestInRun = std::numeric_limits<float>::max();
+    float nearestAfter = std::numeric_limits<float>::max();
     for (const PathNode& node : pathResult.nodes) {
         if (!node.current || !node.next) break;
         if (!inRun) {
             inRun = node.nextPathType == transitType && node.current->x == transitStartPoint.x &&
                     node.current->y == transitStartPoint.y;
             if (!inRun) continue;
-        } else if (node.nextPathType != transitType) {
-            break;
+        } else if (!afterRun && node.nextPathType != transitType &&
+                   !(checkpoint && isCheckpoint(node.nextPathType))) {
+            // Checkpoints one after the other (security, then immigration) are one hall.
+            if (!checkpoint) break;
+            afterRun = true;
         }
-        if (distanceToLeg(p, xy(node.current), xy(node.next)) <= limit) return true;
+        const float d = distanceToLeg(p, xy(node.current), xy(node.next));
+        if (!afterRun) {
+            if (!checkpoint && d <= limit) return true;
+            nearestInRun = std::min(nearestInRun, d);
+            continue;
+        }
+        // The walk out of a hall can run alongside it: a fix nearer that walk
+        // than the hall is a user who came out.
+        if (!isWalking(node.nextPathType) || node.current->mapId != node.next->mapId) break;
+        nearestAfter = std::min(nearestAfter, d);
     }
-    return false;
+    return checkpoint && nearestInRun <= limit && nearestInRun < nearestAfter;
 }
 
 bool CoreEngine::onLegTheSnapCannotFollow(float x, float y, int floor, float limit) const {

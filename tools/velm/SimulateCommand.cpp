@@ -48,6 +48,7 @@ struct NoiseFigures {
     std::vector<double> reroutedAfter; // ... before the off-route re-route
     int turnBacksUnwarned = 0;
     int turnBacksNotRerouted = 0;
+    std::vector<std::string> faults;
 };
 
 double median(std::vector<double> v) {
@@ -98,6 +99,8 @@ struct WalkOutcome {
     bool turnedBack = false;
     double warnedAfter = -1.0;
     double reroutedAfter = -1.0;
+    // One line per false warning and off-route re-route, for --faults.
+    std::vector<std::string> faults;
 };
 
 WalkOutcome walkPair(int from, int to, const WalkOptions& options, bool stepFree, const std::string& language,
@@ -120,6 +123,14 @@ WalkOutcome walkPair(int from, int to, const WalkOptions& options, bool stepFree
     int lastFloor = 0;
     bool back = false;
     double backStart = 0.0;
+    const auto fault = [&](const char* what, const WalkEvent& e) {
+        const Sim::SimulatedFix& fix = walker.lastFix();
+        char text[200];
+        std::snprintf(text, sizeof text, "%d -> %d  %s at %.0f s, %.1f m walked, floor %d (%.1f, %.1f), %.0f m to go",
+                      from, to, what, e.time, outcome.metres, fix.location.floor, fix.trueX, fix.trueY,
+                      e.distanceRemaining / scale);
+        outcome.faults.push_back(text);
+    };
     // Distances are measured on the walker's true positions, fix by fix.
     walker.setSink([&](const WalkEvent& e) {
         const Sim::SimulatedFix& fix = walker.lastFix();
@@ -145,6 +156,7 @@ WalkOutcome walkPair(int from, int to, const WalkOptions& options, bool stepFree
                     if (outcome.warnedAfter < 0.0) outcome.warnedAfter = outcome.metres - backStart;
                 } else {
                     ++outcome.wrongWay;
+                    fault("wrong way", e);
                 }
             }
             lastText = e.text;
@@ -154,6 +166,7 @@ WalkOutcome walkPair(int from, int to, const WalkOptions& options, bool stepFree
                 if (outcome.reroutedAfter < 0.0) outcome.reroutedAfter = outcome.metres - backStart;
             } else if (e.cause == "off_route") {
                 ++outcome.offRoute;
+                fault("off-route re-route", e);
             } else {
                 ++outcome.forced;
             }
@@ -187,10 +200,14 @@ public:
     std::string summary() const override {
         return "Walk many seeded POI pairs at several noise levels and measure the guidance.";
     }
-    std::string usage() const override { return "--venue FILE [--pairs N] [--noise LIST] [--seed S] [--json]"; }
+    std::string usage() const override {
+        return "--venue FILE [--pairs N | --all-pairs] [--noise LIST] [--seed S] [--faults] [--json]";
+    }
     std::vector<OptionSpec> options() const override {
         return {venueOption(),
                 {"pairs", true, "POI pairs walked per noise level (default 50)", "N"},
+                {"all-pairs", false, "walk every ordered pair of POIs on the walking network", ""},
+                {"faults", false, "also list each false wrong-way warning and off-route re-route", ""},
                 {"noise", true, "comma-separated position noise levels (default 0,1,2,3)", "METRES"},
                 {"seed", true, "seed of the pair choice and the noise (default 1)", "S"},
                 {"step-free", false, "route without stairs and escalators", ""},
@@ -206,6 +223,7 @@ public:
         const uint64_t seed = args.getUnsigned("seed", 1);
         const bool stepFree = args.has("step-free");
         const bool json = args.has("json");
+        const bool listFaults = args.has("faults");
 
         auto session = VenueSession::open(args, err);
         if (!session) return kExitFailure;
@@ -234,7 +252,14 @@ public:
         std::vector<NoiseFigures> table;
         std::mt19937_64 pick(seed);
         std::vector<std::pair<int, int>> chosen;
-        for (long long i = 0; i < pairs; ++i) {
+        const bool allPairs = args.has("all-pairs");
+        if (allPairs) {
+            if (args.has("pairs")) throw UsageError("--pairs and --all-pairs exclude each other");
+            for (int a : candidates)
+                for (int b : candidates)
+                    if (a != b) chosen.emplace_back(a, b);
+        }
+        for (long long i = 0; !allPairs && i < pairs; ++i) {
             const int a = candidates[pick() % candidates.size()];
             int b = a;
             while (b == a) b = candidates[pick() % candidates.size()];
@@ -256,6 +281,7 @@ public:
                 f.falseWrongWay += walk.wrongWay;
                 f.offRoute += walk.offRoute;
                 f.forced += walk.forced;
+                f.faults.insert(f.faults.end(), walk.faults.begin(), walk.faults.end());
                 if (walk.arrived) f.arrivalError.push_back(walk.arrivalError);
 
                 WalkOptions turn = options;
@@ -284,7 +310,7 @@ public:
             w.SetMaxDecimalPlaces(3);
             w.StartObject();
             w.Key("pairs");
-            w.Int64(pairs);
+            w.Uint64(chosen.size());
             w.Key("seed");
             w.Uint64(seed);
             w.Key("levels");
@@ -327,6 +353,12 @@ public:
                 number("turn_back_rerouted_max_m", maximum(f.reroutedAfter));
                 w.Key("turn_backs_not_rerouted");
                 w.Int(f.turnBacksNotRerouted);
+                if (listFaults) {
+                    w.Key("faults");
+                    w.StartArray();
+                    for (const std::string& line : f.faults) w.String(line.c_str());
+                    w.EndArray();
+                }
                 w.EndObject();
             }
             w.EndArray();
@@ -335,7 +367,7 @@ public:
             return kExitOk;
         }
 
-        out << pairs << " POI pairs per noise level, seed " << seed << (stepFree ? ", step-free" : "") << "\n";
+        out << chosen.size() << " POI pairs per noise level" << (allPairs ? " (all)" : ", seed " + std::to_string(seed)) << (stepFree ? ", step-free" : "") << "\n";
         out << "(per km walked; turn-back walkers go " << kTurnBackAfter << " m, then " << kTurnBackLength
             << " m back: metres back before the warning and the re-route of any cause, median / max)\n\n";
         char line[512];
@@ -359,6 +391,11 @@ public:
                           figure(f.forced / km, 2).c_str(), arrival.c_str(), warned.c_str(), within.c_str(),
                           rerouted.c_str());
             out << line;
+        }
+        for (const NoiseFigures& f : table) {
+            if (!listFaults || f.faults.empty()) continue;
+            out << "\nat " << figure(f.noise, 1) << " m noise:\n";
+            for (const std::string& line : f.faults) out << "  " << line << "\n";
         }
         return kExitOk;
     }
