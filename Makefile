@@ -11,7 +11,7 @@ DEBS := build-essential cmake ninja-build pkg-config clang libclang-rt-dev \
         rapidjson-dev libgtest-dev libgmock-dev libbenchmark-dev libglm-dev libsqlite3-dev \
         libcairo2-dev libpango1.0-dev libcurl4-openssl-dev libpng-dev libjpeg-dev zlib1g-dev \
         libcpp-httplib-dev libssl-dev libboost-dev libigraph-dev fontconfig fonts-liberation fonts-dejavu-core fonts-wqy-zenhei \
-        python3 python3-networkx ca-certificates openjdk-17-jdk-headless
+        python3 python3-networkx ca-certificates openjdk-17-jdk-headless libsdl2-dev xvfb xauth x11-utils
 
 .PHONY: all deps build demo test test-release test-asan test-tsan fuzz-seeds fuzz bench clean
 

@@ -2,6 +2,10 @@
 // generated venues of about 1k, 10k and 100k nodes: the indexed lookups
 // against the reference scans (every walkway, every area polygon, POIs by list),
 // measured in the same run. Prints microseconds per fix and the ratios.
+// BM_FixCost times every fix of walks to another floor with detours that make
+// the engine re-route: median, p90, p99 and max per fix.
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <benchmark/benchmark.h>
 
@@ -192,6 +196,94 @@ void BM_LocationUpdate(benchmark::State& state, const std::string& scale, bool i
     state.SetItemsProcessed(fixes);
 }
 
+// From the first POI with nodes to the farthest POI on another floor.
+Walk chooseFloorChangingWalk() {
+    const auto& pois = DataManager::getInstance()->pois;
+    Walk w;
+    const Velm::Data::POI* start = nullptr;
+    for (const auto& p : pois)
+        if (!p.getNodeIds().empty()) {
+            start = &p;
+            break;
+        }
+    if (!start) return w;
+    w.fromPoi = start->getId();
+    double best = -1.0;
+    for (const auto& p : pois) {
+        if (p.getNodeIds().empty() || p.getMapId() == start->getMapId()) continue;
+        const double dx = p.getX() - start->getX(), dy = p.getY() - start->getY();
+        const double d = dx * dx + dy * dy;
+        if (d > best) {
+            best = d;
+            w.toPoi = p.getId();
+        }
+    }
+    return w;
+}
+
+double quantile(std::vector<double> v, double q) {
+    if (v.empty()) return 0.0;
+    std::sort(v.begin(), v.end());
+    const size_t i = static_cast<size_t>(q * static_cast<double>(v.size() - 1) + 0.5);
+    return v[std::min(i, v.size() - 1)];
+}
+
+// Every fix of walks to another floor, timed one by one, with detours: every
+// 60 fixes, eight fixes stray 30 m to the side, which makes the engine re-route
+// (and re-route again when the walker comes back). Reported as median, p90,
+// p99 and max per fix, with the re-routes and floor changes the walks made.
+void BM_FixCost(benchmark::State& state, const std::string& scale) {
+    const std::string text = venueText(scale);
+    if (text.empty()) {
+        state.SkipWithError("no venue");
+        return;
+    }
+    loadScale(scale);
+    NavigationRun run(true, 0.0);
+    run.walk = chooseFloorChangingWalk();
+    run.restart();
+    if (!run.ok()) {
+        state.SkipWithError("no route to another floor");
+        return;
+    }
+    const double metres = DataManager::getInstance()->mapScale > 0 ? DataManager::getInstance()->mapScale : 1.0;
+    std::vector<double> us, rerouteUs;
+    size_t reroutes = 0, floorChanges = 0;
+    for (auto _ : state) {
+        run.restart();
+        const size_t eventsBefore = run.walker.events().size();
+        int lastFloor = run.fixes.empty() ? 0 : run.fixes[0].location.floor;
+        for (size_t i = 0; i < run.fixes.size(); ++i) {
+            SimulatedFix f = run.fixes[i];
+            f.time += run.base;
+            if (i % 60 >= 20 && i % 60 < 28) f.location.x += static_cast<float>(30.0 * metres);
+            floorChanges += f.location.floor != lastFloor;
+            lastFloor = f.location.floor;
+            const size_t before = run.walker.events().size();
+            const auto t0 = std::chrono::steady_clock::now();
+            run.walker.feed(f);
+            const double t = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
+            us.push_back(t);
+            for (size_t e = before; e < run.walker.events().size(); ++e)
+                if (run.walker.events()[e].kind == "reroute") {
+                    rerouteUs.push_back(t);
+                    break;
+                }
+        }
+        for (size_t e = eventsBefore; e < run.walker.events().size(); ++e)
+            reroutes += run.walker.events()[e].kind == "reroute";
+    }
+    state.counters["fixes"] = static_cast<double>(us.size());
+    state.counters["median_us"] = quantile(us, 0.5);
+    state.counters["p90_us"] = quantile(us, 0.9);
+    state.counters["p99_us"] = quantile(us, 0.99);
+    state.counters["max_us"] = quantile(us, 1.0);
+    state.counters["reroutes"] = static_cast<double>(reroutes);
+    state.counters["reroute_fix_median_us"] = quantile(rerouteUs, 0.5);
+    state.counters["reroute_fix_max_us"] = quantile(rerouteUs, 1.0);
+    state.counters["floor_changes"] = static_cast<double>(floorChanges);
+}
+
 // Keeps each run's time per fix to print the comparison at the end.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
@@ -254,6 +346,10 @@ int main(int argc, char** argv) {
                     ->Repetitions(3);
             }
         }
+        benchmark::RegisterBenchmark((std::string("BM_FixCost/") + scale).c_str(),
+                                     [scale](benchmark::State& s) { BM_FixCost(s, scale); })
+            ->Unit(benchmark::kMicrosecond)
+            ->Iterations(3);
     }
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;

@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
+#include <sys/resource.h>
 
 #include <chrono>
 #include <cstdio>
@@ -139,6 +140,12 @@ const std::string& venueText() {
 
 size_t heapInUse() { return mallinfo2().uordblks; }
 
+long minorFaults() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_minflt;
+}
+
 void prepare() {
     static bool done = [] {
         Velm::Platform::Log::setEchoToStderr(false);
@@ -169,13 +176,18 @@ void BM_ParseJson(benchmark::State& state) {
     prepare();
     const std::string& text = venueText();
     double loaderSeconds = 0, domSeconds = 0;
+    long loaderFaults = 0, domFaults = 0;
     size_t bytes = 0, nodes = 1;
     for (auto _ : state) {
         state.PauseTiming();
         auto host = std::make_shared<Velm::Host::DesktopHost>();  // empty host cache: a first load
         auto previous = Velm::Host::setHostServices(host);
         auto store = std::make_unique<Velm::DataManager>();
+        // Both sides start from a trimmed heap, so each faults in the pages
+        // it fills (the page faults of both are reported).
+        malloc_trim(0);
         size_t before = heapInUse();
+        long faults = minorFaults();
         auto start = std::chrono::steady_clock::now();
         state.ResumeTiming();
 
@@ -183,24 +195,32 @@ void BM_ParseJson(benchmark::State& state) {
 
         state.PauseTiming();
         loaderSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        loaderFaults += minorFaults() - faults;
         bytes = heapInUse() - before;
         nodes = store->nodes.size() ? store->nodes.size() : 1;
         store.reset();
         Velm::Host::setHostServices(previous);
-        // The floor, measured in the same iteration on the same text.
+        // The floor, measured in the same iteration on the same text; its
+        // document is freed outside the timing, as the loader keeps its own.
+        malloc_trim(0);
+        faults = minorFaults();
         auto domStart = std::chrono::steady_clock::now();
         {
             rapidjson::Document doc;
             doc.Parse(text.data(), text.size());
             benchmark::DoNotOptimize(doc.IsObject());
+            domSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - domStart).count();
+            domFaults += minorFaults() - faults;
         }
-        domSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - domStart).count();
         state.ResumeTiming();
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
     state.counters["nodes"] = static_cast<double>(nodes);
     state.counters["bytes_per_node"] = static_cast<double>(bytes) / nodes;
     state.counters["ratio_to_dom"] = domSeconds > 0 ? loaderSeconds / domSeconds : 0;
+    const double n = static_cast<double>(state.iterations() ? state.iterations() : 1);
+    state.counters["loader_page_faults"] = static_cast<double>(loaderFaults) / n;
+    state.counters["dom_page_faults"] = static_cast<double>(domFaults) / n;
 }
 
 // A reload into a store that already holds the venue and its graph.

@@ -119,6 +119,8 @@ void ARFlightDetailsBox::drawContent(const std::string& flightNumber, const std:
     if (statusFitsBesideGate(gateWidth, statusLabel->getContentSize().width, getContentSize().width)) {
         gateLabel->setPosition(Vec2(155, H - 41));
         statusLabel->setPosition(Vec2(gateWidth + 167, H - 41));
+        // A box left by an earlier long gate would keep a short status wrapped.
+        statusLabel->setDimensions(0, 0);
     } else {
         // No room beside the gate: the status wraps inside a fixed box.
         statusLabel->setPosition(Vec2(gateWidth + 167, H - 41));

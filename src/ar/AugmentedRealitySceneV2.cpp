@@ -54,6 +54,14 @@ std::shared_ptr<Label> centredLabel(const std::string& text, float size) {
                                        Platform::TextVAlignment::CENTER);
 }
 
+// Distances sit on a white frame: drawn in the signs' blue.
+std::shared_ptr<Label> distanceLabel(const std::string& text) {
+    auto label = centredLabel(text, 12);
+    label->setAnchorPoint(Vec2(0.5f, 0.5f));
+    label->setTextColor(Platform::Color4B(23, 92, 191, 255));
+    return label;
+}
+
 } // namespace
 
 std::shared_ptr<AugmentedRealitySceneV2> AugmentedRealitySceneV2::create(Engine::CoreEngine* engine,
@@ -119,7 +127,7 @@ bool AugmentedRealitySceneV2::init(Engine::CoreEngine* engine, Positioning::Bear
         checkpointNameLabel->setPosition(Vec2(sign.width / 2, sign.height / 2));
         checkpointSign->addChild(checkpointNameLabel, 2);
     }
-    checkpointDistanceLabel = centredLabel("9999m", 12);
+    checkpointDistanceLabel = distanceLabel("9999m");
     checkpointDistanceLabel->setPosition(Vec2(sign.width - 25, checkpointNameLabel->getPositionY()));
     checkpointSign->addChild(checkpointDistanceLabel, 2);
     checkpointDistanceFrame = Sprite::create(kDistanceFrame);
@@ -291,7 +299,7 @@ float AugmentedRealitySceneV2::buildSign(const SignParts& parts, const std::stri
     (*parts.distanceFrame)->setPosition(Vec2(pieces * cw + L - 18, half));
     sign.addChild(*parts.distanceFrame, 1);
     if (!*parts.distanceLabel) {
-        *parts.distanceLabel = centredLabel("", 12);
+        *parts.distanceLabel = distanceLabel("");
         sign.addChild(*parts.distanceLabel, 2);
     }
     setDistanceText(**parts.distanceLabel, distanceText);

@@ -145,7 +145,10 @@ Data::VenueLoadResult DataManager::loadVenueText(const std::string& text, bool q
 }
 
 
-void DataManager::loadRecords(const Value& root) { VenueDocumentReader(*this).loadRecords(root); }
+void DataManager::loadRecords(const Value& root) {
+    notePathsChanged();
+    VenueDocumentReader(*this).loadRecords(root);
+}
 
 Data::LocalizedText DataManager::parseLocalizedMap(const Value& value) {
     return VenueDocumentReader(*this).parseLocalizedMap(value);
@@ -342,8 +345,14 @@ void DataManager::updatePathTime(const std::string& queueKey, float time, bool r
             path.setDurationTime(seconds);
             path.apiDuration = apiDuration;
         }
+        notePathsChanged();
     }
     if (rebuildGraph) buildGraph();
+}
+
+void DataManager::notePathsChanged() {
+    static std::atomic<uint64_t> counter{0};
+    pathsVersion_ = ++counter;
 }
 
 const Data::POI* DataManager::findPoiById(int id) const {

@@ -3,6 +3,7 @@
 // loader fills, the parsed document, the routing graph, the refresh listeners,
 // and the host key/value cache in which image and tile versions are remembered.
 #include <atomic>
+#include <cstdint>
 #include <map>
 #include <mutex>
 #include <string>
@@ -88,6 +89,12 @@ public:
     Data::Promotion* findPromotionByDeviceID(int major);
 
     VertexMap* getVertexMap() const { return vertexMap; }
+    // Changes whenever the paths or their types may have changed (every load,
+    // every live-time update), unique across stores; structures derived from
+    // the paths are kept while it stays the same. Code that edits `paths` in
+    // place calls notePathsChanged().
+    uint64_t pathsVersion() const { return pathsVersion_; }
+    void notePathsChanged();
     bool isDataReady() const { return dataReady; }
 
     // Serialises loads and live-time updates with readers on the engine thread.
@@ -144,6 +151,7 @@ private:
     std::string cachedValue(const std::string& key, const std::string& current);
 
     std::recursive_mutex storeMutex;
+    uint64_t pathsVersion_ = 0;
 };
 
 } // namespace Velm

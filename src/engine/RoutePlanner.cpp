@@ -1,13 +1,18 @@
 #include "engine/RoutePlanner.h"
 
 #include <algorithm>
+#include <limits>
+#include <memory>
+#include <optional>
 
 #include "data/DataManager.h"
 #include "data/ScheduleParser.h"
 #include "platform/Log.h"
 #include "routing/Utilities.h"
 #include "routing/VertexMap.h"
+#include "routing/ksp/DijkstraShortestPathAlg.h"
 #include "routing/ksp/Graph.h"
+#include "routing/ksp/VenueSearchGraph.h"
 #include "routing/ksp/YenTopKShortestPathsAlg.h"
 
 namespace Velm::Engine {
@@ -17,18 +22,41 @@ using Routing::PathNode;
 using Routing::PathResult;
 using Routing::Vertex;
 
-std::vector<PathResult> RoutePlanner::search(Graph& graph, int fromId, int toId, int maxResults) const {
+std::vector<PathResult> RoutePlanner::search(Graph& graph, int fromId, int toId, int maxResults,
+                                             const double* toTarget, double limit) const {
     std::vector<PathResult> results;
     Routing::VertexMap* vm = store.vertexMap;
     if (!vm) return results;
 
     BaseVertex* source = graph.get_vertex(fromId);
     BaseVertex* target = graph.get_vertex(toId);
-    YenTopKShortestPathsAlg yen(graph, source, target);
+    // One route is the first search's own: it runs on the request graph
+    // itself, without the copy Yen's algorithm keeps for its removals.
+    std::optional<YenTopKShortestPathsAlg> yen;
+    std::unique_ptr<BasePath> single;
+    if (maxResults == 1) {
+        DijkstraShortestPathAlg dijkstra(&graph);
+        if (toTarget) dijkstra.setPruning(toTarget, limit);
+        if (source && target) single.reset(dijkstra.get_shortest_path(source, target));
+        if (single && single->length() <= 1) single.reset(); // no route, or source and target are one vertex
+    } else if (toTarget) {
+        yen.emplace(graph, source, target, toTarget, limit);
+    } else {
+        yen.emplace(graph, source, target);
+    }
+    bool singleTaken = false;
+    auto hasNext = [&] { return yen ? yen->has_next() : single && !singleTaken; };
+    auto takeNext = [&]() -> BasePath* {
+        if (yen) return yen->next();
+        singleTaken = true;
+        return single.get();
+    };
 
     int counter = 1;
-    while (yen.has_next() && counter - 1 < maxResults) {
-        BasePath* found = yen.next();
+    // The count first: asking for a next route prepares its deviations, work
+    // wasted once enough routes are out.
+    while (counter - 1 < maxResults && hasNext()) {
+        BasePath* found = takeNext();
         ++counter;
         if (!found) continue;
 
@@ -118,8 +146,31 @@ std::vector<PathResult> RoutePlanner::plan(RouteRequest& request, const Vertex& 
     if (request.maxResults == -1) request.maxResults = store.numSearchPaths;
     if (request.fromId == -1) request.fromId = here.getId();
 
-    Graph graph(store.paths, leaveOut, legs, false);
-    return search(graph, request.fromId, request.toId, request.maxResults);
+    // The venue's structure is shared; this request adds only its differences.
+    // A one-route request (what a re-route asks) keeps the destination's tree:
+    // the next one to the same destination searches only along it.
+    VenueSearchGraph::Request differences{leaveOut};
+    differences.split = splitWalkway;
+    differences.splitA = a;
+    differences.splitB = b;
+    differences.legs = &legs;
+    differences.wantTree = request.maxResults == 1;
+    differences.treeTargetId = request.toId;
+    std::shared_ptr<const VenueSearchGraph::DestinationTree> tree;
+    Graph graph = VenueSearchGraph::shared().requestGraph(store.paths, store.pathsVersion(), differences, &tree);
+    const double* toTarget = nullptr;
+    double limit = 0.0;
+    if (tree) {
+        const BaseVertex* source = graph.find_vertex(request.fromId);
+        const double bound = source ? VenueSearchGraph::routeBound(graph, source->index(), *tree)
+                                    : std::numeric_limits<double>::infinity();
+        if (bound < Graph::DISCONNECT) {
+            toTarget = tree->toTarget.data();
+            // Slack for rounding: the tree's sums run the other way.
+            limit = bound + 1e-9 * std::max(1.0, bound);
+        }
+    }
+    return search(graph, request.fromId, request.toId, request.maxResults, toTarget, limit);
 }
 
 } // namespace Velm::Engine

@@ -1,8 +1,10 @@
 #pragma once
-// Plans routes over the store's walking network: builds a request's search
-// graph (the venue's paths less those the request leaves out, plus the legs
-// from the user's position), runs the k-shortest search and maps each found
-// path onto the network as a PathResult. It keeps no state between requests.
+// Plans routes over the store's walking network: takes a request's search
+// graph (the venue's shared search structure less the paths the request
+// leaves out, plus the legs from the user's position), runs the k-shortest
+// search and maps each found path onto the network as a PathResult. What is
+// kept between requests (the structure, the last destination's tree) lives in
+// the routing layer's VenueSearchGraph and follows the store's paths version.
 #include <vector>
 
 #include "engine/RouteRequest.h"
@@ -23,8 +25,11 @@ public:
 
     // k shortest routes over graph from fromId to toId, mapped onto the network.
     // Routes that name a vertex the network lacks, or that pass customs and then
-    // departure immigration, are dropped.
-    std::vector<Routing::PathResult> search(Graph& graph, int fromId, int toId, int maxResults) const;
+    // departure immigration, are dropped. toTarget and limit, when given, are
+    // what is known of the target (see YenTopKShortestPathsAlg); the results
+    // are the same without them.
+    std::vector<Routing::PathResult> search(Graph& graph, int fromId, int toId, int maxResults,
+                                            const double* toTarget = nullptr, double limit = 0.0) const;
 
     // The request from `here` (already spliced into the network). The caller
     // holds the store's lock. Resolves fromId -1 and maxResults -1 in request.

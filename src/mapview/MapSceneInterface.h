@@ -39,6 +39,8 @@ public:
     virtual bool isShowingOutLineMap() const = 0;
     virtual void setDefaultFloorForBuilding(int floorValue) = 0;
     virtual void setDefaultFloorForBuildingWithLocation(int x, int y, int floorValue, bool locationIsScreenCentre) = 0;
+    // Re-creates the scene's map camera; the marker layer asks for it each layout.
+    virtual void resetCamera() {}
 };
 
 } // namespace Velm::MapView

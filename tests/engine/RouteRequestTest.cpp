@@ -120,6 +120,36 @@ TEST_F(RouteRequestTest, AnAreaKeyThatLeavesNoRouteDoesNotTakeTheRouteAway) {
     }
 }
 
+// The search structure is kept between requests: a live queue time and a
+// reload each change what the next request (a one-route one, as a re-route,
+// reusing what the last learned) finds.
+TEST_F(RouteRequestTest, RequestsFollowQueueTimesAndReloads) {
+    // A-B is quick through a queue (type 9); the corridor A-C-D-B is the long way round.
+    AsciiFloor floor(pad("A-----B\n"
+                         "|     |\n"
+                         "C-----D\n"),
+                     1, kTenMetreCells);
+    VenueDoc doc(floor);
+    doc.extraPaths = {
+        R"({"id":90,"path_type_id":9,"start_node_id":)" + std::to_string(id('A')) + R"(,"end_node_id":)" +
+            std::to_string(id('B')) +
+            R"(,"computed_distance":1,"computed_duration":1,"computed_disability_distance":1,)"
+            R"("computed_disability_duration":1,"queue_key":"T1DEP@North"})"};
+    load(doc);
+    auto viaQueue = [&] {
+        const auto r = engine->searchPath(id('A'), id('B'), 1, true, "");
+        return !r.empty() && r[0].isIntersectPathType(9);
+    };
+    EXPECT_TRUE(viaQueue());
+    EXPECT_TRUE(viaQueue()) << "the same destination again";
+    DataManager::getInstance()->updatePathTime("T1DEP@North", 500.0f, false, true);
+    EXPECT_FALSE(viaQueue()) << "a long queue now";
+    DataManager::getInstance()->updatePathTime("T1DEP@North", 1.0f, false, true);
+    EXPECT_TRUE(viaQueue()) << "the queue is short again";
+    load(doc);
+    EXPECT_TRUE(viaQueue()) << "after a reload";
+}
+
 TEST_F(RouteRequestTest, APoiWithTwoNodesYieldsAtMostKOfTheBestRoutes) {
     AsciiFloor floor(pad("A--B--C--D\n"
         "|        |\n"

@@ -27,9 +27,13 @@ protected:
         return v && *v ? v : fallback;
     }
 
-    void SetUp() override {
+    // A phone's shape unless a test's constructor asks for another window.
+    SampleFloorFixture() {
         windowSize = Platform::Size(270, 480);
         contentScale = 2.0f;
+    }
+
+    void SetUp() override {
         TileLoadingFixture::SetUp();
         const std::string served = envOr("VELM_BINARY_DIR", VELM_BINARY_DIR) + "/data/sample";
         ASSERT_TRUE(std::filesystem::is_directory(served + "/tiles")) << "the build draws the sample tiles into " << served;

@@ -370,8 +370,9 @@ std::vector<Asset> assets() {
                  }});
 
     // ---- AR signs: a left cap holding the icon, repeated centre pieces, a right cap ----
+    // Opaque, so that the seams between pieces do not show.
     a.push_back({"pin_checkpoint_left.png", 88, 88, [](cairo_t* cr) {
-                     set(cr, kSignBlue, 0.92);
+                     set(cr, kSignBlue);
                      cairo_move_to(cr, 88, 4);
                      cairo_line_to(cr, 40, 4);
                      cairo_arc_negative(cr, 40, 44, 40, -kPi / 2, kPi / 2);
@@ -382,12 +383,12 @@ std::vector<Asset> assets() {
     // Twelve centre pieces make the widest line of a sign's text, so a piece is
     // wide enough for twelve of them to hold two words at 18 points.
     a.push_back({"pin_checkpoint_center.png", 32, 88, [](cairo_t* cr) {
-                     set(cr, kSignBlue, 0.92);
+                     set(cr, kSignBlue);
                      cairo_rectangle(cr, 0, 4, 32, 80);
                      cairo_fill(cr);
                  }});
     a.push_back({"pin_checkpoint_right.png", 24, 88, [](cairo_t* cr) {
-                     set(cr, kSignBlue, 0.92);
+                     set(cr, kSignBlue);
                      cairo_move_to(cr, 0, 4);
                      cairo_line_to(cr, 4, 4);
                      cairo_curve_to(cr, 24, 4, 24, 84, 4, 84);
@@ -395,9 +396,10 @@ std::vector<Asset> assets() {
                      cairo_close_path(cr);
                      cairo_fill(cr);
                  }});
-    a.push_back({"frame_distance@2x.png", 100, 48, [](cairo_t* cr) {
+    // Narrow enough to sit in the three spare centre pieces after the sign's text.
+    a.push_back({"frame_distance@2x.png", 88, 44, [](cairo_t* cr) {
                      set(cr, kWhite, 0.95);
-                     roundedRect(cr, 2, 2, 96, 44, 22);
+                     roundedRect(cr, 2, 2, 84, 40, 20);
                      cairo_fill(cr);
                  }});
     a.push_back({"icon_location@2x.png", 40, 40, [](cairo_t* cr) {
@@ -410,19 +412,18 @@ std::vector<Asset> assets() {
                              cairo_translate(cr, 120, 0);
                              cairo_scale(cr, -1, 1);
                          }
-                         // A half disc against the right edge with a chevron pointing out.
-                         set(cr, kSignBlue, 0.85);
-                         cairo_move_to(cr, 120, 0);
-                         cairo_arc_negative(cr, 120, 80, 80, -kPi / 2, kPi / 2);
-                         cairo_close_path(cr);
+                         // A rounded tab with a chevron pointing out at the top; the
+                         // lower half holds the target's icon, which the view adds.
+                         set(cr, kSignBlue, 0.9);
+                         roundedRect(cr, 8, 8, 104, 144, 36);
                          cairo_fill(cr);
                          set(cr, kWhite);
-                         cairo_set_line_width(cr, 7);
+                         cairo_set_line_width(cr, 8);
                          cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
                          cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-                         cairo_move_to(cr, 94, 58);
-                         cairo_line_to(cr, 112, 80);
-                         cairo_line_to(cr, 94, 102);
+                         cairo_move_to(cr, 50, 30);
+                         cairo_line_to(cr, 72, 52);
+                         cairo_line_to(cr, 50, 74);
                          cairo_stroke(cr);
                      }});
     }
@@ -437,17 +438,13 @@ std::vector<Asset> assets() {
                          glyphInto(cr, 60, 54, [left](cairo_t* g) { glyphTurn(g, left); });
                      }});
     }
+    // The view centres its warning text across the whole plate: no icon, a yellow edge.
     a.push_back({"Rectangle_alert@2x.png", 600, 120, [](cairo_t* cr) {
                      set(cr, kDark, 0.82);
                      roundedRect(cr, 2, 2, 596, 116, 20);
                      cairo_fill(cr);
                      set(cr, kYellow);
-                     circle(cr, 60, 60, 26);
-                     cairo_fill(cr);
-                     set(cr, kDark);
-                     cairo_rectangle(cr, 56, 40, 8, 26);
-                     cairo_fill(cr);
-                     circle(cr, 60, 74, 4.5);
+                     roundedRect(cr, 2, 2, 596, 10, 5);
                      cairo_fill(cr);
                  }});
     a.push_back({"walk_here_blue_square@2x.png", 240, 240, [](cairo_t* cr) {

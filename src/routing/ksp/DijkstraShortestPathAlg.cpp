@@ -2,23 +2,28 @@
 
 #include <algorithm>
 
+#include "routing/ksp/CleanStock.h"
 #include "routing/ksp/RecycledBuffers.h"
 
 DijkstraShortestPathAlg::DijkstraShortestPathAlg(Graph* graph) : m_graph(graph) {}
 
 DijkstraShortestPathAlg::~DijkstraShortestPathAlg() {
-    RecycledBuffers<double>::give(m_dist);
-    RecycledBuffers<int32_t>::give(m_pred);
+    clear(); // every entry back to "none", so the arrays go back without a fill
+    CleanStock<double>::give(m_dist);
+    CleanStock<int32_t>::give(m_pred);
+    CleanStock<uint32_t>::give(m_settled);
     RecycledBuffers<uint32_t>::give(m_queued);
-    RecycledBuffers<uint32_t>::give(m_settled);
     RecycledBuffers<uint32_t>::give(m_touched);
     RecycledBuffers<Entry>::give(m_heap);
 }
 
 void DijkstraShortestPathAlg::clear() {
+    // Only what a run touched holds anything: resetting those entries leaves
+    // the arrays as they were taken.
     for (uint32_t v : m_touched) {
         m_dist[v] = kNone;
         m_pred[v] = -1;
+        m_settled[v] = 0;
     }
     m_touched.clear();
     m_heap.clear();
@@ -34,17 +39,15 @@ void DijkstraShortestPathAlg::prepare() {
     size_t n = static_cast<size_t>(m_graph->vertexSlots());
     if (m_dist.size() < n) {
         if (m_dist.empty()) {
-            RecycledBuffers<double>::take(m_dist, n);
-            RecycledBuffers<int32_t>::take(m_pred, n);
-            RecycledBuffers<uint32_t>::take(m_queued, n);
-            RecycledBuffers<uint32_t>::take(m_settled, n);
+            RecycledBuffers<uint32_t>::takeForOverwrite(m_queued, n); // read only where this run wrote
             RecycledBuffers<uint32_t>::take(m_touched, n / 4);
             RecycledBuffers<Entry>::take(m_heap, n / 8);
         }
-        m_dist.resize(n, kNone);
-        m_pred.resize(n, -1);
+        // Stocked arrays already hold "none" everywhere: no fill up to their size.
+        CleanStock<double>::take(m_dist, n, kNone);
+        CleanStock<int32_t>::take(m_pred, n, -1);
+        CleanStock<uint32_t>::take(m_settled, n, 0);
         m_queued.resize(n, 0);
-        m_settled.resize(n, 0);
     }
     clear();
 }
@@ -120,6 +123,8 @@ void DijkstraShortestPathAlg::run(uint32_t start, int stop, double radius, bool&
     const uint32_t gen = g.markGeneration();
     const double* lowerBound = m_lowerBound;
     const double limit = m_limit;
+    const std::vector<Graph::InArc>& sourceArcs = g.sourceArcsIn();
+    const bool haveSourceArcs = !sourceArcs.empty();
 
     setDistanceAt(static_cast<int>(start), 0.0, -1);
     push(start, 0.0);
@@ -134,27 +139,41 @@ void DijkstraShortestPathAlg::run(uint32_t start, int stop, double radius, bool&
         if (static_cast<int>(c) == stop)
             return;
         settled[c] = runId;
-        if (c >= structure || (Marks && vertexMark[c] == gen))
+        if (Marks && vertexMark[c] >= gen)
             continue;
         const double dc = dist[c];
-        for (uint32_t k = rowStart[c], end = rowStart[c + 1]; k < end; ++k) {
-            uint32_t n = nbr[k];
+        // slot() is asked only for an edge that would be taken: marks sit in
+        // arrays of their own and most edges improve nothing.
+        auto relax = [&](uint32_t n, double w, auto slot) {
             if (settled[n] == runId)
-                continue;
-            double d = dc + weight[k];
+                return;
+            double d = dc + w;
             double dn = dist[n];
             if (dn == kNone || dn > d) {
                 if (Prune && !(lowerBound[n] + d <= limit))
-                    continue;
-                // Marks only matter for an edge that would be taken.
-                if (Marks && (edgeMark[Forward ? k : slotOf[k]] == gen || vertexMark[n] == gen))
-                    continue;
+                    return;
+                if (Marks && (edgeMark[slot()] >= gen || vertexMark[n] >= gen))
+                    return;
                 if (dn == kNone)
                     m_touched.push_back(n);
                 dist[n] = d;
                 pred[n] = static_cast<int32_t>(c);
                 push(n, d);
             }
+        };
+        if (c < structure) {
+            for (uint32_t k = rowStart[c], end = rowStart[c + 1]; k < end; ++k)
+                relax(nbr[k], weight[k], [&] { return Forward ? k : slotOf[k]; });
+            if (!Forward && haveSourceArcs) {
+                // Arcs out of the request's own vertices come after the structure's.
+                for (const Graph::InArc& a : sourceArcs)
+                    if (a.to == c)
+                        relax(a.from, a.weight, [&] { return a.slot; });
+            }
+        } else if (Forward) {
+            const Graph::Row row = g.outRow(static_cast<int>(c));
+            for (uint32_t k = row.firstSlot, end = row.firstSlot + row.size; k < end; ++k)
+                relax(row.to[k - row.firstSlot], row.weight[k - row.firstSlot], [&] { return k; });
         }
     }
     exhausted = true;
@@ -170,7 +189,12 @@ void DijkstraShortestPathAlg::determine_shortest_paths(BaseVertex* source, BaseV
     int stop = end ? end->index() : -1;
     bool exhausted = false;
     const double radius = kNone; // no bound
-    if (forward) {
+    if (forward && m_lowerBound) {
+        if (m_graph->anyRemoved())
+            run<true, true, true>(static_cast<uint32_t>(m_start), stop, radius, exhausted);
+        else
+            run<true, false, true>(static_cast<uint32_t>(m_start), stop, radius, exhausted);
+    } else if (forward) {
         if (m_graph->anyRemoved())
             run<true, true>(static_cast<uint32_t>(m_start), stop, radius, exhausted);
         else
@@ -238,13 +262,13 @@ bool DijkstraShortestPathAlg::relaxForwardAt(int v) {
     const Graph& g = *m_graph;
     double cost = distanceAt(v);
     int next = -1;
-    if (v < g.structureSize() && !g.isVertexRemoved(v)) {
-        const Graph::Topology& t = g.topology();
-        for (uint32_t k = t.outStart[v]; k < t.outStart[v + 1]; ++k) {
-            uint32_t n = t.outTo[k];
+    if (!g.isVertexRemoved(v)) {
+        const Graph::Row row = g.outRow(v);
+        for (uint32_t k = row.firstSlot, end = row.firstSlot + row.size; k < end; ++k) {
+            uint32_t n = row.to[k - row.firstSlot];
             if (g.isEdgeRemoved(k) || g.isVertexRemoved(static_cast<int>(n)))
                 continue;
-            double sum = distanceAt(static_cast<int>(n)) + t.outWeight[k];
+            double sum = distanceAt(static_cast<int>(n)) + row.weight[k - row.firstSlot];
             if (sum < cost) {
                 cost = sum;
                 next = static_cast<int>(n);
@@ -292,32 +316,37 @@ void DijkstraShortestPathAlg::correctBackward(uint32_t v, double bound) {
     const double limit = m_limit;
     // A vertex without a distance counts as DISCONNECT here, as in distanceAt.
     auto known = [](double d) { return d == kNone ? Graph::DISCONNECT : d; };
+    const std::vector<Graph::InArc>& sourceArcs = g.sourceArcsIn();
 
     m_work.clear();
     m_work.push_back(v);
     for (size_t head = 0; head < m_work.size(); ++head) {
         const uint32_t c = m_work[head];
-        if (c >= structure || (Marks && vertexMark[c] == gen))
+        if (c >= structure || (Marks && vertexMark[c] >= gen))
             continue;
         const double dc = known(dist[c]);
-        for (uint32_t k = rowStart[c], end = rowStart[c + 1]; k < end; ++k) {
-            const double sum = weight[k] + dc;
+        auto spread = [&](uint32_t p, double w, uint32_t slot) {
+            const double sum = w + dc;
             if (!(sum <= bound))
-                continue;
-            const uint32_t p = from[k];
+                return;
             const double dp = dist[p];
             if (!(known(dp) > sum))
-                continue;
+                return;
             if (Prune && !(lowerBound[p] + sum <= limit))
-                continue;
-            if (Marks && (edgeMark[slotOf[k]] == gen || vertexMark[p] == gen))
-                continue;
+                return;
+            if (Marks && (edgeMark[slot] >= gen || vertexMark[p] >= gen))
+                return;
             if (dp == kNone)
                 m_touched.push_back(p);
             dist[p] = sum;
             pred[p] = static_cast<int32_t>(c);
             m_work.push_back(p);
-        }
+        };
+        for (uint32_t k = rowStart[c], end = rowStart[c + 1]; k < end; ++k)
+            spread(from[k], weight[k], Marks ? slotOf[k] : 0);
+        for (const Graph::InArc& a : sourceArcs)
+            if (a.to == c)
+                spread(a.from, a.weight, a.slot);
     }
 }
 

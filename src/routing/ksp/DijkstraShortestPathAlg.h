@@ -54,7 +54,11 @@ public:
     // Confines later backward runs and corrections to vertices x that can still
     // lie on a path of weight at most limit: x takes a distance d only while
     // lowerBound[x] + d <= limit, lowerBound being a lower bound on the weight
-    // from the source to x (null: no confinement).
+    // from the source to x (null: no confinement). A forward run is confined
+    // the same way, lowerBound then bounding the weight from x to the sink:
+    // with limit at least the shortest route's weight, the route found (and
+    // which of equal routes) is the one an unconfined run finds, but the
+    // distances of other vertices it settles need not be exact.
     void setPruning(const double* lowerBound, double limit) {
         m_lowerBound = lowerBound;
         m_limit = limit;

@@ -5,10 +5,13 @@
 #include <limits>
 
 #include "platform/Log.h"
+#include "routing/ksp/CleanStock.h"
 #include "routing/ksp/RecycledBuffers.h"
 
 
 Graph::Topology::~Topology() {
+    if (!recycle)
+        return;
     RecycledBuffers<BaseVertex>::give(vertices);
     RecycledBuffers<int32_t>::give(denseIndex);
     for (std::vector<uint32_t>* v : {&outStart, &outTo, &inStart, &inFrom, &inEdge})
@@ -18,6 +21,13 @@ Graph::Topology::~Topology() {
 }
 
 Graph::~Graph() {
+    if (m_cleanMarks) {
+        for (uint32_t slot : m_baseSlots)
+            m_edgeMark[slot] = 0;
+        CleanStock<uint32_t>::give(m_vertexMark);
+        CleanStock<uint32_t>::give(m_edgeMark);
+        return;
+    }
     RecycledBuffers<uint32_t>::give(m_vertexMark);
     RecycledBuffers<uint32_t>::give(m_edgeMark);
 }
@@ -69,11 +79,107 @@ Graph::Graph(const std::vector<Arc>& arcs) : m_topo(std::make_shared<Topology>()
     build(buffer);
 }
 
+Graph::Graph(std::shared_ptr<const Topology> base, const std::vector<uint32_t>& removedSlots,
+             const std::vector<Arc>& sources)
+    : m_topo(std::const_pointer_cast<Topology>(std::move(base))) { // never written after its build
+    const Topology& t = *m_topo;
+    const size_t structure = t.vertices.size();
+    const size_t m = t.outTo.size();
+    // The source vertices in first-seen order, each row in list order; a
+    // repeated pair keeps its first place and the later weight, as in a build.
+    std::vector<std::vector<std::pair<uint32_t, double>>> rows;
+    std::vector<std::pair<uint32_t, uint32_t>> firstSeen; // (row, position in row) per kept arc
+    size_t dropped = 0;
+    for (const Arc& a : sources) {
+        if (!(a.weight >= 0.0)) {
+            ++dropped;
+            continue;
+        }
+        const int to = t.find(a.to);
+        if (t.find(a.from) >= 0 || to < 0) {
+            Velm::Platform::Log::debug("main", "Search graph: the request's arc %d -> %d does not leave a vertex of its own "
+                                               "for one of the venue's; left out", a.from, a.to);
+            continue;
+        }
+        auto ins = m_extraIndex.emplace(a.from, static_cast<int>(structure + m_extra.size()));
+        if (ins.second) {
+            m_extra.emplace_back(a.from, ins.first->second);
+            rows.emplace_back();
+        }
+        auto& row = rows[static_cast<size_t>(ins.first->second) - structure];
+        auto same = std::find_if(row.begin(), row.end(),
+                                 [to](const std::pair<uint32_t, double>& e) { return e.first == static_cast<uint32_t>(to); });
+        if (same != row.end()) {
+            same->second = a.weight;
+        } else {
+            firstSeen.emplace_back(static_cast<uint32_t>(ins.first->second - static_cast<int>(structure)),
+                                   static_cast<uint32_t>(row.size()));
+            row.emplace_back(static_cast<uint32_t>(to), a.weight);
+        }
+    }
+    if (dropped)
+        Velm::Platform::Log::debug("main", "Search graph: %zu edge(s) with a negative or undefined weight left out", dropped);
+    m_extraOutStart.assign(rows.size() + 1, 0);
+    for (size_t r = 0; r < rows.size(); ++r) {
+        m_extraOutStart[r + 1] = m_extraOutStart[r] + static_cast<uint32_t>(rows[r].size());
+        for (const auto& e : rows[r]) {
+            m_extraOutTo.push_back(e.first);
+            m_extraOutWeight.push_back(e.second);
+        }
+    }
+    // Seen from their ends, each pair at its first occurrence in list order,
+    // after every arc of the structure.
+    for (const auto& at : firstSeen) {
+        const uint32_t slot = m_extraOutStart[at.first] + at.second;
+        m_extraIn.push_back(InArc{m_extraOutTo[slot], static_cast<uint32_t>(structure + at.first),
+                                  static_cast<uint32_t>(m + slot), m_extraOutWeight[slot]});
+    }
+    m_sourceVertices = static_cast<int>(rows.size());
+
+    for (uint32_t slot : removedSlots)
+        if (slot < m)
+            m_baseSlots.push_back(slot);
+    std::sort(m_baseSlots.begin(), m_baseSlots.end());
+    m_baseSlots.erase(std::unique(m_baseSlots.begin(), m_baseSlots.end()), m_baseSlots.end());
+    if (m_baseSlots.empty())
+        return;
+    // All-zero arrays from the thread's stock: only the base marks are written
+    // (and cleared again when this graph ends).
+    CleanStock<uint32_t>::take(m_vertexMark, static_cast<size_t>(vertexSlots()), 0);
+    CleanStock<uint32_t>::take(m_edgeMark, m + m_extraOutTo.size(), 0);
+    m_cleanMarks = true;
+    for (uint32_t slot : m_baseSlots)
+        m_edgeMark[slot] = kBaseMark;
+    m_baseRemovedCount = static_cast<int>(m_baseSlots.size());
+    m_hasBase = true;
+    m_anyRemoved = true;
+}
+
+namespace {
+
+template <class T>
+void copyRecycled(std::vector<T>& to, const std::vector<T>& from) {
+    if (from.empty())
+        return;
+    RecycledBuffers<T>::takeForOverwrite(to, from.size());
+    std::copy(from.begin(), from.end(), to.begin());
+}
+
+} // namespace
+
 Graph::Graph(const Graph& other)
     : m_topo(other.m_topo), m_extra(other.m_extra), m_extraIndex(other.m_extraIndex),
-      m_vertexMark(other.m_vertexMark), m_edgeMark(other.m_edgeMark),
+      m_extraOutStart(other.m_extraOutStart), m_extraOutTo(other.m_extraOutTo),
+      m_extraOutWeight(other.m_extraOutWeight), m_extraIn(other.m_extraIn),
       m_removedUnknownIds(other.m_removedUnknownIds), m_markGen(other.m_markGen),
-      m_anyRemoved(other.m_anyRemoved), m_consistent(other.m_consistent) {}
+      m_anyRemoved(other.m_anyRemoved), m_transient(other.m_transient), m_hasBase(other.m_hasBase),
+      m_baseRemovedCount(other.m_baseRemovedCount), m_sourceVertices(other.m_sourceVertices),
+      m_baseSlots(other.m_baseSlots),
+      m_consistent(other.m_consistent) {
+    // Marks are as large as the graph: stocked storage spares the page faults.
+    copyRecycled(m_vertexMark, other.m_vertexMark);
+    copyRecycled(m_edgeMark, other.m_edgeMark);
+}
 
 Graph& Graph::operator=(const Graph& other) {
     if (this != &other) {
@@ -83,14 +189,17 @@ Graph& Graph::operator=(const Graph& other) {
     return *this;
 }
 
-void Graph::build(ArcBuffer& arcs) {
+void Graph::build(ArcBuffer& arcs, std::vector<uint32_t>* arcSlot) {
     int* fromIds = arcs.from.data();
     int* toIds = arcs.to.data();
     const double* weights = arcs.weight.data();
     const size_t m = arcs.count;
     Topology& t = *m_topo;
-    // Scratch reused between builds on this thread.
-    thread_local std::vector<uint32_t> fill;
+    // Scratch reused between builds on this thread; a venue's build (once per
+    // load, recording slots) keeps none.
+    thread_local std::vector<uint32_t> threadFill;
+    std::vector<uint32_t> ownFill;
+    std::vector<uint32_t>& fill = arcSlot ? ownFill : threadFill;
     if (arcs.dropped)
         Velm::Platform::Log::debug("main", "Search graph: %zu edge(s) with a negative or undefined weight left out (first %d -> %d)",
                                    arcs.dropped, arcs.firstDroppedFrom, arcs.firstDroppedTo);
@@ -151,6 +260,8 @@ void Graph::build(ArcBuffer& arcs) {
     if (static_cast<int>(n) != t.vertexCount) {
         std::cerr << "The number of nodes in the graph is " << n << " instead of " << t.vertexCount << std::endl;
         m_consistent = false;
+        if (arcSlot)
+            arcSlot->assign(m, kNoSlot);
         *m_topo = Topology();
         m_topo->outStart.assign(1, 0);
         m_topo->inStart.assign(1, 0);
@@ -186,11 +297,18 @@ void Graph::build(ArcBuffer& arcs) {
         uint32_t* inEdge = t.inEdge.data();
         double* inWeight = t.inWeight.data();
         constexpr uint32_t kShortRow = 8;
+        uint32_t* slotOut = nullptr;
+        if (arcSlot) {
+            arcSlot->resize(m);
+            slotOut = arcSlot->data();
+        }
         for (size_t i = 0; i < m; ++i) {
             const uint32_t u = static_cast<uint32_t>(fromIds[i]);
             const uint32_t v = static_cast<uint32_t>(toIds[i]);
             const double w = weights[i];
             const uint32_t k = outPos[u]++;
+            if (slotOut)
+                slotOut[i] = k;
             const uint32_t rowBegin = outStart[u];
             if (k - rowBegin <= kShortRow) {
                 for (uint32_t j = rowBegin; j < k; ++j)
@@ -213,6 +331,9 @@ void Graph::build(ArcBuffer& arcs) {
         fill.assign(t.outStart.begin(), t.outStart.end() - 1);
         mergeRepeatedPairs(newSlot);
         buildIncoming(fromIds, toIds, m, fill, newSlot);
+        if (arcSlot)
+            for (uint32_t& slot : *arcSlot)
+                slot = newSlot[slot];
     }
 }
 
@@ -336,33 +457,42 @@ BaseVertex* Graph::get_vertex(int id) {
     return vertexAt(index);
 }
 
+int Graph::slotOf(int u, int v) const {
+    if (u < 0 || v < 0)
+        return -1;
+    if (u < structureSize())
+        return m_topo->edgeSlot(static_cast<uint32_t>(u), static_cast<uint32_t>(v));
+    const Row row = outRow(u);
+    for (uint32_t i = 0; i < row.size; ++i)
+        if (row.to[i] == static_cast<uint32_t>(v))
+            return static_cast<int>(row.firstSlot + i);
+    return -1;
+}
+
 double Graph::get_original_edge_weight(const BaseVertex* from, const BaseVertex* to) const {
-    if (!from || !to || from->index() >= structureSize() || to->index() >= structureSize())
+    if (!from || !to)
         return DISCONNECT;
-    int slot = m_topo->edgeSlot(static_cast<uint32_t>(from->index()), static_cast<uint32_t>(to->index()));
-    return slot < 0 ? DISCONNECT : m_topo->outWeight[static_cast<size_t>(slot)];
+    int slot = slotOf(from->index(), to->index());
+    return slot < 0 ? DISCONNECT : slotWeight(slot);
 }
 
 double Graph::get_edge_weight(const BaseVertex* from, const BaseVertex* to) const {
     if (!from || !to || isVertexRemoved(from->index()) || isVertexRemoved(to->index()))
         return DISCONNECT;
-    if (from->index() >= structureSize() || to->index() >= structureSize())
-        return DISCONNECT;
-    int slot = m_topo->edgeSlot(static_cast<uint32_t>(from->index()), static_cast<uint32_t>(to->index()));
+    int slot = slotOf(from->index(), to->index());
     if (slot < 0 || isEdgeRemoved(static_cast<uint32_t>(slot)))
         return DISCONNECT;
-    return m_topo->outWeight[static_cast<size_t>(slot)];
+    return slotWeight(slot);
 }
 
 void Graph::get_adjacent_vertices(const BaseVertex* vertex, std::vector<BaseVertex*>& out) const {
-    if (!vertex || isVertexRemoved(vertex->index()) || vertex->index() >= structureSize())
+    if (!vertex || isVertexRemoved(vertex->index()))
         return;
-    const Topology& t = *m_topo;
-    uint32_t u = static_cast<uint32_t>(vertex->index());
-    for (uint32_t k = t.outStart[u]; k < t.outStart[u + 1]; ++k) {
-        if (isEdgeRemoved(k) || isVertexRemoved(static_cast<int>(t.outTo[k])))
+    const Row row = outRow(vertex->index());
+    for (uint32_t k = row.firstSlot, end = row.firstSlot + row.size; k < end; ++k) {
+        if (isEdgeRemoved(k) || isVertexRemoved(static_cast<int>(row.to[k - row.firstSlot])))
             continue;
-        out.push_back(vertexAt(static_cast<int>(t.outTo[k])));
+        out.push_back(vertexAt(static_cast<int>(row.to[k - row.firstSlot])));
     }
 }
 
@@ -376,6 +506,9 @@ void Graph::get_precedent_vertices(const BaseVertex* vertex, std::vector<BaseVer
             continue;
         out.push_back(vertexAt(static_cast<int>(t.inFrom[k])));
     }
+    for (const InArc& a : m_extraIn)
+        if (a.to == v && !isEdgeRemoved(a.slot) && !isVertexRemoved(static_cast<int>(a.from)))
+            out.push_back(vertexAt(static_cast<int>(a.from)));
 }
 
 void Graph::ensureMarks() {
@@ -385,30 +518,38 @@ void Graph::ensureMarks() {
         RecycledBuffers<uint32_t>::take(m_vertexMark, static_cast<size_t>(vertexSlots()));
         m_vertexMark.assign(static_cast<size_t>(vertexSlots()), 0);
     }
-    if (m_edgeMark.size() != m_topo->outTo.size()) {
-        RecycledBuffers<uint32_t>::take(m_edgeMark, m_topo->outTo.size());
-        m_edgeMark.assign(m_topo->outTo.size(), 0);
+    const size_t edges = m_topo->outTo.size() + m_extraOutTo.size();
+    if (m_edgeMark.size() != edges) {
+        RecycledBuffers<uint32_t>::take(m_edgeMark, edges);
+        m_edgeMark.assign(edges, 0);
     }
     m_anyRemoved = true;
 }
 
 void Graph::removeVertexAt(int index) {
     ensureMarks();
-    m_vertexMark[static_cast<size_t>(index)] = m_markGen;
+    m_transient = true;
+    m_cleanMarks = false;
+    if (m_vertexMark[static_cast<size_t>(index)] != kBaseMark)
+        m_vertexMark[static_cast<size_t>(index)] = m_markGen;
 }
 
 void Graph::recoverVertexAt(int index) {
-    if (m_anyRemoved)
+    if (m_anyRemoved && m_vertexMark[static_cast<size_t>(index)] != kBaseMark)
         m_vertexMark[static_cast<size_t>(index)] = 0;
 }
 
 void Graph::removeEdgeSlot(int slot) {
     ensureMarks();
-    m_edgeMark[static_cast<size_t>(slot)] = m_markGen;
+    m_transient = true;
+    m_cleanMarks = false;
+    if (m_edgeMark[static_cast<size_t>(slot)] != kBaseMark)
+        m_edgeMark[static_cast<size_t>(slot)] = m_markGen;
 }
 
 void Graph::recoverEdgeSlot(int slot) {
-    if (m_anyRemoved)
+    // Base removals stay: they are the request's, not a search's.
+    if (m_anyRemoved && m_edgeMark[static_cast<size_t>(slot)] != kBaseMark)
         m_edgeMark[static_cast<size_t>(slot)] = 0;
 }
 
@@ -418,6 +559,7 @@ void Graph::remove_vertex(int id) {
         removeVertexAt(index);
     } else {
         ensureMarks();
+        m_transient = true;
         m_removedUnknownIds.insert(id);
     }
 }
@@ -431,31 +573,28 @@ void Graph::recover_removed_vertex(int id) {
 }
 
 void Graph::remove_edge(int fromId, int toId) {
-    int u = m_topo->find(fromId), v = m_topo->find(toId);
-    if (u < 0 || v < 0)
-        return;
-    int slot = m_topo->edgeSlot(static_cast<uint32_t>(u), static_cast<uint32_t>(v));
+    int slot = slotOf(indexOf(fromId), indexOf(toId));
     if (slot >= 0)
         removeEdgeSlot(slot);
 }
 
 void Graph::recover_removed_edge(int fromId, int toId) {
-    int u = m_topo->find(fromId), v = m_topo->find(toId);
-    if (u < 0 || v < 0)
-        return;
-    int slot = m_topo->edgeSlot(static_cast<uint32_t>(u), static_cast<uint32_t>(v));
+    int slot = slotOf(indexOf(fromId), indexOf(toId));
     if (slot >= 0)
         recoverEdgeSlot(slot);
 }
 
 void Graph::recover_removed_edges() {
-    if (!m_anyRemoved)
+    if (!m_transient)
         return;
-    m_anyRemoved = false;
+    m_transient = false;
+    m_anyRemoved = m_hasBase;
     m_removedUnknownIds.clear();
-    if (++m_markGen == 0) {
-        std::fill(m_vertexMark.begin(), m_vertexMark.end(), 0);
-        std::fill(m_edgeMark.begin(), m_edgeMark.end(), 0);
+    if (++m_markGen == 0 || m_markGen == kBaseMark) {
+        for (std::vector<uint32_t>* marks : {&m_vertexMark, &m_edgeMark})
+            for (uint32_t& mark : *marks)
+                if (mark != kBaseMark)
+                    mark = 0;
         m_markGen = 1;
     }
 }

@@ -5,6 +5,11 @@
 // own removal marks, so the removals Yen's algorithm makes never reach the
 // graph it was copied from.
 //
+// A request can also borrow a structure built once for the whole venue and
+// add what is its own: arcs it leaves out for good (base removals, which no
+// recovery undoes) and arcs out of vertices the structure lacks (the user's
+// position and its legs), which live beside the shared rows.
+//
 // Neighbour order: a vertex's successors and its predecessors are visited in
 // the order their paths are listed (a repeated pair keeps its first place).
 // It only decides between routes of exactly equal weight.
@@ -29,6 +34,7 @@ class Graph {
 public:
     // A missing edge, an unreached vertex.
     static constexpr double DISCONNECT = std::numeric_limits<double>::max();
+    static constexpr uint32_t kNoSlot = std::numeric_limits<uint32_t>::max();
 
     struct Arc {
         int from;
@@ -49,6 +55,13 @@ public:
         std::vector<uint32_t> inStart, inFrom, inEdge; // incoming rows, in path-list order; inEdge = outgoing slot
         std::vector<double> inWeight;
         int vertexCount = 0;     // distinct node ids counted while building
+        // Built from a venue path list: each path's outgoing slot (kNoSlot when
+        // the path is not in the graph), and the slots several paths share.
+        std::vector<uint32_t> pathSlot;
+        std::vector<uint32_t> sharedSlots; // ascending
+        // Per-request structures hand their arrays to the thread's stock; one
+        // kept for a venue is freed instead, whichever thread drops it.
+        bool recycle = true;
 
         ~Topology();
         int find(int id) const;
@@ -85,6 +98,20 @@ public:
     // Arcs with a negative or undefined weight are left out, with a log line.
     explicit Graph(const std::vector<Arc>& arcs);
 
+    // The structure of a whole venue path list (step-free rules as now), with
+    // each path's slot recorded, to be shared read-only by many requests.
+    static std::shared_ptr<const Topology> venueTopology(const std::vector<Velm::Data::Path>& paths);
+    // The arcs a build would take from these paths (step-free rules as now), in list order.
+    static std::vector<Arc> arcsOf(const std::vector<Velm::Data::Path>& paths);
+    // A request on a shared structure: the given outgoing slots left out, and
+    // `sources` appended (in list order, after every arc of the structure).
+    // Each source arc must start at an id the structure lacks and end at one it
+    // has; arcs that do not, or whose weight is negative or undefined, are left
+    // out with a log line. Searches see the same graph as one built from the
+    // venue list without those paths and with the source arcs appended.
+    Graph(std::shared_ptr<const Topology> base, const std::vector<uint32_t>& removedSlots,
+          const std::vector<Arc>& sources);
+
     Graph(const Graph& other);
     Graph& operator=(const Graph& other);
     ~Graph();
@@ -107,9 +134,9 @@ public:
     void get_precedent_vertices(const BaseVertex* vertex, std::vector<BaseVertex*>& out) const;
 
     int get_vertex_num() const { return vertexSlots(); }
-    int get_edge_num() const { return static_cast<int>(m_topo->outTo.size()); }
-    // Distinct node ids counted while building.
-    int get_vertex_count() const { return m_topo->vertexCount; }
+    int get_edge_num() const { return static_cast<int>(m_topo->outTo.size() + m_extraOutTo.size()) - m_baseRemovedCount; }
+    // Distinct node ids counted while building (the request's sources included).
+    int get_vertex_count() const { return m_topo->vertexCount + m_sourceVertices; }
     // False when the vertex-count check failed; such a graph is left empty.
     bool is_consistent() const { return m_consistent; }
 
@@ -125,13 +152,57 @@ public:
     int structureSize() const { return static_cast<int>(m_topo->vertices.size()); }
     int vertexSlots() const { return structureSize() + static_cast<int>(m_extra.size()); }
     BaseVertex* vertexAt(int index) const;
+    // True while any mark is set, base removals included.
     bool anyRemoved() const { return m_anyRemoved; }
+    // True while removals other than the base ones are set.
+    bool anyTransientRemoved() const { return m_transient; }
     bool isVertexRemoved(int index) const {
-        return m_anyRemoved && static_cast<size_t>(index) < m_vertexMark.size() && m_vertexMark[index] == m_markGen;
+        return m_anyRemoved && static_cast<size_t>(index) < m_vertexMark.size() && m_vertexMark[index] >= m_markGen;
     }
-    bool isEdgeRemoved(uint32_t slot) const { return m_anyRemoved && m_edgeMark[slot] == m_markGen; }
+    bool isEdgeRemoved(uint32_t slot) const { return m_anyRemoved && m_edgeMark[slot] >= m_markGen; }
+
+    // Outgoing arcs of a vertex, the request's own sources included: to[i]
+    // and weight[i] for i below size; firstSlot + i is the slot of arc i.
+    struct Row {
+        const uint32_t* to = nullptr;
+        const double* weight = nullptr;
+        uint32_t firstSlot = 0;
+        uint32_t size = 0;
+    };
+    Row outRow(int index) const {
+        const Topology& t = *m_topo;
+        if (index < 0)
+            return {};
+        const uint32_t u = static_cast<uint32_t>(index);
+        if (u < t.vertices.size()) {
+            const uint32_t b = t.outStart[u];
+            return {t.outTo.data() + b, t.outWeight.data() + b, b, t.outStart[u + 1] - b};
+        }
+        const size_t k = u - t.vertices.size();
+        if (k + 1 >= m_extraOutStart.size())
+            return {};
+        const uint32_t b = m_extraOutStart[k];
+        return {m_extraOutTo.data() + b, m_extraOutWeight.data() + b, static_cast<uint32_t>(t.outTo.size()) + b,
+                m_extraOutStart[k + 1] - b};
+    }
+    // Outgoing slot of the edge u -> v (positions), or -1.
+    int slotOf(int u, int v) const;
+    double slotWeight(int slot) const {
+        const size_t s = static_cast<size_t>(slot), m = m_topo->outTo.size();
+        return s < m ? m_topo->outWeight[s] : m_extraOutWeight[s - m];
+    }
+    // Arcs out of the request's own sources, seen from their ends (for
+    // searches over incoming edges), in list order.
+    struct InArc {
+        uint32_t to;
+        uint32_t from;
+        uint32_t slot;
+        double weight;
+    };
+    const std::vector<InArc>& sourceArcsIn() const { return m_extraIn; }
+
     // Raw removal marks for the search loops (valid only while anyRemoved()):
-    // an entry equal to markGeneration() is removed.
+    // an entry at or above markGeneration() is removed.
     const uint32_t* vertexMarks() const { return m_vertexMark.data(); }
     const uint32_t* edgeMarks() const { return m_edgeMark.data(); }
     uint32_t markGeneration() const { return m_markGen; }
@@ -175,7 +246,8 @@ private:
         }
     };
     static ArcBuffer& arcBuffer();
-    void build(ArcBuffer& arcs);
+    // arcSlot, when given, receives every kept arc's final outgoing slot.
+    void build(ArcBuffer& arcs, std::vector<uint32_t>* arcSlot = nullptr);
     // True when some ordered pair occurs twice in the outgoing rows.
     bool hasRepeatedPair() const;
     void mergeRepeatedPairs(std::vector<uint32_t>& newSlot);
@@ -189,9 +261,24 @@ private:
     // Vertices asked for by id that no edge touches; owned by this copy.
     std::deque<BaseVertex> m_extra;
     std::unordered_map<int, int> m_extraIndex;
+    // Rows of the request's source vertices (the first entries of m_extra);
+    // their slots follow the structure's.
+    std::vector<uint32_t> m_extraOutStart, m_extraOutTo;
+    std::vector<double> m_extraOutWeight;
+    std::vector<InArc> m_extraIn;
     std::vector<uint32_t> m_vertexMark, m_edgeMark;
     std::set<int> m_removedUnknownIds;
+    // Base removals carry this mark, above every generation.
+    static constexpr uint32_t kBaseMark = std::numeric_limits<uint32_t>::max();
     uint32_t m_markGen = 1;
     bool m_anyRemoved = false;
+    bool m_transient = false;
+    bool m_hasBase = false;
+    int m_baseRemovedCount = 0;
+    int m_sourceVertices = 0;
+    std::vector<uint32_t> m_baseSlots; // ascending
+    // The mark arrays hold nothing but the base marks (they go back to a stock
+    // of all-zero arrays once those are cleared).
+    bool m_cleanMarks = false;
     bool m_consistent = true;
 };

@@ -110,3 +110,57 @@ Graph::Graph(const std::vector<Velm::Data::Path>& paths, PathSkip skip, const st
     }
     build(arcs);
 }
+
+std::shared_ptr<const Graph::Topology> Graph::venueTopology(const std::vector<Velm::Data::Path>& paths) {
+    // A buffer of its own: this build runs once per venue, and its
+    // temporaries need not stay with the thread that happened to run it.
+    ArcBuffer arcs;
+    arcs.reset(paths.size());
+    std::vector<uint32_t> pathOfArc;
+    pathOfArc.reserve(paths.size());
+    const bool stepFree = Velm::Routing::isStepFreeRoutingOn();
+    StepFreeRules rules;
+    for (size_t i = 0; i < paths.size(); ++i) {
+        const Velm::Data::Path& p = paths[i];
+        if (stepFree && rules.closed(p.getPathTypeId()))
+            continue;
+        const size_t before = arcs.count;
+        arcs.add(p.getStartNodeId(), p.getEndNodeId(), stepFree ? p.getDisabilityDuration() : p.getDuration());
+        if (arcs.count > before)
+            pathOfArc.push_back(static_cast<uint32_t>(i));
+    }
+    Graph g;
+    g.m_topo = std::make_shared<Topology>();
+    std::vector<uint32_t> arcSlot;
+    g.build(arcs, &arcSlot);
+    std::shared_ptr<Topology> t = g.m_topo;
+    t->recycle = false;
+    t->pathSlot.assign(paths.size(), kNoSlot);
+    std::vector<unsigned char> users(t->outTo.size(), 0);
+    for (size_t a = 0; a < pathOfArc.size(); ++a) {
+        const uint32_t slot = arcSlot[a];
+        t->pathSlot[pathOfArc[a]] = slot;
+        if (slot != kNoSlot && users[slot] < 2)
+            ++users[slot];
+    }
+    for (size_t slot = 0; slot < users.size(); ++slot)
+        if (users[slot] > 1)
+            t->sharedSlots.push_back(static_cast<uint32_t>(slot));
+    return t;
+}
+
+std::vector<Graph::Arc> Graph::arcsOf(const std::vector<Velm::Data::Path>& paths) {
+    std::vector<Arc> arcs;
+    arcs.reserve(paths.size());
+    const bool stepFree = Velm::Routing::isStepFreeRoutingOn();
+    if (!stepFree) {
+        for (const Velm::Data::Path& p : paths)
+            arcs.push_back(Arc{p.getStartNodeId(), p.getEndNodeId(), p.getDuration()});
+        return arcs;
+    }
+    StepFreeRules rules;
+    for (const Velm::Data::Path& p : paths)
+        if (!rules.closed(p.getPathTypeId()))
+            arcs.push_back(Arc{p.getStartNodeId(), p.getEndNodeId(), p.getDisabilityDuration()});
+    return arcs;
+}

@@ -2,8 +2,24 @@
 // Large per-request arrays go back to a per-thread stock when their owner is
 // destroyed and are handed to the next request on the same thread, so that
 // repeated route requests reuse mapped pages instead of faulting in new ones.
+//
+// A thread's stock, all element types together, holds at most
+// recycledStockCap() bytes: on a large venue the arrays beyond it are freed
+// when their request ends rather than kept for the thread's lifetime.
 #include <cstddef>
 #include <vector>
+
+namespace RecycledStock {
+// Bytes stocked on this thread, over every element type.
+inline size_t& bytes() {
+    thread_local size_t value = 0;
+    return value;
+}
+constexpr size_t kCapBytes = size_t(48) << 20;
+// Frees what this thread has stocked (every element type).
+void releaseAll();
+void registerRelease(void (*release)());
+} // namespace RecycledStock
 
 template <class T>
 class RecycledBuffers {
@@ -31,10 +47,22 @@ public:
         if (!stock)
             return;
         auto& s = stock->s;
-        if (s.size() >= kStock)
+        const size_t size = v.capacity() * sizeof(T);
+        if (s.size() >= kStock || RecycledStock::bytes() + size > RecycledStock::kCapBytes)
             return;
+        RecycledStock::bytes() += size;
         s.emplace_back();
         s.back().swap(v);
+    }
+    // Frees this thread's stock of this element type.
+    static void release() {
+        Stock* stock = current(false);
+        if (!stock)
+            return;
+        for (auto& v : stock->s)
+            RecycledStock::bytes() -= v.capacity() * sizeof(T);
+        stock->s.clear();
+        stock->s.shrink_to_fit();
     }
 
 private:
@@ -51,6 +79,7 @@ private:
                 (!fits && !bestFits && s[i].capacity() > s[best].capacity()))
                 best = i;
         }
+        RecycledStock::bytes() -= s[best].capacity() * sizeof(T);
         v.swap(s[best]);
         s[best].swap(s.back());
         s.pop_back();
@@ -60,8 +89,15 @@ private:
     static constexpr size_t kStock = 16;
     struct Stock {
         std::vector<std::vector<T>> s;
-        Stock() { state() = kLive; }
-        ~Stock() { state() = kGone; }
+        Stock() {
+            state() = kLive;
+            RecycledStock::registerRelease(&RecycledBuffers::release);
+        }
+        ~Stock() {
+            for (auto& v : s)
+                RecycledStock::bytes() -= v.capacity() * sizeof(T);
+            state() = kGone;
+        }
     };
     enum : unsigned char { kUnused, kLive, kGone };
     // Trivially destructible, so it can still be read while the thread (or the process) ends.

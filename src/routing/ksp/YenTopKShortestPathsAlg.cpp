@@ -21,6 +21,14 @@ YenTopKShortestPathsAlg::YenTopKShortestPathsAlg(const Graph& graph, BaseVertex*
     _init();
 }
 
+YenTopKShortestPathsAlg::YenTopKShortestPathsAlg(const Graph& graph, BaseVertex* source, BaseVertex* target,
+                                                 const double* toTarget, double limit)
+    : m_graph(graph), m_dijkstra(&m_graph) {
+    m_source = source ? m_graph.find_vertex(source->getID()) : nullptr;
+    m_target = target ? m_graph.find_vertex(target->getID()) : nullptr;
+    _init(toTarget, limit);
+}
+
 YenTopKShortestPathsAlg::~YenTopKShortestPathsAlg() {
     clear();
     RecycledBuffers<double>::give(m_fromSource);
@@ -39,19 +47,24 @@ void YenTopKShortestPathsAlg::clear() {
     m_pending = false;
 }
 
-void YenTopKShortestPathsAlg::_init() {
+void YenTopKShortestPathsAlg::_init(const double* toTarget, double limit) {
     clear();
     if (!m_source || !m_target)
         return;
+    if (toTarget)
+        m_dijkstra.setPruning(toTarget, limit);
     m_dijkstra.determine_shortest_paths(m_source, m_target, true);
+    m_dijkstra.setPruning(nullptr, kUnbounded);
     int sink = m_target->index();
     if (!m_dijkstra.hasDistanceAt(sink) || !(m_dijkstra.distanceAt(sink) < Graph::DISCONNECT))
         return;
     // What the forward run settled are exact weights from the source in the
     // whole graph, the rest weigh at least the first route: lower bounds that
     // stay valid under every removal later expansions make. Only a graph that
-    // came with removals of its own would not be the whole graph.
-    m_haveBounds = !m_graph.anyRemoved();
+    // came with removals of its own would not be the whole graph (a request's
+    // base removals are part of its graph: the forward run saw them too).
+    // A confined first search settles some vertices at more than their weight.
+    m_haveBounds = !m_graph.anyTransientRemoved() && !toTarget;
     if (m_haveBounds) {
         RecycledBuffers<double>::take(m_fromSource, static_cast<size_t>(m_graph.vertexSlots()));
         m_fromSource.assign(static_cast<size_t>(m_graph.vertexSlots()), m_dijkstra.distanceAt(sink));
@@ -142,13 +155,12 @@ void YenTopKShortestPathsAlg::expand(size_t j, bool resolving) {
     const std::vector<int>& path = result.path;
     const int d = result.deviation;
     const int n = static_cast<int>(path.size());
-    const Graph::Topology& t = m_graph.topology();
-    auto slotOf = [&](int u, int v) { return t.edgeSlot(static_cast<uint32_t>(u), static_cast<uint32_t>(v)); };
+    auto slotOf = [&](int u, int v) { return m_graph.slotOf(u, v); };
 
     m_prefixWeight.assign(static_cast<size_t>(n), 0.0);
     for (int i = 0; i + 1 < n; ++i) {
         int slot = slotOf(path[i], path[i + 1]);
-        m_prefixWeight[i + 1] = m_prefixWeight[i] + (slot < 0 ? Graph::DISCONNECT : t.outWeight[slot]);
+        m_prefixWeight[i + 1] = m_prefixWeight[i] + (slot < 0 ? Graph::DISCONNECT : m_graph.slotWeight(slot));
     }
     if (!resolving) {
         result.seqBase = m_seq;
@@ -195,8 +207,9 @@ void YenTopKShortestPathsAlg::expand(size_t j, bool resolving) {
     const double bound = exhausted ? kUnbounded : radius;
 
     auto hasUsableSuccessor = [&](int v) {
-        for (uint32_t k = t.outStart[v]; k < t.outStart[v + 1]; ++k)
-            if (!m_graph.isEdgeRemoved(k) && !m_graph.isVertexRemoved(static_cast<int>(t.outTo[k])))
+        const Graph::Row row = m_graph.outRow(v);
+        for (uint32_t k = row.firstSlot, end = row.firstSlot + row.size; k < end; ++k)
+            if (!m_graph.isEdgeRemoved(k) && !m_graph.isVertexRemoved(static_cast<int>(row.to[k - row.firstSlot])))
                 return true;
         return false;
     };
@@ -241,7 +254,7 @@ void YenTopKShortestPathsAlg::expand(size_t j, bool resolving) {
         if (slot < 0)
             continue;
         m_graph.recoverEdgeSlot(slot);
-        double through = t.outWeight[slot] + m_dijkstra.distanceAt(after);
+        double through = m_graph.slotWeight(slot) + m_dijkstra.distanceAt(after);
         double current = m_dijkstra.hasDistanceAt(v) ? m_dijkstra.distanceAt(v) : kLargestFloat;
         if (through < current) {
             m_dijkstra.setDistanceAt(v, through, after);

@@ -27,6 +27,13 @@ class YenTopKShortestPathsAlg {
 public:
     // Works on its own copy of graph; source and target are looked up in it by id.
     YenTopKShortestPathsAlg(const Graph& graph, BaseVertex* source, BaseVertex* target);
+    // As above, with what is known of the target: toTarget (by vertex
+    // position, every vertex of the graph's shared structure) bounds the weight
+    // from each vertex to the target from below, and limit bounds the shortest
+    // route's weight from above. The first search then keeps to the vertices
+    // that can lie on a route within the limit; the results are the same.
+    YenTopKShortestPathsAlg(const Graph& graph, BaseVertex* source, BaseVertex* target, const double* toTarget,
+                            double limit);
     ~YenTopKShortestPathsAlg();
     YenTopKShortestPathsAlg(const YenTopKShortestPathsAlg&) = delete;
     YenTopKShortestPathsAlg& operator=(const YenTopKShortestPathsAlg&) = delete;
@@ -67,7 +74,7 @@ private:
         bool resolved = false;
     };
 
-    void _init();
+    void _init(const double* toTarget = nullptr, double limit = 0.0);
     void addCandidate(std::vector<int>&& path, double weight, int deviation, uint64_t seq);
     // Deviations of result j: bounded (placeholders allowed) or, when resolving,
     // a full tree that supplies the deferred positions only.

@@ -1,0 +1,57 @@
+#pragma once
+// Arrays as large as a venue whose every entry holds one known value, kept per
+// thread: an owner restores the few entries it changed and hands the array
+// back, and the next request takes it without a fill. Each element type has
+// one such value wherever it is used: 0 for uint32_t, -1 for int32_t and
+// +infinity for double.
+#include <cstddef>
+#include <vector>
+
+template <class T>
+class CleanStock {
+public:
+    // v holds `size` entries equal to `value` (the type's one value).
+    static void take(std::vector<T>& v, size_t size, T value) {
+        if (v.empty()) {
+            if (Stock* stock = current(true); stock && !stock->s.empty()) {
+                auto& s = stock->s;
+                size_t best = 0;
+                for (size_t i = 1; i < s.size(); ++i)
+                    if (s[i].size() > s[best].size())
+                        best = i;
+                v.swap(s[best]);
+                s[best].swap(s.back());
+                s.pop_back();
+            }
+        }
+        v.resize(size, value); // entries beyond the old size get the value, those within have it
+    }
+    // v must hold nothing but the value again.
+    static void give(std::vector<T>& v) {
+        Stock* stock = current(false);
+        if (!stock || stock->s.size() >= kStock || v.capacity() < kWorthKeeping)
+            return;
+        stock->s.emplace_back();
+        stock->s.back().swap(v);
+    }
+
+private:
+    static constexpr size_t kStock = 4;
+    static constexpr size_t kWorthKeeping = 16384;
+    struct Stock {
+        std::vector<std::vector<T>> s;
+        Stock() { state() = 1; }
+        ~Stock() { state() = 2; }
+    };
+    // 0 unused, 1 live, 2 gone (owners held by static objects end after it).
+    static unsigned char& state() {
+        thread_local unsigned char value = 0;
+        return value;
+    }
+    static Stock* current(bool create) {
+        if (state() == 2 || (state() == 0 && !create))
+            return nullptr;
+        thread_local Stock stock;
+        return &stock;
+    }
+};

@@ -1,0 +1,96 @@
+#pragma once
+// The search structure of a venue, built once per path list and step-free
+// mode and shared read-only by route requests. A request adds only what is its
+// own: the paths it leaves out become base removals, the position's legs
+// become arcs beside the shared rows. The graph it gets searches exactly like
+// one built from the filtered path list with the legs appended.
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "routing/ksp/Graph.h"
+
+namespace Velm::Data {
+class Path;
+}
+
+class VenueSearchGraph {
+public:
+    struct Request {
+        // The request's "leave this path out" test, asked once per path it
+        // could pick, in list order.
+        Graph::PathSkip skip;
+        // The test picks only paths with opening hours or a queue key, and,
+        // when split is set, paths touching both ends of the split walkway.
+        bool split = false;
+        int splitA = 0, splitB = 0;
+        // Appended after the venue's paths; the skip test is not applied to them.
+        const std::vector<Velm::Data::Path>* legs = nullptr;
+        // When set: also hand out the destination tree of this node id.
+        bool wantTree = false;
+        int treeTargetId = 0;
+    };
+
+    // The exact weight from every vertex of the shared structure to one
+    // target, over the venue's graph with a request's left-out paths but not
+    // its split walkway (a graph with more arcs than any request at that
+    // position, so lower bounds for the request), and each vertex's next
+    // vertex towards the target. Kept for the last target asked for and
+    // reused while the structure and the left-out paths stay the same, the
+    // split walkway aside (a new version, a step-free toggle or a schedule
+    // boundary make a new one).
+    struct DestinationTree {
+        std::shared_ptr<const Graph::Topology> topo;
+        int target = -1; // vertex position
+        std::vector<uint32_t> removed; // left-out slots it was built with, ascending
+        std::vector<double> toTarget;  // infinity: no way to the target
+        std::vector<int32_t> next;
+    };
+    // An upper bound on the weight of the shortest route from `source` in the
+    // request graph: the best tree route out of the source (over each of its
+    // legs, when the source is the request's own vertex) whose arcs the request
+    // keeps; infinity when there is none.
+    static double routeBound(const Graph& request, int source, const DestinationTree& tree);
+
+    // `version` identifies the state of `paths` (and of the path types): the
+    // structure is rebuilt when it, the list or the step-free mode changes.
+    Graph requestGraph(const std::vector<Velm::Data::Path>& paths, uint64_t version, const Request& request,
+                       std::shared_ptr<const DestinationTree>* tree = nullptr);
+    // Drops every kept structure.
+    void clear();
+
+    // Structures built and requests that had to build a graph of their own
+    // (a left-out path sharing its slot with a kept one, legs that cannot sit
+    // beside the shared rows), since construction.
+    int builds() const { return m_builds; }
+    int fallbacks() const { return m_fallbacks; }
+    int treesBuilt() const { return m_trees; }
+
+    // The instance the engine's route requests share.
+    static VenueSearchGraph& shared();
+
+private:
+    struct Entry {
+        std::shared_ptr<const Graph::Topology> topo;
+        // Paths with opening hours or a queue key, ascending: the only ones a
+        // request's test is asked about besides the split walkway.
+        std::shared_ptr<const std::vector<uint32_t>> candidates;
+        const void* data = nullptr;
+        size_t size = 0;
+        uint64_t version = 0;
+        bool valid = false;
+    };
+    Entry& entryFor(const std::vector<Velm::Data::Path>& paths, uint64_t version, bool stepFree);
+
+    // removed: what the tree leaves out; all: everything the request leaves out (ascending).
+    std::shared_ptr<const DestinationTree> treeFor(const std::shared_ptr<const Graph::Topology>& topo, int target,
+                                                   std::vector<uint32_t> removed, const std::vector<uint32_t>& all);
+
+    std::mutex m_mutex;
+    std::shared_ptr<const DestinationTree> m_tree;
+    int m_trees = 0;
+    Entry m_entries[2]; // plain, step-free
+    int m_builds = 0;
+    int m_fallbacks = 0;
+};

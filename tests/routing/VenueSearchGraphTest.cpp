@@ -1,0 +1,281 @@
+// The venue's shared search structure with a request's differences against a
+// graph built from the filtered path list, on seeded grids with ties, closed
+// paths, queues of two areas, stairs, repeated pairs and a spliced position.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "data/DataManager.h"
+#include "data/Path.h"
+#include "data/PathType.h"
+#include "routing/StepFreeSeam.h"
+#include "routing/ksp/Graph.h"
+#include "routing/ksp/VenueSearchGraph.h"
+#include "routing/ksp/YenTopKShortestPathsAlg.h"
+
+namespace {
+
+using Velm::Data::Path;
+using Velm::Data::PathType;
+using Velm::Data::Schedule;
+
+constexpr int kPosition = -999;
+constexpr int kStairs = 4;
+
+struct Found {
+    double weight;
+    std::vector<int> ids;
+    bool operator==(const Found& o) const { return weight == o.weight && ids == o.ids; }
+};
+
+std::ostream& operator<<(std::ostream& os, const Found& r) {
+    os << r.weight << ":";
+    for (int id : r.ids)
+        os << " " << id;
+    return os;
+}
+
+std::vector<Found> routes(const Graph& g, int from, int to, size_t k) {
+    Graph copy(g);
+    YenTopKShortestPathsAlg yen(copy, copy.get_vertex(from), copy.get_vertex(to));
+    std::vector<Found> out;
+    while (out.size() < k && yen.has_next()) {
+        BasePath* p = yen.next();
+        Found f{p->Weight(), {}};
+        for (BaseVertex* v : p->vertices())
+            f.ids.push_back(v->getID());
+        out.push_back(f);
+    }
+    return out;
+}
+
+Path path(int id, int type, int from, int to, double duration, double stepFree, std::string queue = "",
+          std::vector<Schedule> hours = {}) {
+    return Path(id, type, from, to, true, duration, duration, 0.0f, false, false, duration, stepFree, 30,
+                std::move(queue), std::move(hours));
+}
+
+// A side x side grid, both directions of every link, few distinct durations
+// (many ties); some links are stairs, some have hours, some carry a queue of
+// area A or B, and a few pairs are listed twice.
+std::vector<Path> grid(int side, unsigned seed, bool repeats = true) {
+    std::mt19937 rng(seed);
+    std::vector<Path> out;
+    int id = 1;
+    auto link = [&](int a, int b) {
+        const double w = 1 + rng() % 4;
+        const int type = rng() % 10 == 0 ? kStairs : 1;
+        const double stepFree = type == kStairs ? w : w + rng() % 2;
+        std::string queue;
+        std::vector<Schedule> hours;
+        const unsigned r = rng() % 20;
+        if (r == 0)
+            hours = {Schedule("08:00", "20:00", 0, {})};
+        else if (r == 1)
+            queue = "T1DEP@A";
+        else if (r == 2)
+            queue = "T1DEP@B";
+        out.push_back(path(id++, type, a, b, w, stepFree, queue, hours));
+        out.push_back(path(id++, type, b, a, w, stepFree, queue, hours));
+        if (rng() % 50 == 0 && repeats) // the same pair again, later weight wins; now and then with hours
+            out.push_back(path(id++, 1, a, b, w + 1, w + 1, "",
+                               rng() % 6 ? std::vector<Schedule>{} : std::vector<Schedule>{Schedule("09:00", "10:00", 0, {})}));
+    };
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) {
+            const int v = 1 + y * side + x;
+            if (x + 1 < side)
+                link(v, v + 1);
+            if (y + 1 < side)
+                link(v, v + side);
+        }
+    return out;
+}
+
+class VenueSearchGraphTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        savedTypes = Velm::DataManager::getInstance()->pathTypes;
+        Velm::DataManager::getInstance()->pathTypes = {PathType(1, {}, "#ffffff", false),
+                                                       PathType(kStairs, {}, "#000000", true)};
+    }
+    void TearDown() override {
+        Velm::DataManager::getInstance()->pathTypes = savedTypes;
+        Velm::Routing::setStepFreeFlagReader({});
+    }
+    static void setStepFree(bool on) {
+        Velm::Routing::setStepFreeFlagReader([on] { return on; });
+    }
+    std::vector<PathType> savedTypes;
+};
+
+// What a route request leaves out: the walkway its position splits, paths
+// "closed now" (a seeded choice among those with hours) and queues of the
+// other area. It records the paths it was asked about that it could pick.
+struct RequestSkip {
+    std::set<int> closed;
+    bool split = false;
+    int a = 0, b = 0;
+    std::vector<int>* asked = nullptr;
+    bool operator()(const Path& p) const {
+        if (asked && (!p.getSchedules().empty() || !p.getQueueTimeKey().empty()))
+            asked->push_back(p.getId());
+        if (split) {
+            const bool touchesA = p.getStartNodeId() == a || p.getEndNodeId() == a;
+            const bool touchesB = p.getStartNodeId() == b || p.getEndNodeId() == b;
+            if (touchesA && touchesB)
+                return true;
+        }
+        if (!p.getSchedules().empty() && closed.count(p.getId()))
+            return true;
+        return p.getQueueTimeKey() == "T1DEP@B";
+    }
+};
+
+TEST_F(VenueSearchGraphTest, RequestsOnTheSharedStructureFindWhatAFullBuildFinds) {
+    const int side = 18;
+    const std::vector<Path> venue = grid(side, 7);
+    VenueSearchGraph shared;
+    int compared = 0;
+    for (unsigned seed = 1; seed <= 30; ++seed) {
+        std::mt19937 rng(seed);
+        const bool stepFree = seed % 3 == 0;
+        setStepFree(stepFree);
+        RequestSkip skip;
+        for (const Path& p : venue)
+            if (!p.getSchedules().empty() && rng() % 2)
+                skip.closed.insert(p.getId());
+        // The position on a walkway (a path and its way back), or near a corner with three legs.
+        std::vector<Path> legs;
+        const Path& on = venue[rng() % venue.size()];
+        if (seed % 10 == 5) {
+            for (int n : {on.getStartNodeId(), on.getEndNodeId(), on.getStartNodeId() % (side * side) + 1})
+                legs.push_back(path(kPosition, 0, kPosition, n, 0.5 + rng() % 3, 0.5 + rng() % 3));
+        } else {
+            const double f = (1 + rng() % 9) / 10.0;
+            legs.push_back(path(kPosition, 0, kPosition, on.getStartNodeId(), on.getDuration() * f, on.getDuration() * f));
+            legs.push_back(path(kPosition, 0, kPosition, on.getEndNodeId(), on.getDuration() * (1 - f),
+                                on.getDuration() * (1 - f)));
+            skip.split = true;
+            skip.a = on.getStartNodeId();
+            skip.b = on.getEndNodeId();
+        }
+
+        std::vector<int> askedFull, askedShared;
+        skip.asked = &askedFull;
+        Graph full(venue, skip, legs, false);
+        skip.asked = &askedShared;
+        VenueSearchGraph::Request request{skip};
+        request.split = skip.split;
+        request.splitA = skip.a;
+        request.splitB = skip.b;
+        request.legs = &legs;
+        Graph got = shared.requestGraph(venue, 1, request);
+        EXPECT_EQ(askedShared, askedFull) << "seed " << seed;
+        EXPECT_EQ(got.get_edge_num(), full.get_edge_num()) << "seed " << seed;
+
+        for (int pair = 0; pair < 4; ++pair) {
+            const int to = 1 + static_cast<int>(rng() % (side * side));
+            const int from = pair == 0 ? kPosition : 1 + static_cast<int>(rng() % (side * side));
+            const size_t k = pair == 1 ? 1 : 8;
+            const std::vector<Found> expected = routes(full, from, to, k);
+            EXPECT_EQ(routes(got, from, to, k), expected) << "seed " << seed << ": " << from << " -> " << to;
+            compared += !expected.empty();
+        }
+    }
+    EXPECT_GT(compared, 100);
+    // One structure per step-free mode served every request; a request that
+    // left out one of a repeated pair's paths built a graph of its own.
+    EXPECT_EQ(shared.builds(), 2);
+    EXPECT_GT(shared.fallbacks(), 0);
+    EXPECT_LT(shared.fallbacks(), 20);
+}
+
+// Live queue times change durations in place; the store then moves to a new
+// version, and the next request searches the new durations.
+TEST_F(VenueSearchGraphTest, ANewVersionOfThePathsIsSearchedAsIs) {
+    std::vector<Path> venue = grid(10, 3);
+    VenueSearchGraph shared;
+    const RequestSkip none;
+    VenueSearchGraph::Request request{none};
+    const int from = 1, to = 100;
+    const std::vector<Found> before = routes(shared.requestGraph(venue, 1, request), from, to, 3);
+    ASSERT_FALSE(before.empty());
+    for (Path& p : venue)
+        if (!p.getQueueTimeKey().empty() || p.getStartNodeId() % 7 == 0)
+            p.setDurationTime(p.getDuration() + 5);
+    const std::vector<Found> after = routes(shared.requestGraph(venue, 2, request), from, to, 3);
+    EXPECT_EQ(after, routes(Graph(venue, none, {}, false), from, to, 3));
+    EXPECT_NE(after, before);
+    routes(shared.requestGraph(venue, 2, request), from, to, 3);
+    EXPECT_EQ(shared.builds(), 2);
+}
+
+// Re-routes: the same destination from position after position. The first
+// search confined by the destination's tree finds the route (and, among
+// equal ones, the same one) an unconfined search finds, and later routes too.
+TEST_F(VenueSearchGraphTest, ReRoutesAlongTheDestinationTreeFindTheSameRoutes) {
+    const int side = 16;
+    const std::vector<Path> venue = grid(side, 11, false);
+    VenueSearchGraph shared;
+    int confined = 0;
+    for (unsigned seed = 1; seed <= 12; ++seed) {
+        std::mt19937 rng(seed);
+        setStepFree(seed % 4 == 0);
+        const int to = 1 + static_cast<int>(rng() % (side * side));
+        RequestSkip skip;
+        for (const Path& p : venue)
+            if (!p.getSchedules().empty() && rng() % 2)
+                skip.closed.insert(p.getId());
+        for (int fix = 0; fix < 6; ++fix) {
+            const Path& on = venue[rng() % venue.size()];
+            const double f = (1 + rng() % 9) / 10.0;
+            std::vector<Path> legs = {
+                path(kPosition, 0, kPosition, on.getStartNodeId(), on.getDuration() * f, on.getDuration() * f),
+                path(kPosition, 0, kPosition, on.getEndNodeId(), on.getDuration() * (1 - f), on.getDuration() * (1 - f))};
+            skip.split = true;
+            skip.a = on.getStartNodeId();
+            skip.b = on.getEndNodeId();
+            VenueSearchGraph::Request request{skip};
+            request.split = true;
+            request.splitA = skip.a;
+            request.splitB = skip.b;
+            request.legs = &legs;
+            request.wantTree = true;
+            request.treeTargetId = to;
+            std::shared_ptr<const VenueSearchGraph::DestinationTree> tree;
+            const Graph g = shared.requestGraph(venue, 1, request, &tree);
+            ASSERT_TRUE(tree) << "seed " << seed;
+            BaseVertex* source = const_cast<Graph&>(g).find_vertex(kPosition);
+            const double bound = VenueSearchGraph::routeBound(g, source->index(), *tree);
+            const std::vector<Found> expected = routes(g, kPosition, to, 3);
+            if (!(bound < Graph::DISCONNECT))
+                continue; // the tree's route runs over the split walkway
+            ASSERT_FALSE(expected.empty());
+            EXPECT_LE(expected[0].weight, bound * (1 + 1e-12));
+            Graph copy(g);
+            YenTopKShortestPathsAlg yen(copy, copy.find_vertex(kPosition), copy.find_vertex(to), tree->toTarget.data(),
+                                        bound + 1e-9 * std::max(1.0, bound));
+            std::vector<Found> got;
+            while (got.size() < 3 && yen.has_next()) {
+                BasePath* p = yen.next();
+                Found r{p->Weight(), {}};
+                for (BaseVertex* v : p->vertices())
+                    r.ids.push_back(v->getID());
+                got.push_back(r);
+            }
+            EXPECT_EQ(got, expected) << "seed " << seed << " fix " << fix;
+            ++confined;
+        }
+    }
+    EXPECT_GT(confined, 30);
+    // Trees are kept across fixes: one per destination, and a second when the
+    // first position stood on a closed walkway (left out of the first tree).
+    EXPECT_LE(shared.treesBuilt(), 2 * 12);
+}
+
+} // namespace
