@@ -86,6 +86,13 @@ const Data::POI* findPoi(int id) {
     return nullptr;
 }
 
+std::string figure(double v, int decimals) {
+    if (std::isnan(v)) return "-";
+    char text[32];
+    std::snprintf(text, sizeof text, "%.*f", decimals, v);
+    return text;
+}
+
 // One walk on a fresh engine, so nothing carries over from the walk before.
 struct WalkOutcome {
     bool routed = false;
@@ -123,13 +130,13 @@ WalkOutcome walkPair(int from, int to, const WalkOptions& options, bool stepFree
     int lastFloor = 0;
     bool back = false;
     double backStart = 0.0;
-    const auto fault = [&](const char* what, const WalkEvent& e) {
+    const auto fault = [&](const std::string& what, const WalkEvent& e) {
         const Sim::SimulatedFix& fix = walker.lastFix();
-        char text[200];
-        std::snprintf(text, sizeof text, "%d -> %d  %s at %.0f s, %.1f m walked, floor %d (%.1f, %.1f), %.0f m to go",
-                      from, to, what, e.time, outcome.metres, fix.location.floor, fix.trueX, fix.trueY,
-                      e.distanceRemaining / scale);
-        outcome.faults.push_back(text);
+        outcome.faults.push_back(toolText(
+            "VELM_CLI_SIM_FAULT", "%s -> %s  %s at %s s, %s m walked, floor %s (%s, %s), %s m to go",
+            {std::to_string(from), std::to_string(to), what, figure(e.time, 0), figure(outcome.metres, 1),
+             std::to_string(fix.location.floor), figure(fix.trueX, 1), figure(fix.trueY, 1),
+             figure(e.distanceRemaining / scale, 0)}));
     };
     // Distances are measured on the walker's true positions, fix by fix.
     walker.setSink([&](const WalkEvent& e) {
@@ -156,7 +163,7 @@ WalkOutcome walkPair(int from, int to, const WalkOptions& options, bool stepFree
                     if (outcome.warnedAfter < 0.0) outcome.warnedAfter = outcome.metres - backStart;
                 } else {
                     ++outcome.wrongWay;
-                    fault("wrong way", e);
+                    fault(toolText("VELM_CLI_SIM_WRONG_WAY_FAULT", "wrong way"), e);
                 }
             }
             lastText = e.text;
@@ -166,7 +173,7 @@ WalkOutcome walkPair(int from, int to, const WalkOptions& options, bool stepFree
                 if (outcome.reroutedAfter < 0.0) outcome.reroutedAfter = outcome.metres - backStart;
             } else if (e.cause == "off_route") {
                 ++outcome.offRoute;
-                fault("off-route re-route", e);
+                fault(toolText("VELM_CLI_SIM_OFF_ROUTE_FAULT", "off-route re-route"), e);
             } else {
                 ++outcome.forced;
             }
@@ -187,12 +194,6 @@ WalkOutcome walkPair(int from, int to, const WalkOptions& options, bool stepFree
     return outcome;
 }
 
-std::string figure(double v, int decimals) {
-    if (std::isnan(v)) return "-";
-    char text[32];
-    std::snprintf(text, sizeof text, "%.*f", decimals, v);
-    return text;
-}
 
 class SimulateCommand : public Command {
 public:
@@ -201,7 +202,7 @@ public:
         return "Walk many seeded POI pairs at several noise levels and measure the guidance.";
     }
     std::string usage() const override {
-        return "--venue FILE [--pairs N | --all-pairs] [--noise LIST] [--seed S] [--faults] [--json]";
+        return "--venue FILE [--pairs N | --all-pairs] [--noise LIST] [--seed S] [--faults] [--lang CODE] [--json]";
     }
     std::vector<OptionSpec> options() const override {
         return {venueOption(),
@@ -212,6 +213,7 @@ public:
                 {"seed", true, "seed of the pair choice and the noise (default 1)", "S"},
                 {"step-free", false, "route without stairs and escalators", ""},
                 atTimeOption(),
+                languageOption(),
                 translationsOption(),
                 jsonOption()};
     }
@@ -367,34 +369,51 @@ public:
             return kExitOk;
         }
 
-        out << chosen.size() << " POI pairs per noise level" << (allPairs ? " (all)" : ", seed " + std::to_string(seed)) << (stepFree ? ", step-free" : "") << "\n";
-        out << "(per km walked; turn-back walkers go " << kTurnBackAfter << " m, then " << kTurnBackLength
-            << " m back: metres back before the warning and the re-route of any cause, median / max)\n\n";
-        char line[512];
-        std::snprintf(line, sizeof line, "%-7s %6s %8s %7s %11s %10s %9s %14s %17s %10s %17s\n", "noise", "walks",
-                      "arrived", "km", "wrong-way", "off-route", "forced", "arrival err m", "turn-back warned",
-                      "<= 10 m", "turn-back reroute");
-        out << line;
+        const std::string count = std::to_string(chosen.size());
+        std::string heading = allPairs ? toolText("VELM_CLI_SIM_ALL_PAIRS", "%s POI pairs per noise level (all)", {count})
+                                       : toolText("VELM_CLI_SIM_PAIRS", "%s POI pairs per noise level, seed %s",
+                                                  {count, std::to_string(seed)});
+        if (stepFree) heading += " " + toolText("VELM_CLI_STEP_FREE", "(step-free)");
+        out << heading << "\n";
+        out << toolText("VELM_CLI_SIM_LEGEND",
+                        "(per km walked; turn-back walkers go %s m, then %s m back: metres back before the warning "
+                        "and the re-route of any cause, median / max)",
+                        {figure(kTurnBackAfter, 0), figure(kTurnBackLength, 0)})
+            << "\n\n";
+        // Column widths in terminal columns; headings may be translated.
+        const size_t widths[] = {7, 6, 8, 7, 11, 10, 9, 14, 17, 10, 17};
+        const auto row = [&](const std::vector<std::string>& cells) {
+            std::string line;
+            for (size_t c = 0; c < cells.size(); ++c)
+                line += (c ? " " : "") + padded(cells[c], widths[c], c > 0);
+            out << line << "\n";
+        };
+        row({toolText("VELM_CLI_SIM_NOISE", "noise"), toolText("VELM_CLI_SIM_WALKS", "walks"),
+             toolText("VELM_CLI_SIM_ARRIVED", "arrived"), "km", toolText("VELM_CLI_SIM_WRONG_WAY", "wrong-way"),
+             toolText("VELM_CLI_SIM_OFF_ROUTE", "off-route"), toolText("VELM_CLI_SIM_FORCED", "forced"),
+             toolText("VELM_CLI_SIM_ARRIVAL_ERROR", "arrival err m"),
+             toolText("VELM_CLI_SIM_TURN_BACK_WARNED", "turn-back warned"), "<= 10 m",
+             toolText("VELM_CLI_SIM_TURN_BACK_REROUTE", "turn-back reroute")});
         for (const NoiseFigures& f : table) {
             const double km = f.km > 0.0 ? f.km : std::nan("");
             const std::string arrived =
                 f.walks ? figure(100.0 * f.arrived / f.walks, 0) + "%" : std::string("-");
             const std::string arrival = figure(median(f.arrivalError), 1) + " / " + figure(maximum(f.arrivalError), 1);
+            const auto never = [](int n) {
+                return " " + toolText("VELM_CLI_SIM_NEVER", "(%s never)", {std::to_string(n)});
+            };
             std::string warned = figure(median(f.warnedAfter), 1) + " / " + figure(maximum(f.warnedAfter), 1);
-            if (f.turnBacksUnwarned) warned += " (" + std::to_string(f.turnBacksUnwarned) + " never)";
+            if (f.turnBacksUnwarned) warned += never(f.turnBacksUnwarned);
             std::string rerouted = figure(median(f.reroutedAfter), 1) + " / " + figure(maximum(f.reroutedAfter), 1);
-            if (f.turnBacksNotRerouted) rerouted += " (" + std::to_string(f.turnBacksNotRerouted) + " never)";
+            if (f.turnBacksNotRerouted) rerouted += never(f.turnBacksNotRerouted);
             const std::string within = figure(100.0 * share(f.warnedAfter, 10.0, f.turnBacks), 0) + "%";
-            std::snprintf(line, sizeof line, "%-7s %6d %8s %7s %11s %10s %9s %14s %17s %10s %17s\n",
-                          (figure(f.noise, 1) + " m").c_str(), f.walks, arrived.c_str(), figure(f.km, 1).c_str(),
-                          figure(f.falseWrongWay / km, 2).c_str(), figure(f.offRoute / km, 2).c_str(),
-                          figure(f.forced / km, 2).c_str(), arrival.c_str(), warned.c_str(), within.c_str(),
-                          rerouted.c_str());
-            out << line;
+            row({figure(f.noise, 1) + " m", std::to_string(f.walks), arrived, figure(f.km, 1),
+                 figure(f.falseWrongWay / km, 2), figure(f.offRoute / km, 2), figure(f.forced / km, 2), arrival, warned,
+                 within, rerouted});
         }
         for (const NoiseFigures& f : table) {
             if (!listFaults || f.faults.empty()) continue;
-            out << "\nat " << figure(f.noise, 1) << " m noise:\n";
+            out << "\n" << toolText("VELM_CLI_SIM_FAULTS_AT", "at %s m noise:", {figure(f.noise, 1)}) << "\n";
             for (const std::string& line : f.faults) out << "  " << line << "\n";
         }
         return kExitOk;
