@@ -55,6 +55,7 @@ std::vector<CoreEngine::PathResult> CoreEngine::searchPath(int fromId, int toId,
     lastSourceId = request.fromId;
     lastDestinationId = toId;
     bestRemaining = std::numeric_limits<float>::max();
+    walkBearingKnown = bendBearingKnown = false;
     allPathResults = results;
     calculateNavigationTimeAndDistance(true);
     return results;
