@@ -80,7 +80,7 @@ TEST(Translations, TemplatesAreTypeCorrectInEveryLanguage) {
     const std::map<std::string, int> longerTemplates = {
         {"VELM_CLI_TO_FLOOR", 2},  {"VELM_CLI_THEN", 2},     {"VELM_CLI_ROUTES_ONE", 2},   {"VELM_CLI_ROUTES", 3},
         {"VELM_CLI_WALKED", 2},    {"VELM_CLI_SIM_PAIRS", 2}, {"VELM_CLI_SIM_ALL_PAIRS", 1}, {"VELM_CLI_SIM_LEGEND", 2},
-        {"VELM_CLI_SIM_FAULT", 9}};
+        {"VELM_CLI_SIM_FAULT", 9}, {"VELM_CLI_SIM_TURN_BACK_UNWARNED", 3}};
     rapidjson::Document doc;
     const std::string text = readFile(std::string(VELM_SOURCE_DIR) + "/data/sample/translations.json");
     doc.Parse(text.c_str());

@@ -208,7 +208,7 @@ public:
         return {venueOption(),
                 {"pairs", true, "POI pairs walked per noise level (default 50)", "N"},
                 {"all-pairs", false, "walk every ordered pair of POIs on the walking network", ""},
-                {"faults", false, "also list each false wrong-way warning and off-route re-route", ""},
+                {"faults", false, "also list each false wrong-way warning, off-route re-route and unwarned turn-back", ""},
                 {"noise", true, "comma-separated position noise levels (default 0,1,2,3)", "METRES"},
                 {"seed", true, "seed of the pair choice and the noise (default 1)", "S"},
                 {"step-free", false, "route without stairs and escalators", ""},
@@ -296,6 +296,9 @@ public:
                     f.warnedAfter.push_back(back.warnedAfter);
                 } else {
                     ++f.turnBacksUnwarned;
+                    f.faults.push_back(toolText("VELM_CLI_SIM_TURN_BACK_UNWARNED",
+                                                "%s -> %s  turned back after %s m and was never warned",
+                                                {std::to_string(a), std::to_string(b), figure(kTurnBackAfter, 0)}));
                 }
                 if (back.reroutedAfter >= 0.0) {
                     f.reroutedAfter.push_back(back.reroutedAfter);

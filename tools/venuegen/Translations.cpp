@@ -142,6 +142,9 @@ const std::vector<std::pair<std::string, std::array<std::string, 5>>>& interface
             {"VELM_CLI_SIM_NEVER", {"(%s never)", "（%s 次從未）", "（%s 次从未）", "（%s 件なし）", "(%s회 없음)"}},
             {"VELM_CLI_SIM_FAULTS_AT", {"at %s m noise:", "雜訊 %s 米時：", "噪声 %s 米时：", "ノイズ %s m：", "노이즈 %s m에서:"}},
             {"VELM_CLI_SIM_FAULT", {"%s -> %s  %s at %s s, %s m walked, floor %s (%s, %s), %s m to go", "%s -> %s  %s，於 %s 秒，已步行 %s 米，樓層 %s (%s, %s)，尚餘 %s 米", "%s -> %s  %s，于 %s 秒，已步行 %s 米，楼层 %s (%s, %s)，还剩 %s 米", "%s -> %s  %s（%s 秒、%s m 歩行、フロア %s (%s, %s)、残り %s m）", "%s -> %s  %s, %s초, %s m 보행, 층 %s (%s, %s), 남은 %s m"}},
+            {"VELM_CLI_SIM_TURN_BACK_UNWARNED", {"%s -> %s  turned back after %s m and was never warned",
+                "%s -> %s  行 %s 米後折返，從未收到警告", "%s -> %s  走 %s 米后折返，从未收到警告",
+                "%s -> %s  %s m 歩いて引き返し、警告なし", "%s -> %s  %s m 후 되돌아갔으나 경고 없음"}},
             {"VELM_CLI_SIM_WRONG_WAY_FAULT", {"wrong way", "走錯方向", "走错方向", "逆方向", "반대 방향"}},
             {"VELM_CLI_SIM_OFF_ROUTE_FAULT", {"off-route re-route", "偏離路線重新規劃", "偏离路线重新规划", "ルート外の再検索", "경로 이탈 재탐색"}},
         };
