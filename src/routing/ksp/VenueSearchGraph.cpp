@@ -59,6 +59,7 @@ VenueSearchGraph::treeFor(const std::shared_ptr<const Graph::Topology>& topo, in
             std::includes(m_tree->removed.begin(), m_tree->removed.end(), removed.begin(), removed.end()) &&
             std::all_of(stops.begin(), stops.end(), [&](int v) { return m_tree->reaches(v); }))
             return m_tree;
+        m_tree.reset(); // its arrays serve the new one
     }
     auto tree = std::make_shared<DestinationTree>();
     Graph g(topo, removed, {});
@@ -68,8 +69,11 @@ VenueSearchGraph::treeFor(const std::shared_ptr<const Graph::Topology>& topo, in
     // radius as its bound.
     const double radius = dijkstra.backwardUntil(target, stops);
     const size_t n = topo->vertices.size();
-    tree->toTarget.assign(n, std::isinf(radius) ? std::numeric_limits<double>::infinity() : radius);
-    tree->next.assign(n, -1);
+    RecycledBuffers<double>::takeForOverwrite(tree->toTarget, n);
+    RecycledBuffers<int32_t>::takeForOverwrite(tree->next, n);
+    std::fill(tree->toTarget.begin(), tree->toTarget.end(),
+              std::isinf(radius) ? std::numeric_limits<double>::infinity() : radius);
+    std::fill(tree->next.begin(), tree->next.end(), -1);
     for (uint32_t v : dijkstra.touched()) {
         if (v >= n || !dijkstra.settledAt(static_cast<int>(v)))
             continue;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "routing/ksp/Graph.h"
+#include "routing/ksp/RecycledBuffers.h"
 
 namespace Velm::Data {
 class Path;
@@ -54,6 +55,15 @@ public:
         std::vector<double> toTarget;  // infinity: no way to the target
         std::vector<int32_t> next;     // -1: none, or beyond the radius
         double radius = std::numeric_limits<double>::infinity(); // infinity: every vertex exact
+        DestinationTree() = default;
+        DestinationTree(const DestinationTree&) = delete;
+        DestinationTree& operator=(const DestinationTree&) = delete;
+        // The arrays go to the stock of the thread that drops the tree last:
+        // the next tree takes them without faulting in fresh pages.
+        ~DestinationTree() {
+            RecycledBuffers<double>::give(toTarget);
+            RecycledBuffers<int32_t>::give(next);
+        }
         // Whether v's weight and next vertex are exact.
         bool reaches(int v) const {
             return std::isinf(radius) || v == target ||
