@@ -21,6 +21,7 @@
 #include "platform/FileUtils.h"
 #include "platform/Scene.h"
 #include "platform/Stage.h"
+#include "support/scans/LabelPlacementScan.h"
 
 using Velm::MapView::ClusteringLayer;
 using Velm::MapView::LabelPlacement;
@@ -50,23 +51,6 @@ Screen makeScreen(int n, bool spread, unsigned seed) {
     return s;
 }
 
-std::vector<LabelPlacement::Result> scanPlace(const std::vector<Rect>& obstacles,
-                                              const std::vector<LabelPlacement::Item>& items, float margin) {
-    std::vector<Rect> taken = obstacles;
-    std::vector<LabelPlacement::Result> results(items.size());
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        for (int side : {LabelPlacement::kBelow, LabelPlacement::kRight, LabelPlacement::kAbove, LabelPlacement::kLeft}) {
-            const Vec2 c = LabelPlacement::candidate(items[i], side, margin);
-            const Rect box = LabelPlacement::labelRect(c, items[i].labelSize);
-            if (ClusteringLayer::overlapOtherRects(box, taken)) continue;
-            results[i] = {side, c};
-            taken.push_back(box);
-            break;
-        }
-    }
-    return results;
-}
-
 template <bool Grid, bool Spread>
 void Placement(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
@@ -76,7 +60,7 @@ void Placement(benchmark::State& state) {
     std::size_t k = 0, placed = 0, frames = 0;
     for (auto _ : state) {
         const Screen& s = screens[k++ % screens.size()];
-        const auto r = Grid ? LabelPlacement::place(s.icons, s.items, 2.0f) : scanPlace(s.icons, s.items, 2.0f);
+        const auto r = Grid ? LabelPlacement::place(s.icons, s.items, 2.0f) : Velm::Testing::placeLabelsByScan(s.icons, s.items, 2.0f);
         for (const auto& p : r) placed += p.placement != LabelPlacement::kNever;
         ++frames;
         benchmark::DoNotOptimize(r.data());

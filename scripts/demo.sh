@@ -63,3 +63,13 @@ section "The same walk, guidance in Traditional Chinese (zh-hk)"
 section "The same trip step-free: lifts instead of escalators and stairs"
 "$velm" route --venue "$venue" --from-poi "$from" --to-poi "$to" --k 1 --step-free
 "$velm" navigate --venue "$venue" --from-poi "$from" --to-poi "$to" --noise 0.8 --seed 7 --step-free
+
+section "The map along the trip (frames drawn by the map scene)"
+frames="$build/demo-frames"
+mkdir -p "$frames"
+"$velm" render --venue "$venue" --poi "$from" --route "$from:$to" --position 610.7,802,28 --mode follow \
+  --scale 1.5 --out "$frames/1_start.png"
+"$velm" render --venue "$venue" --floor 28 --route "$from:$to" --position 1418.5,793.5,28 --mode follow \
+  --scale 1.5 --out "$frames/2_floor_change.png"
+"$velm" render --venue "$venue" --poi "$to" --route "$from:$to" --position 1652,320,40 --mode follow \
+  --scale 1.5 --out "$frames/3_arrival.png"

@@ -415,7 +415,6 @@ bool AugmentedRealitySceneV2::showNexCheckPointIfNeeded() {
     const std::string text = localized(found.textKey);
     checkpointText = text;
     checkpointAnchor->setPosition3D(Vec3(found.anchor, markerHeight));
-    checkpointSign->setPosition(convert3DPostionToScreenPosition(checkpointAnchor->getPosition3D(), true));
     checkpointSign->setTexture(kSignLeft);
     checkpointSignBuilt = false;
     if (checkpointNameLabel && checkpointNameLabel->getString() == text) {
@@ -426,6 +425,10 @@ bool AugmentedRealitySceneV2::showNexCheckPointIfNeeded() {
                    &checkpointDistanceFrame, &checkpointDistanceLabel},
                   text, metres(found.distance));
     }
+    // Centred on the transit like the junction and destination signs, so that a
+    // transit a little off to the side does not push the sign off the screen.
+    const Vec2 s = convert3DPostionToScreenPosition(checkpointAnchor->getPosition3D(), true);
+    checkpointSign->setPosition(Vec2(s.x - signWidth() / 2, s.y));
     checkpointType = found.type;
     return true;
 }

@@ -390,6 +390,7 @@ void WalkSimulator::feed(const SimulatedFix& fix) {
     lastFix_ = fix.location;
     lastFed_ = fix;
     engine_.onIndoorLocationUpdate(fix.beaconType, fix.location);
+    if (fixObserver_) fixObserver_(fix);
 }
 
 size_t WalkSimulator::walkRoute(const WalkOptions& options) {

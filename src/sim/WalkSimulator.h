@@ -114,6 +114,8 @@ public:
     const SimulatedFix& lastFix() const { return lastFed_; }
 
     void setSink(Sink sink) { sink_ = std::move(sink); }
+    // Told after each fix has reached the engine (a view drawing the walk).
+    void setFixObserver(std::function<void(const SimulatedFix&)> observer) { fixObserver_ = std::move(observer); }
     const std::vector<WalkEvent>& events() const { return events_; }
     double now() const { return now_; }
     // Moves the hand clock without a fix.
@@ -130,6 +132,7 @@ private:
     CoreEngine::Callback* previousCallback_ = nullptr;
     std::vector<WalkEvent> events_;
     Sink sink_;
+    std::function<void(const SimulatedFix&)> fixObserver_;
     double now_ = 0.0;
     CoreEngine::SPLocation lastFix_;
     SimulatedFix lastFed_;

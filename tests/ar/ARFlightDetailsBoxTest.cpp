@@ -89,6 +89,15 @@ TEST_F(ARFlightDetailsBoxTest, AStatusWithoutRoomBesideALongGateWrapsInAFixedBox
     EXPECT_GT(box->statusLabel->getStringNumLines(), 1);
 }
 
+TEST_F(ARFlightDetailsBoxTest, AShortGateAfterALongOneUnwrapsTheStatus) {
+    auto box = card();
+    box->drawContent("QV418", "62 (satellite concourse, far end, take the train)", "BS", "20:44");
+    ASSERT_EQ(box->statusLabel->getDimensions().width, 80.0f);
+    box->drawContent("QV418", "62", "BS", "20:44");
+    EXPECT_EQ(box->statusLabel->getDimensions().width, 0.0f);
+    EXPECT_EQ(box->statusLabel->getStringNumLines(), 1);
+}
+
 TEST_F(ARFlightDetailsBoxTest, TheFitTestCountsTheWholeDetailCell) {
     // The cell runs from 143 to width - 20: 197 on a 360 window.
     EXPECT_TRUE(ARFlightDetailsBox::statusFitsBesideGate(100, 97, 360));

@@ -49,7 +49,8 @@ TEST(VelmRenderAr, RefusesCommandLinesItCannotDraw) {
         int exitCode;
         const char* inErr;
     } cases[] = {
-        {{"render", "--venue", sampleVenuePath(), "--out", out}, 2, "pass --ar"},
+        // Without --ar it is the map, which needs a floor or a POI.
+        {{"render", "--venue", sampleVenuePath(), "--out", out}, 2, "give one of --floor and --poi"},
         {arFrame({"--out", out, "--route", "1-7"}), 2, "FROM_POI:TO_POI"},
         {arFrame({"--out", out, "--route", "1:x"}), 2, "two POI ids"},
         {arFrame({"--out", out, "--position", "620,930"}), 2, "X,Y,FLOOR"},

@@ -13,6 +13,7 @@
 #include "platform/FileUtils.h"
 #include "platform/KeyValueStore.h"
 #include "platform/Label.h"
+#include "platform/TextureCache.h"
 #include "support/LogCapture.h"
 #include "support/TemporaryDirectory.h"
 
@@ -386,6 +387,29 @@ TEST_F(ClusteringLayerTest, ALanguageChangeRebuildsTheLabels) {
     EXPECT_EQ(item(1).labelNode->getString(), "店舖 1");
     EXPECT_EQ(layer->getLastLangId(), 2);
     EXPECT_EQ(layer->getChildrenCount(), 3u) << "label, icon and dot replaced, not added twice";
+}
+
+TEST_F(ClusteringLayerTest, AnItemWithoutAnyIconIsNeverShownNorSelectable) {
+    RecordingCallback callback;
+    MapController::getInstance()->setCallback(&callback);
+    poi(1, 100, 100, {}, 999);  // no image, no category: the blank icon, which the host lacks here
+    auto& files = Velm::Platform::FileUtils::getInstance();
+    const auto paths = files.getSearchPaths();
+    files.setSearchPaths({});
+    Velm::Platform::Stage::getInstance().getTextureCache().removeAllTextures();
+    makeLayer();
+    Velm::Testing::LogCapture log;
+    layout();
+    files.setSearchPaths(paths);
+    EXPECT_TRUE(log.contains("empty"));
+    EXPECT_TRUE(item(1).created);
+    EXPECT_EQ(item(1).iconNode, nullptr);
+    EXPECT_EQ(item(1).labelNode, nullptr);
+    layer->onTouchAt(Vec2(100, 100));
+    EXPECT_TRUE(callback.selected.empty());
+    EXPECT_EQ(callback.deselected, 1);
+    layout();
+    EXPECT_EQ(log.count("empty"), 1u) << "it is not retried every frame";
 }
 
 TEST_F(ClusteringLayerTest, TextMarkersAreOutlinedLabelsAndResponsiveOnesTurnWithTheMap) {

@@ -6,6 +6,7 @@
 
 #include "mapview/labels/ClusteringLayer.h"
 #include "mapview/labels/LabelPlacement.h"
+#include "support/scans/LabelPlacementScan.h"
 
 using Velm::MapView::ClusteringLayer;
 using Velm::MapView::LabelPlacement;
@@ -89,18 +90,10 @@ TEST(LabelPlacementTest, AgreesWithAFullScanOnCrowdedRandomScreens) {
         obstacles.push_back(Rect(200, 200, 0, 0));
 
         const auto fast = LabelPlacement::place(obstacles, items, kMargin);
-        std::vector<Rect> placed = obstacles;
+        const auto scanned = Velm::Testing::placeLabelsByScan(obstacles, items, kMargin);
         for (std::size_t i = 0; i < items.size(); ++i) {
-            int expected = LabelPlacement::kNever;
-            for (int side : {LabelPlacement::kBelow, LabelPlacement::kRight, LabelPlacement::kAbove, LabelPlacement::kLeft}) {
-                const Rect box = LabelPlacement::labelRect(LabelPlacement::candidate(items[i], side, kMargin), items[i].labelSize);
-                if (!ClusteringLayer::overlapOtherRects(box, placed)) {
-                    expected = side;
-                    placed.push_back(box);
-                    break;
-                }
-            }
-            ASSERT_EQ(fast[i].placement, expected) << "item " << i;
+            ASSERT_EQ(fast[i].placement, scanned[i].placement) << "item " << i;
+            ASSERT_EQ(fast[i].position, scanned[i].position) << "item " << i;
         }
     }
 }

@@ -11,6 +11,7 @@
 #include "VelmProcess.h"
 #include "XvfbDisplay.h"
 #include "platform/Image.h"
+#include "support/LoopbackHttpServer.h"
 #include "support/TemporaryDirectory.h"
 
 namespace Velm::Testing {
@@ -19,6 +20,9 @@ namespace {
 class ViewCommandTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
+#ifdef VELM_WINDOW_TESTS_SKIPPED
+        return;
+#endif
         if (!XvfbDisplay::findProgram().empty()) xvfb = new XvfbDisplay(1600, 1000);
     }
     static void TearDownTestSuite() {
@@ -26,11 +30,21 @@ protected:
         xvfb = nullptr;
     }
     void SetUp() override {
+#ifdef VELM_WINDOW_TESTS_SKIPPED
+        GTEST_SKIP() << "the sanitizer build leaves the window tests out: SDL's display libraries leak at exit";
+#endif
         if (!xvfb) GTEST_SKIP() << "Xvfb is not installed (the Makefile's deps install it): no window test";
         ASSERT_TRUE(xvfb->ok()) << xvfb->error();
         setenv("DISPLAY", xvfb->name().c_str(), 1);
         setenv("SDL_VIDEODRIVER", "x11", 1);
+        // A tile cache of the test's own: every run starts cold and leaves nothing behind.
+        cache = std::make_unique<TemporaryDirectory>("velm-view-cache");
+        ASSERT_TRUE(cache->ok());
+        setenv("VELM_WRITABLE_DIR", cache->path().c_str(), 1);
     }
+    void TearDown() override { unsetenv("VELM_WRITABLE_DIR"); }
+
+    std::unique_ptr<TemporaryDirectory> cache;
     static std::string sampleTiles() { return std::string(VELM_BINARY_DIR) + "/data/sample"; }
 
     static inline XvfbDisplay* xvfb = nullptr;
@@ -62,6 +76,21 @@ TEST_F(ViewCommandTest, WalksTheTripAndShowsTheMapBesideThePanel) {
     EXPECT_GT(colours.size(), 8u);
     const auto panel = image.getPixel(770, 315);
     EXPECT_LT(panel.r + panel.g + panel.b, 3 * 80);
+}
+
+// The tiles from a server already running: every address of the venue's tile
+// host now points at it.
+TEST_F(ViewCommandTest, ATileServerGivenOnTheCommandLineServesTheFloor) {
+    LoopbackHttpServer server(sampleTiles());
+    ASSERT_TRUE(server.isRunning());
+    TemporaryDirectory dir("velm-view");
+    const VelmRun run = runVelmCommand({"view", "--venue", sampleVenuePath(), "--tile-server", server.baseURL(),
+                                        "--size", "320x240", "--frames", "60", "--screenshot", dir.file("v.png")});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_GT(server.requestCount(), 0);
+    Platform::Image image;
+    ASSERT_TRUE(image.initWithImageFile(dir.file("v.png")));
+    EXPECT_EQ(image.getWidth(), 620);
 }
 
 TEST_F(ViewCommandTest, BadCommandLinesAndAMissingDisplayAreToldClearly) {

@@ -52,6 +52,9 @@ Platform::Image patternedFloor(int w, int h) {
 class ViewerWindowTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
+#ifdef VELM_WINDOW_TESTS_SKIPPED
+        return;
+#endif
         if (Testing::XvfbDisplay::findProgram().empty()) return;
         xvfb = new Testing::XvfbDisplay(1024, 768);
         if (xvfb->ok()) {
@@ -65,6 +68,9 @@ protected:
     }
 
     void SetUp() override {
+#ifdef VELM_WINDOW_TESTS_SKIPPED
+        GTEST_SKIP() << "the sanitizer build leaves the window tests out: SDL's display libraries leak at exit";
+#endif
         if (!xvfb) GTEST_SKIP() << "Xvfb is not installed (the Makefile's deps install it): no window test";
         ASSERT_TRUE(xvfb->ok()) << xvfb->error();
         MapView::MapController::getInstance()->reset();

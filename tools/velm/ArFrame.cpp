@@ -171,7 +171,7 @@ int renderArFrame(const Args& args, std::ostream& out, std::ostream& err) {
                                                                         : scene->checkpointAnchor->getPosition();
     char where[160];
     std::snprintf(where, sizeof where, ", camera heading %.0f, target at bearing %.0f, %.0f m away",
-                  scene->getCameraBearing(), Util::MeasurementHelper::bearingBetweenPositions(scene->userPosition, target),
+                  scene->getCameraBearing() + 0.0f, Util::MeasurementHelper::bearingBetweenPositions(scene->userPosition, target),
                   store->mapScale > 0 ? glm::length(target - scene->userPosition) / store->mapScale : 0.0);
     const std::string summary = std::string(calibrated ? "calibrated" : "not calibrated") + ", " + shownText(*scene) +
                                 ", clue " + clueText(*scene) + where;

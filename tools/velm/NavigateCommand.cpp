@@ -9,7 +9,9 @@
 #include <rapidjson/writer.h>
 
 #include "Command.h"
+#include "MapFrames.h"
 #include "VenueSession.h"
+#include "mapview/MapScene.h"
 #include "data/DataManager.h"
 #include "data/LocalizationManager.h"
 #include "routing/VertexMap.h"
@@ -213,7 +215,11 @@ public:
                 {"turn-back", true, "walk this far, then turn round and walk 30 m back (the walk ends there)", "METRES"},
                 atTimeOption(),
                 translationsOption(),
-                jsonOption()};
+                jsonOption(),
+                {"frames", true, "also write the map as the walker sees it, one PNG per fix, into DIR", "DIR"},
+                sizeOption("720x1280"),
+                tilesOption(),
+                tileServerOption()};
     }
 
     int run(const Args& args, std::ostream& out, std::ostream& err) override {
@@ -247,6 +253,12 @@ public:
         if (!engine) {
             err << "velm: the navigation engine could not be created\n";
             return kExitFailure;
+        }
+        // Frames: the venue is loaded again with the addresses of the server in use, before any route.
+        std::unique_ptr<MapFrames> frames;
+        if (args.has("frames")) {
+            frames = MapFrames::open(args, session->path(), "720x1280", err);
+            if (!frames) return kExitFailure;
         }
         engine->setFindPathForDisabled(args.has("step-free"));
         // Edge weights are fixed when the network is built: rebuild it so the
@@ -282,7 +294,37 @@ public:
             err << "velm: no route from POI " << fromPoi << " to POI " << toPoi << "\n";
             return kExitFailure;
         }
+        // The map as the walker sees it: the host's part is to follow the user's floor.
+        int frameCount = 0;
+        int unsettled = 0;
+        bool framesFailed = false;
+        const std::string framesDir = args.get("frames");
+        if (args.has("frames")) {
+            if (framesDir.empty()) throw UsageError("--frames needs a directory");
+            engine->setInsideRegion(true);
+            engine->setShowCurrentPathResult(true);
+            if (!frames || !frames->startScene(err)) return kExitFailure;
+            auto writeFrame = [&](const Sim::SimulatedFix& fix) {
+                if (framesFailed) return;
+                MapView::MapScene& scene = frames->scene();
+                if (fix.location.floor != scene.getCurrentFloorId()) scene.setCurrentFloorById(fix.location.floor, true);
+                frames->advance(options.fixInterval);
+                if (!frames->settle(5.0)) ++unsettled;
+                char name[32];
+                std::snprintf(name, sizeof name, "frame_%04d.png", frameCount);
+                if (!frames->write(framesDir + "/" + name, err)) framesFailed = true;
+                ++frameCount;
+            };
+            writeFrame(walker.lastFix());
+            walker.setFixObserver(writeFrame);
+        }
         const size_t fed = walker.walkRoute(options);
+        if (frames) {
+            walker.setFixObserver(nullptr);
+            if (framesFailed) return kExitFailure;
+            err << "velm: wrote " << frameCount << " frames to " << framesDir << "\n";
+            if (unsettled > 0) err << "velm: warning: " << unsettled << " frames were drawn before every tile arrived\n";
+        }
 
         int arrivals = 0;
         for (const WalkEvent& e : walker.events()) arrivals += e.kind == "arrival" ? 1 : 0;

@@ -4,11 +4,12 @@
 #include <pango/pangocairo.h>
 
 #include <cmath>
+#include <iterator>
 
 namespace Velm::Viewer {
 
-Platform::Image GuidancePanel::render(const std::vector<PanelLine>& lines, const Platform::Size& points,
-                                      float contentScale) {
+Platform::Image GuidancePanel::render(const std::vector<PanelLine>& lines, const std::vector<PanelLine>& footer,
+                                      const Platform::Size& points, float contentScale) {
     const int w = static_cast<int>(std::lround(points.width * contentScale));
     const int h = static_cast<int>(std::lround(points.height * contentScale));
     Platform::Image out;
@@ -25,38 +26,52 @@ Platform::Image GuidancePanel::render(const std::vector<PanelLine>& lines, const
     PangoLayout* layout = pango_cairo_create_layout(cr);
     pango_layout_set_width(layout, static_cast<int>(width * PANGO_SCALE));
     pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
-    for (const PanelLine& line : lines) {
-        const char* font = "Sans 11";
-        double r = 0.92, g = 0.93, b = 0.95, gapBefore = 0.0;
-        switch (line.style) {
-        case PanelLine::Style::Heading:
-            font = "Sans Bold 14";
-            gapBefore = y > margin ? 10.0 : 0.0;
-            break;
-        case PanelLine::Style::Label:
-            font = "Sans Bold 9";
-            r = 0.55, g = 0.70, b = 0.95;
-            gapBefore = 6.0;
-            break;
-        case PanelLine::Style::Text:
-            break;
-        case PanelLine::Style::Hint:
-            font = "Sans 9";
-            r = g = b = 0.62;
-            break;
+    struct Look {
+        const char* font;
+        double r, g, b, gapBefore;
+    };
+    auto lookOf = [](PanelLine::Style style) -> Look {
+        switch (style) {
+        case PanelLine::Style::Heading: return {"Sans Bold 14", 0.92, 0.93, 0.95, 10.0};
+        case PanelLine::Style::Label: return {"Sans Bold 9", 0.55, 0.70, 0.95, 6.0};
+        case PanelLine::Style::Hint: return {"Sans 9", 0.62, 0.62, 0.62, 0.0};
+        case PanelLine::Style::Text: break;
         }
-        PangoFontDescription* description = pango_font_description_from_string(font);
+        return {"Sans 11", 0.92, 0.93, 0.95, 0.0};
+    };
+    // Lays a line out; its height in points.
+    auto measure = [&](const PanelLine& line) {
+        PangoFontDescription* description = pango_font_description_from_string(lookOf(line.style).font);
         pango_layout_set_font_description(layout, description);
         pango_font_description_free(description);
         pango_layout_set_text(layout, line.text.empty() ? " " : line.text.c_str(), -1);
         int lw = 0, lh = 0;
         pango_layout_get_pixel_size(layout, &lw, &lh);
-        y += gapBefore;
-        if (y + lh > points.height - margin) break;
-        cairo_set_source_rgb(cr, r, g, b);
-        cairo_move_to(cr, margin, y);
+        return static_cast<double>(lh);
+    };
+    auto draw = [&](const PanelLine& line, double at) {
+        const Look look = lookOf(line.style);
+        measure(line);
+        cairo_set_source_rgb(cr, look.r, look.g, look.b);
+        cairo_move_to(cr, margin, at);
         pango_cairo_show_layout(cr, layout);
-        y += lh + 2.0;
+    };
+
+    double footerTop = points.height - margin;
+    for (auto it = footer.rbegin(); it != footer.rend(); ++it) {
+        const double h = measure(*it);
+        if (footerTop - h < margin) break;
+        footerTop -= h + 2.0;
+        draw(*it, footerTop);
+        if (std::next(it) != footer.rend()) footerTop -= lookOf(it->style).gapBefore;
+    }
+    for (const PanelLine& line : lines) {
+        const double gap = y > margin ? lookOf(line.style).gapBefore : 0.0;
+        const double h = measure(line);
+        if (y + gap + h > footerTop - 6.0) break;
+        y += gap;
+        draw(line, y);
+        y += h + 2.0;
     }
     g_object_unref(layout);
     cairo_destroy(cr);

@@ -19,8 +19,10 @@ struct PanelLine {
 
 class GuidancePanel {
 public:
-    // Draws the lines top to bottom, wrapping to the width; what does not fit is cut.
-    static Platform::Image render(const std::vector<PanelLine>& lines, const Platform::Size& points, float contentScale);
+    // Draws the footer at the bottom and the lines top to bottom above it,
+    // wrapping to the width; lines that do not fit above the footer are left out.
+    static Platform::Image render(const std::vector<PanelLine>& lines, const std::vector<PanelLine>& footer,
+                                  const Platform::Size& points, float contentScale);
 };
 
 } // namespace Velm::Viewer

@@ -1,6 +1,8 @@
 // velm view: the venue's map in a desktop window, touched with the mouse, with
 // a trip between two POIs walked by the simulator and its guidance beside it.
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -9,13 +11,14 @@
 
 #include "Command.h"
 #include "GuidancePanel.h"
-#include "PreviewMapScene.h"
 #include "VenueSession.h"
 #include "ViewerApp.h"
 #include "ViewerWindow.h"
+#include "app/LoadingScene.h"
 #include "data/DataManager.h"
 #include "engine/CoreEngine.h"
 #include "mapview/MapController.h"
+#include "mapview/MapScene.h"
 #include "platform/FileUtils.h"
 #include "platform/HttpClient.h"
 #include "platform/KeyValueStore.h"
@@ -73,7 +76,7 @@ public:
     std::vector<OptionSpec> options() const override {
         return {venueOption(),
                 {"tile-server", true, "fetch tiles and images from this server instead of the venue's", "URL"},
-                {"tiles", true, "serve tiles and images from this directory on loopback", "DIR"},
+                {"tiles", true, "serve tiles and images from this directory on loopback (the sample venue: the build's own)", "DIR"},
                 {"size", true, "the map's part of the window in points (default 960x640)", "WxH"},
                 languageOption(),
                 {"from-poi", true, "start of the trip", "ID"},
@@ -111,10 +114,25 @@ public:
         }
 
         std::unique_ptr<Testing::LoopbackHttpServer> server;
-        if (args.has("tiles")) {
-            server = std::make_unique<Testing::LoopbackHttpServer>(args.get("tiles"));
+        std::string served = args.get("tiles");
+        if (base.empty() && served.empty() && originOf(data->tileUrlPrefix) == Testing::LoopbackHttpServer::kSampleBase) {
+            // The bundled sample: the demo's server if one runs, else the tiles this build drew.
+            const char* running = std::getenv("VELM_SAMPLE_TILE_BASE");
+            if (running && *running) {
+                base = running;
+                if (base.back() != '/') base += '/';
+            } else if (std::filesystem::is_directory(std::string(VELM_VIEWER_SAMPLE_DIR) + "/tiles")) {
+                served = VELM_VIEWER_SAMPLE_DIR;
+            }
+        }
+        if (!served.empty()) {
+            if (!std::filesystem::is_directory(served)) {
+                err << "velm: " << served << " is not a directory of tiles and images\n";
+                return kExitFailure;
+            }
+            server = std::make_unique<Testing::LoopbackHttpServer>(served);
             if (!server->isRunning()) {
-                err << "velm: cannot serve " << args.get("tiles") << " on loopback\n";
+                err << "velm: cannot serve " << served << " on loopback\n";
                 return kExitFailure;
             }
             base = server->baseURL();
@@ -155,13 +173,46 @@ public:
             err << "velm: the navigation engine could not be created\n";
             return kExitFailure;
         }
-        auto scene = Viewer::PreviewMapScene::create();
-        if (!scene) {
+        // As the host app does: the user is inside the venue (the dot shows) and
+        // the route the engine keeps is the one to draw.
+        engine->setInsideRegion(true);
+        engine->setShowCurrentPathResult(true);
+        // The app's own start: the loading scene, which hands over to the map scene
+        // at its first frame (the venue is loaded already).
+        auto loading = App::LoadingScene::create();
+        if (!loading) {
+            err << "velm: the loading scene could not be made\n";
+            return kExitFailure;
+        }
+        stage.runWithScene(loading);
+        stage.step(0.0f);
+        if (!MapView::MapController::getInstance()->getMapScene()) {
             err << "velm: the venue has no floor to show\n";
             return kExitFailure;
         }
-        stage.runWithScene(scene);
-        MapView::MapController::getInstance()->setMapScene(scene);
+        // At the venue's default zoom (1 where it names none) on the user, else on
+        // the floor's default spot: what an app shows when it opens the map.
+        auto focusMap = [data, engine] {
+            auto map = std::dynamic_pointer_cast<MapView::MapScene>(MapView::MapController::getInstance()->getMapScene());
+            if (!map) return;
+            const float zoom = data->defaultZoom > 0.0 ? static_cast<float>(data->defaultZoom) : 1.0f;
+            const auto here = engine->getCurrentLocation();
+            const Data::Map floor = map->getCurrentFloor();
+            if ((here.x != 0.0f || here.y != 0.0f) && here.floor == floor.getId()) {
+                map->jumpToPosition(Routing::Point(here.x, here.y, 0.0f), zoom);
+            } else {
+                map->jumpToPosition(Routing::Point(static_cast<float>(floor.getDefaultLocationX()),
+                                                   static_cast<float>(floor.getDefautlLocationY()), 0.0f),
+                                    zoom);
+            }
+        };
+        // The map scene registers itself with the map controller.
+        auto makeMapScene = [focusMap]() -> std::shared_ptr<Platform::Scene> {
+            auto map = MapView::MapScene::create();
+            if (map) focusMap();
+            return map;
+        };
+        focusMap();
 
         Viewer::ViewerApp::Settings settings;
         settings.venueName = session->path().substr(session->path().find_last_of('/') + 1);
@@ -171,9 +222,10 @@ public:
         settings.walkAtStart = args.has("walk");
         settings.speed = args.has("fast") ? 10.0 : 1.0;
         settings.host = &session->host();
+        settings.makeMapScene = makeMapScene;
         Viewer::ViewerApp app(settings);
-        app.setMapScene(scene);
         if (fromPoi && toPoi && !app.planTrip()) err << "velm: " << app.getStatus() << "\n";
+        focusMap();
         if (args.has("ar")) app.toggleAugmentedReality();
         window.onKey = [&app](Viewer::ViewerKey key) { app.handleKey(key); };
 
@@ -188,7 +240,7 @@ public:
             app.advance(dt);
             if (app.isShowingAugmentedReality()) app.holdPhone();
             stage.stepFrame();
-            window.present(stage.renderToImage(), Viewer::GuidancePanel::render(app.panelLines(), panelSize,
+            window.present(stage.renderToImage(), Viewer::GuidancePanel::render(app.panelLines(), Viewer::ViewerApp::keyLines(), panelSize,
                                                                                 window.getContentScale()));
             const auto spent = std::chrono::steady_clock::now() - start;
             if (spent < frameTime) std::this_thread::sleep_for(frameTime - spent);

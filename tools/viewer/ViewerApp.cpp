@@ -51,7 +51,12 @@ void ViewerApp::toggleAugmentedReality() {
     if (arScene_) {
         arScene_.reset();
         MapView::MapController::getInstance()->setARScene(nullptr);
-        if (mapScene_) stage.replaceScene(mapScene_);
+        if (settings_.makeMapScene) {
+            if (auto map = settings_.makeMapScene()) {
+                stage.replaceScene(map);
+                if (floorBeforeAR_ != 0) MapView::MapController::getInstance()->setCurrnetFloorById(floorBeforeAR_);
+            }
+        }
         status_ = "map view";
         return;
     }
@@ -69,6 +74,7 @@ void ViewerApp::toggleAugmentedReality() {
         status_ = "the AR view could not be made";
         return;
     }
+    floorBeforeAR_ = MapView::MapController::getInstance()->getCurrnetFloorId();
     arScene_ = scene;
     stage.replaceScene(scene);
     status_ = "AR view: the camera looks the way ahead";
@@ -116,15 +122,24 @@ bool ViewerApp::planTrip() {
     stepText_.clear();
     stepIcon_.clear();
     spokenText_.clear();
-    const std::vector<CoreEngine::PathResult> found = engine->searchPathFromPOIToPOI(settings_.fromPoi, settings_.toPoi, -1);
-    if (found.empty()) {
+    // The route is planned from the start as the walk will take it: the user is
+    // placed there first, as a fix would. (Planned POI to POI, it would depend on
+    // where an earlier walk left the user: the walkway they stand on is split.)
+    bool found = false;
+    {
+        Sim::WalkSimulator placer(*engine, "");
+        found = placer.startAtPoi(settings_.fromPoi, settings_.toPoi);
+    }
+    engine->setMapMode(CoreEngine::MAP_MODE_FREE);
+    const CoreEngine::PathResult route = engine->getPathResult();
+    if (!found || route.empty()) {
         status_ = "no route from " + poiName(settings_.fromPoi) + " to " + poiName(settings_.toPoi);
         Platform::Log::debug(kTag, "%s", status_.c_str());
         return false;
     }
     routeFound_ = true;
-    routeSeconds_ = found.front().weight;
-    timeRemaining_ = found.front().weight;
+    routeSeconds_ = route.weight;
+    timeRemaining_ = route.weight;
     distanceRemaining_ = 0.0f;
     status_ = "route planned: press Space to walk it";
     // Show the start's floor, where the route begins.
@@ -141,10 +156,13 @@ void ViewerApp::toggleWalk() {
         return;
     }
     if (!routeFound_ && !planTrip()) {
-        if (status_.empty()) status_ = "pick a start and a destination first (click two POIs)";
+        if (status_.empty()) status_ = "pick a start and a destination first (tap two POI labels)";
         return;
     }
     CoreEngine* engine = CoreEngine::getInstance();
+    // The old walker goes first: each one puts back the engine callback it found
+    // when it goes, and a newer one must not find (and later restore) a dead one.
+    walker_.reset();
     walker_ = std::make_unique<Sim::WalkSimulator>(*engine, settings_.languageCode);
     walker_->setSink([this](const Sim::WalkEvent& e) { onWalkEvent(e); });
     if (!walker_->startAtPoi(settings_.fromPoi, settings_.toPoi)) {
@@ -218,7 +236,7 @@ void ViewerApp::onPOISelect(int poiId) {
         settings_.fromPoi = poiId;
         settings_.toPoi = 0;
         routeFound_ = false;
-        status_ = "start: " + poiName(poiId) + "; now click the destination";
+        status_ = "start: " + poiName(poiId) + "; now tap the destination";
         return;
     }
     settings_.toPoi = poiId;
@@ -287,6 +305,17 @@ void ViewerApp::handleKey(ViewerKey key) {
     }
 }
 
+std::vector<PanelLine> ViewerApp::keyLines() {
+    using S = PanelLine::Style;
+    std::vector<PanelLine> lines;
+    lines.push_back({S::Heading, "Keys"});
+    for (const char* hint : {"drag: pan   right/Ctrl-drag: pinch, turn", "wheel: zoom   double click: zoom in",
+                             "tap POI labels: start, then destination", "Space: walk/pause   F: real/10x speed",
+                             "PgUp/PgDn: floor   M: mode   L: language", "A: AR view on/off   Esc: quit"})
+        lines.push_back({S::Hint, hint});
+    return lines;
+}
+
 std::string ViewerApp::summaryLine() const {
     std::string line = settings_.fromPoi && settings_.toPoi
                            ? poiName(settings_.fromPoi) + " to " + poiName(settings_.toPoi)
@@ -316,9 +345,9 @@ std::vector<PanelLine> ViewerApp::panelLines() const {
 
     lines.push_back({S::Heading, "Trip"});
     lines.push_back({S::Label, "FROM"});
-    lines.push_back({S::Text, settings_.fromPoi ? poiName(settings_.fromPoi) : "click a POI"});
+    lines.push_back({S::Text, settings_.fromPoi ? poiName(settings_.fromPoi) : "tap a POI label"});
     lines.push_back({S::Label, "TO"});
-    std::string to = settings_.toPoi ? poiName(settings_.toPoi) : (settings_.fromPoi ? "click a POI" : "-");
+    std::string to = settings_.toPoi ? poiName(settings_.toPoi) : (settings_.fromPoi ? "tap a POI label" : "-");
     if (routeFound_) to += "  (" + minutesAndSeconds(routeSeconds_) + " walk)";
     lines.push_back({S::Text, to});
     lines.push_back({S::Heading, "Guidance"});
@@ -335,11 +364,6 @@ std::vector<PanelLine> ViewerApp::panelLines() const {
                                   (settings_.speed > 1.0 ? "10x" : "real") + " speed"});
     if (!status_.empty()) lines.push_back({S::Hint, status_});
 
-    lines.push_back({S::Heading, "Keys"});
-    for (const char* hint : {"drag: pan   right/Ctrl-drag: pinch, turn", "wheel: zoom   double click: zoom in",
-                             "click POIs: start, then destination", "Space: walk/pause   F: real/10x speed",
-                             "PgUp/PgDn: floor   M: mode   L: language", "A: AR view on/off   Esc: quit"})
-        lines.push_back({S::Hint, hint});
     return lines;
 }
 

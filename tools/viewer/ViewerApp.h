@@ -3,6 +3,7 @@
 // along it with simulated fixes at real or ten times real speed, the keys that
 // change floor, map mode and language, and the panel's text. The map itself,
 // its gestures and every guidance text are the library's.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,13 +39,14 @@ public:
         double speed = 1.0;
         // The host whose motion sensor plays the phone in the AR view (may be null: no AR).
         Host::DesktopHost* host = nullptr;
+        // Makes a fresh map scene, registered with the map controller: the way back
+        // from the AR view (a scene that left the stage has lost its timers and listeners).
+        std::function<std::shared_ptr<Platform::Scene>()> makeMapScene;
     };
 
     explicit ViewerApp(Settings settings);
     ~ViewerApp();
 
-    // The map scene the AR view returns to.
-    void setMapScene(std::shared_ptr<Platform::Scene> scene) { mapScene_ = std::move(scene); }
     // Switches between the map and the AR view.
     void toggleAugmentedReality();
     bool isShowingAugmentedReality() const { return arScene_ != nullptr; }
@@ -65,6 +67,8 @@ public:
     void onPOISelect(int poiId) override;
 
     std::vector<PanelLine> panelLines() const;
+    // The keys, at the panel's foot.
+    static std::vector<PanelLine> keyLines();
     // One line for the terminal when the window closes: the trip and how far the walk got.
     std::string summaryLine() const;
 
@@ -81,7 +85,8 @@ private:
     std::string poiName(int poiId) const;
 
     Settings settings_;
-    std::shared_ptr<Platform::Scene> mapScene_;
+    // The floor the map showed when the AR view opened.
+    int floorBeforeAR_ = 0;
     // Before the AR scene, which reads it: it goes after the scene.
     std::unique_ptr<Positioning::BearingCalculator> arBearing_;
     std::shared_ptr<Platform::Scene> arScene_;

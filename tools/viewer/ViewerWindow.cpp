@@ -17,8 +17,6 @@ namespace Velm::Viewer {
 
 namespace {
 constexpr const char* kTag = "velm view";
-// A press that moves less than this (points) and lifts is a click.
-constexpr float kClickSlop = 4.0f;
 } // namespace
 
 ViewerWindow::ViewerWindow() = default;
@@ -87,7 +85,6 @@ void ViewerWindow::handle(const SDL_Event& event) {
     case SDL_WINDOWEVENT:
         if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST || event.window.event == SDL_WINDOWEVENT_LEAVE) {
             mapper_.cancel();
-            clickPending_ = false;
         } else if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
             quit_ = true;
         }
@@ -100,16 +97,11 @@ void ViewerWindow::handle(const SDL_Event& event) {
                                      : event.button.button == SDL_BUTTON_RIGHT ? TouchMapper::Button::Right
                                                                                : TouchMapper::Button::Middle;
         const bool modifier = (SDL_GetModState() & (KMOD_CTRL | KMOD_ALT)) != 0;
-        if (!mapper_.isDragging() && button == TouchMapper::Button::Left && !modifier) {
-            clickPending_ = true;
-            pressedAt_ = at;
-        }
         mapper_.pointerDown(button, at, modifier);
         break;
     }
     case SDL_MOUSEMOTION: {
         const Platform::Vec2 at = toView(event.motion.x, event.motion.y);
-        if (clickPending_ && std::hypot(at.x - pressedAt_.x, at.y - pressedAt_.y) > kClickSlop) clickPending_ = false;
         mapper_.pointerMove(at);
         break;
     }
@@ -119,10 +111,6 @@ void ViewerWindow::handle(const SDL_Event& event) {
                                      : event.button.button == SDL_BUTTON_RIGHT ? TouchMapper::Button::Right
                                                                                : TouchMapper::Button::Middle;
         mapper_.pointerUp(button, at);
-        if (clickPending_ && button == TouchMapper::Button::Left) {
-            clickPending_ = false;
-            if (onClick) onClick(at);
-        }
         break;
     }
     case SDL_MOUSEWHEEL: {

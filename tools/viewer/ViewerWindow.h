@@ -58,8 +58,6 @@ public:
     // mapper, keys go to onKey. False once the window was asked to close.
     bool pumpEvents();
     std::function<void(ViewerKey)> onKey;
-    // A plain click (no drag) on the map, in view points; POI picking hangs here.
-    std::function<void(Platform::Vec2)> onClick;
 
     // Shows one frame: the map image over the map area, the panel beside it.
     // Either may be empty (the area is then cleared).
@@ -86,9 +84,6 @@ private:
     bool quit_ = false;
     bool videoStarted_ = false;
     TouchMapper mapper_;
-    // A press that has not moved beyond a tap's reach yet.
-    bool clickPending_ = false;
-    Platform::Vec2 pressedAt_{0.0f, 0.0f};
 };
 
 } // namespace Velm::Viewer

@@ -63,8 +63,9 @@ private:
     static constexpr double kLimit = 1.0e9;
 
     static std::int64_t key(long x, long y) {
-        // Shifted as unsigned: a negative cell index has no defined left shift.
-        return static_cast<std::int64_t>((static_cast<std::uint64_t>(x) << 32) ^ static_cast<std::uint32_t>(y));
+        // Cells left of or below the origin have negative indices: pack the bits, not the values.
+        return static_cast<std::int64_t>((static_cast<std::uint64_t>(static_cast<std::uint32_t>(x)) << 32) |
+                                         static_cast<std::uint32_t>(y));
     }
     // The cells a rectangle covers; touching edges fall into the shared cell.
     bool span(const Rect& r, long& x0, long& y0, long& x1, long& y1) const {

@@ -40,8 +40,6 @@ TEST_F(IndicatorReadersTest, CopiesNeverSeeAHalfBuiltList) {
         engine->setMapMode(CoreEngine::MAP_MODE_NAVIGATION);
         fix(150, 100);
     }
-    // On a loaded machine the reader may not have run yet; let it copy at least once.
-    while (copies.load() == 0) std::this_thread::yield();
     done = true;
     reader.join();
     EXPECT_GT(copies.load(), 0);
