@@ -175,6 +175,8 @@ VELM_VIEW_EXPORT(jboolean, nativeRenderToPNG)(JNIEnv* env, jclass, jstring path)
 
 VELM_VIEW_EXPORT(jstring, nativeGetRunningSceneName)(JNIEnv* env, jclass) {
     return guarded<jstring>(env, "nativeGetRunningSceneName", nullptr, [&]() -> jstring {
+        // Before the start no frame would answer the question.
+        if (!started()) return newJavaString(env, std::string());
         const std::string name = askEngineThread<std::string>("nativeGetRunningSceneName", std::string(), [] {
             Platform::Scene* scene = Stage::getInstance().getRunningScene().get();
             if (!scene) return std::string();
