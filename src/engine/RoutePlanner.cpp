@@ -115,7 +115,10 @@ std::vector<PathResult> RoutePlanner::plan(RouteRequest& request, const Vertex& 
     // Paths this request leaves out, tested in turn so that a path one test
     // removes never reaches a later test (nor its log line): the walkway the
     // position splits, paths closed now, and queues of another immigration area.
-    const bool splitWalkway = neighbours.size() == 2;
+    // Only a request that starts at the position takes the partial legs in the
+    // walkway's place; one that starts at a node would lose the walkway outright.
+    const bool fromPosition = request.fromId == -1 || request.fromId == here.getId();
+    const bool splitWalkway = fromPosition && neighbours.size() == 2;
     const int a = splitWalkway ? neighbours[0] : 0;
     const int b = splitWalkway ? neighbours[1] : 0;
     const bool ignoreSchedules = request.ignoreSchedules;

@@ -196,6 +196,19 @@ TEST_F(RouteRequestTest, PoiToPoiRoutesBetweenEveryPairOfNodes) {
     EXPECT_NEAR(engine->getNavigationTotalDistance(), 60.0f, 0.01f);
 }
 
+TEST_F(RouteRequestTest, PoiToPoiRoutesKeepTheWalkwayTheUserStandsOn) {
+    // The user stands on B-C; a trip between two POIs still walks along it.
+    AsciiFloor floor(pad("A--B--C--D\n"), 1, kTenMetreCells);
+    VenueDoc doc(floor);
+    doc.pois = {poiJson(1, 1, 100, 100, {id('A')}), poiJson(2, 1, 1000, 100, {id('D')})};
+    load(doc);
+    fix(550, 105);
+    const auto results = engine->searchPathFromPOIToPOI(1, 2, 1);
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(routeIds(), (std::vector<int>{id('A'), id('B'), id('C'), id('D')}));
+    EXPECT_NEAR(engine->getNavigationTotalDistance(), 90.0f, 0.01f);
+}
+
 TEST_F(RouteRequestTest, RerouteWaitsForTheToleranceAndTheInterval) {
     AsciiFloor floor(pad("A--B--C\n"), 1, kTenMetreCells);
     VenueDoc doc(floor);
