@@ -504,9 +504,23 @@ public final class HostBridgeTest {
             map.nativeSetCurrnetFloorById(OTHER_FLOOR);
             steps(30);
             check("floor switched", map.nativeGetCurrentFloorId() == OTHER_FLOOR, start + " -> " + map.nativeGetCurrentFloorId());
-            map.nativeSetCurrnetFloorById(FLOOR);
+            // From a host thread the switch and the question wait for the frames the view thread steps.
+            int[] seen = {-1};
+            Thread host = new Thread(() -> {
+                map.nativeSetCurrnetFloorById(FLOOR);
+                seen[0] = map.nativeGetCurrentFloorId();
+            }, "host");
+            host.start();
+            int frames = 0;
+            while (host.isAlive() && frames < 300) {
+                steps(1);
+                frames++;
+                host.join(2);
+            }
+            host.join();
             steps(30);
-            check("floor switched back", map.nativeGetCurrentFloorId() == FLOOR, map.nativeGetCurrentFloorId());
+            check("floor switched back from a host thread, answered at a frame", seen[0] != -1
+                  && map.nativeGetCurrentFloorId() == FLOOR, seen[0] + " then " + map.nativeGetCurrentFloorId());
 
             Bounds around = new Bounds((float) num(from, "x") - 500, (float) num(from, "y") - 500,
                                        (float) num(from, "x") + 500, (float) num(from, "y") + 500);
