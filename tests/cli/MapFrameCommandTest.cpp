@@ -3,6 +3,7 @@
 // they refuse.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <set>
 
@@ -42,6 +43,55 @@ TEST(VelmRenderMap, DrawsTheGateWithTheRouteFromTheBuildsTiles) {
     EXPECT_EQ(image.getWidth(), 720);
     EXPECT_EQ(image.getHeight(), 1280);
     EXPECT_GT(coloursIn(image), 20u) << "tiles, labels and the route, not a blank frame";
+}
+
+// How much bluer than red a frame is on a ring sector around (cx, cy): the
+// heading cone is the only wide translucent blue there. Angles clockwise from up;
+// the sector leaves out a band along its axis, where the route line may run.
+double blueIn(const Velm::Platform::Image& image, int cx, int cy, double towardsDegrees) {
+    double sum = 0.0;
+    int n = 0;
+    for (double off : {-24.0, -18.0, -12.0, 12.0, 18.0, 24.0}) {
+        const double a = (towardsDegrees + off) * 3.14159265358979 / 180.0;
+        for (int r = 40; r <= 70; r += 3) {
+            const auto p = image.getPixel(cx + static_cast<int>(std::lround(r * std::sin(a))),
+                                          cy - static_cast<int>(std::lround(r * std::cos(a))));
+            sum += static_cast<double>(p.b) - static_cast<double>(p.r);
+            ++n;
+        }
+    }
+    return sum / n;
+}
+
+TEST(VelmRenderMap, FollowModeConeFacesAlongTheRouteWithoutACompass) {
+    // The frames of make demo: at the start the route leads up from the dot; at
+    // the gate the user has come down the last corridor.
+    const std::string venue = sampleVenuePath();
+    struct Case {
+        const char* name;
+        std::vector<std::string> where;
+        double facing;
+    } cases[] = {
+        {"start", {"--poi", "20", "--position", "610.7,802,28"}, 0.0},
+        {"arrival", {"--poi", "117", "--position", "1652,320,40"}, 180.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string out = scratchDir() + "cone-" + c.name + ".png";
+        std::vector<std::string> args = {"render", "--venue", venue, "--route", "20:117", "--mode", "follow",
+                                         "--scale", "1.5", "--out", out};
+        args.insert(args.end(), c.where.begin(), c.where.end());
+        auto run = runVelmCommand(args);
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        Velm::Platform::Image image;
+        ASSERT_TRUE(image.initWithImageFile(out));
+        // Following keeps the dot at the window's centre.
+        const int cx = image.getWidth() / 2, cy = image.getHeight() / 2;
+        const double ahead = blueIn(image, cx, cy, c.facing);
+        for (double other : {90.0, 180.0, 270.0}) {
+            EXPECT_GT(ahead, blueIn(image, cx, cy, c.facing + other) + 20.0) << "turned by " << other;
+        }
+    }
 }
 
 TEST(VelmRenderMap, RefusesCommandLinesItCannotDraw) {
