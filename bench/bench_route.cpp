@@ -214,6 +214,7 @@ Graph requestGraph(Venue& v, const Pair& pair, std::shared_ptr<const VenueSearch
     r.legs = &pair.legs;
     r.wantTree = tree != nullptr;
     r.treeTargetId = pair.to;
+    r.treeSourceId = pair.from;
     return v.shared.requestGraph(v.paths, 1, r, tree);
 }
 

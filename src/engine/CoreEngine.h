@@ -364,6 +364,13 @@ private:
     const char* lastRerouteCause = "";
     std::vector<std::pair<Point, Point>> passedTransitLegs;
     int passedTransitFloor = 0;
+    // The direction of the walk ahead at the last update, and the one before a
+    // sharp bend the route start has only just come round (with where it was).
+    bool walkBearingKnown = false;
+    float lastWalkBearing = 0.0f;
+    bool bendBearingKnown = false;
+    float bendBearing = 0.0f;
+    Point bendAt;
     std::vector<SPBeacon> beacons;
     std::unique_ptr<Vertex> currentLocationVertex;
     PathResult pathResult;

@@ -21,12 +21,15 @@ namespace {
 
 bool isWalking(int t) { return BaseEdge::isWalkable(t); }
 bool isLift(int t) { return BaseEdge::isLift(t); }
+bool isCheckpoint(int t) { return BaseEdge::isCheckpoint(t); }
 
 glm::vec2 xy(const Routing::Vertex* v) { return glm::vec2(v->x, v->y); }
 CoreEngine::Point flat(const Routing::Vertex* v) { return CoreEngine::Point(v->x, v->y, 0.0f); }
 
 // How far past its straight distance a fix may be taken along walkways.
 constexpr double kReachSlackMetres = 5.0;
+// How far past a sharp bend the walk before it still counts as the user's.
+constexpr double kBendGraceMetres = 6.0;
 
 float distanceToLeg(const glm::vec2& p, const glm::vec2& u, const glm::vec2& v) {
     const glm::vec2 d = v - u;
@@ -67,17 +70,43 @@ void CoreEngine::updatePathMessage(std::string* text, std::string* subText, std:
     (void)distanceB;
     // Still walking out through a checkpoint hall (or over to another floor
     // map), the user follows that leg, not the route start's direction.
-    const auto onOtherLeg = [this] {
+    const Vertex* here = currentLocationVertex.get();
+    const auto onOtherLeg = [this, here] {
         const float limit = static_cast<float>(getConfig().rerouteThreshold * mapScale());
-        const Vertex* here = currentLocationVertex.get();
         const float dx = here->x - currentLocation.x, dy = here->y - currentLocation.y;
         return std::sqrt(dx * dx + dy * dy) > limit &&
                onLegTheSnapCannotFollow(currentLocation.x, currentLocation.y, currentLocation.floor, limit);
     };
+    // Position noise can carry the route start a few metres past a sharp bend
+    // (the way out of a hall doubling back beside it) before the user gets
+    // there: facing along the walk before the bend is then no wrong way.
+    const float bendGrace = static_cast<float>(kBendGraceMetres * mapScale());
+    const auto sharpBend = [](float a, float b) {
+        float d = std::fabs(a - b);
+        if (d > 180.0f) d = 360.0f - d;
+        return d > 110.0f;
+    };
+    const auto veto = [&, this](float walkBearing, float heading) {
+        if (onOtherLeg()) return true;
+        if (walkBearingKnown && sharpBend(lastWalkBearing, walkBearing))
+            return !GuidanceBuilder::facesAway(lastWalkBearing, heading);
+        return bendBearingKnown && !GuidanceBuilder::facesAway(bendBearing, heading);
+    };
+    const auto observe = [&, this](float walkBearing) {
+        if (walkBearingKnown && sharpBend(lastWalkBearing, walkBearing)) {
+            bendBearingKnown = true;
+            bendBearing = lastWalkBearing;
+            bendAt = Point(here->x, here->y, 0.0f);
+        } else if (bendBearingKnown && std::hypot(here->x - bendAt.x, here->y - bendAt.y) > bendGrace) {
+            bendBearingKnown = false;
+        }
+        walkBearingKnown = true;
+        lastWalkBearing = walkBearing;
+    };
     const GuidanceBuilder::ApproachStep step = GuidanceBuilder::approach(
         pathResult.nodes, *currentLocationVertex,
         [this] { return calibratedBearing(); },
-        [this](float x, float y) { return areaAt(x, y); }, mapScale(), *this, onOtherLeg);
+        [this](float x, float y) { return areaAt(x, y); }, mapScale(), *this, veto, observe);
     if (!step.icon.empty()) *icon = step.icon;
     *text = localized(step.key);
     if (ttsBridge) *ttsText = spoken(step.key);
@@ -165,19 +194,35 @@ void CoreEngine::rememberSkippedTransit(const Vertex* legFrom) {
 
 bool CoreEngine::onTransitAhead(float x, float y, float limit) const {
     const glm::vec2 p(x, y);
+    const bool checkpoint = isCheckpoint(transitType);
     bool inRun = false;
+    bool afterRun = false;
+    float nearestInRun = std::numeric_limits<float>::max();
+    float nearestAfter = std::numeric_limits<float>::max();
     for (const PathNode& node : pathResult.nodes) {
         if (!node.current || !node.next) break;
         if (!inRun) {
             inRun = node.nextPathType == transitType && node.current->x == transitStartPoint.x &&
                     node.current->y == transitStartPoint.y;
             if (!inRun) continue;
-        } else if (node.nextPathType != transitType) {
-            break;
+        } else if (!afterRun && node.nextPathType != transitType &&
+                   !(checkpoint && isCheckpoint(node.nextPathType))) {
+            // Checkpoints one after the other (security, then immigration) are one hall.
+            if (!checkpoint) break;
+            afterRun = true;
         }
-        if (distanceToLeg(p, xy(node.current), xy(node.next)) <= limit) return true;
+        const float d = distanceToLeg(p, xy(node.current), xy(node.next));
+        if (!afterRun) {
+            if (!checkpoint && d <= limit) return true;
+            nearestInRun = std::min(nearestInRun, d);
+            continue;
+        }
+        // The walk out of a hall can run alongside it: a fix nearer that walk
+        // than the hall is a user who came out.
+        if (!isWalking(node.nextPathType) || node.current->mapId != node.next->mapId) break;
+        nearestAfter = std::min(nearestAfter, d);
     }
-    return false;
+    return checkpoint && nearestInRun <= limit && nearestInRun < nearestAfter;
 }
 
 bool CoreEngine::onLegTheSnapCannotFollow(float x, float y, int floor, float limit) const {

@@ -41,11 +41,21 @@ std::vector<CoreEngine::PathResult> CoreEngine::searchPath(int fromId, int toId,
 
     RouteRequest request{fromId, toId, maxResults, ignoreSchedules, immigrationAreaKey};
     std::vector<PathResult> results = planner->plan(request, *here);
+    // The key keeps the user to the queues of their own immigration area. A key
+    // that leaves no route at all (it names no area the venue's queues use, or
+    // that area has no way through) must not take the route away.
+    if (results.empty() && !immigrationAreaKey.empty()) {
+        Log::debug("JNICoreEngine", "no route within immigration area %s; searching all areas",
+                   immigrationAreaKey.c_str());
+        request = RouteRequest{fromId, toId, maxResults, ignoreSchedules, std::string()};
+        results = planner->plan(request, *here);
+    }
     if (!results.empty()) pathResult = results[0];
 
     lastSourceId = request.fromId;
     lastDestinationId = toId;
     bestRemaining = std::numeric_limits<float>::max();
+    walkBearingKnown = bendBearingKnown = false;
     allPathResults = results;
     calculateNavigationTimeAndDistance(true);
     return results;
@@ -179,9 +189,12 @@ void CoreEngine::reroute(int beaconType, bool force) {
     const std::string hereKey = areaAt(here->x, here->y).getExternalId();
     const std::string destinationKey = areaAt(destination.getX(), destination.getY()).getExternalId();
     const std::string areaKey = hereKey == destinationKey ? hereKey : std::string();
-    searchPath(lastSourceId, lastDestinationId, 1, false, areaKey);
+    // Without a new route the user keeps the old one; telling the host it was
+    // re-routed would be a failure reported as success.
+    const bool found = !searchPath(lastSourceId, lastDestinationId, 1, false, areaKey).empty();
+    if (!found) Log::debug("JNICoreEngine", "re-route: no route from the position to the destination; route kept");
 
-    if (!pathResult.nodes.empty()) {
+    if (found && !pathResult.nodes.empty()) {
         updateRouteStepIndictors();
         if (Callback* cb = callback) CallbackOutbox::post([cb] { cb->onReroute(); });
     }

@@ -115,21 +115,14 @@ glm::vec2 pointAhead(const std::vector<glm::vec2>& walk, const glm::vec2& here, 
     return walk.empty() ? here : walk.back();
 }
 
-// The user faces away from the walk ahead (towards `ahead`).
+// The user faces away from the walk ahead (towards `ahead`); the walk's
+// bearing and the heading read go to the out-parameters when judged.
 bool isWrongWay(const std::vector<glm::vec2>& approach, const glm::vec2& ahead, const Routing::Vertex& here,
-                const GuidanceBuilder::HeadingReader& heading) {
-    bool wrongWay = false;
-    if (approach.size() >= 2) {
-        const float b = Util::MeasurementHelper::bearingBetweenPositions(ahead, xy(&here));
-        const float h = heading();
-        const float x = Util::MeasurementHelper::roundDegree(Util::MeasurementHelper::roundDegree(360.0f - h) - b);
-        // More than 110 degrees off the route's direction, to either side (the
-        // band 110..290 read 80 degrees to the left as the wrong way, so a
-        // person turning a corner one way was warned and the other way not).
-        wrongWay = x >= 110.0f && x <= 250.0f;
-    }
-
-    return wrongWay;
+                const GuidanceBuilder::HeadingReader& heading, float* walkBearing, float* headingRead) {
+    if (approach.size() < 2) return false;
+    *walkBearing = Util::MeasurementHelper::bearingBetweenPositions(ahead, xy(&here));
+    *headingRead = heading();
+    return GuidanceBuilder::facesAway(*walkBearing, *headingRead);
 }
 
 // What comes after the transit: the exit, the first turn, the transit after it.
@@ -220,7 +213,7 @@ GuidanceBuilder::ApproachStep walkingStep(const std::vector<glm::vec2>& approach
 GuidanceBuilder::ApproachStep GuidanceBuilder::approach(const std::vector<PathNode>& nodes, const Routing::Vertex& here,
                                                         const HeadingReader& heading, const AreaLookup& areaAt,
                                                         double mapScale, TransitLookAhead& state,
-                                                        const WrongWayVeto& veto) {
+                                                        const WrongWayVeto& veto, const WalkObserver& observer) {
     state.currentArea = areaAt(here.x, here.y);
     size_t lookAhead = 0;
     Point turnReference;
@@ -239,10 +232,22 @@ GuidanceBuilder::ApproachStep GuidanceBuilder::approach(const std::vector<PathNo
     // Standing at the very end of the walk there is no direction to judge.
     const bool aheadKnown = std::sqrt(toAhead.x * toAhead.x + toAhead.y * toAhead.y) > 0.25 * mapScale;
     approach = Routing::DouglasPeucker::douglasPeucker(approach, kSimplifyEpsilon);
-    bool wrongWay = aheadKnown && isWrongWay(approach, ahead, here, heading);
-    if (wrongWay && veto && veto()) wrongWay = false;
+    float walkBearing = 0.0f, headingRead = 0.0f;
+    const bool judged = aheadKnown && approach.size() >= 2;
+    bool wrongWay = judged && isWrongWay(approach, ahead, here, heading, &walkBearing, &headingRead);
+    if (wrongWay && veto && veto(walkBearing, headingRead)) wrongWay = false;
+    if (judged && observer) observer(walkBearing);
     lookPastTransit(nodes, lookAhead, turnReference, areaAt, state);
     return walkingStep(approach, wrongWay);
+}
+
+bool GuidanceBuilder::facesAway(float walkBearing, float heading) {
+    const float x =
+        Util::MeasurementHelper::roundDegree(Util::MeasurementHelper::roundDegree(360.0f - heading) - walkBearing);
+    // More than 110 degrees off the route's direction, to either side (the
+    // band 110..290 read 80 degrees to the left as the wrong way, so a
+    // person turning a corner one way was warned and the other way not).
+    return x >= 110.0f && x <= 250.0f;
 }
 
 void GuidanceBuilder::transitStep(BaseEdge::PathType transitType, const std::string& floorName,

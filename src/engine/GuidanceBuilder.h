@@ -30,11 +30,18 @@ public:
     // decides the walking step: wrong way, straight on, or a turn. mapScale is
     // in map units per metre.
     // A wrong way found can be vetoed: the user walks a leg the route start
-    // cannot follow (out through a checkpoint hall), whose direction counts.
-    using WrongWayVeto = std::function<bool()>;
+    // cannot follow (out through a checkpoint hall), whose direction counts,
+    // or has only just come round a sharp bend. It is given the bearing of the
+    // walk ahead (from the point ahead to the user) and the heading read.
+    using WrongWayVeto = std::function<bool(float walkBearing, float heading)>;
+    // Told the bearing of the walk ahead on every update that judges the way.
+    using WalkObserver = std::function<void(float walkBearing)>;
     static ApproachStep approach(const std::vector<Routing::PathNode>& nodes, const Routing::Vertex& here,
                                  const HeadingReader& heading, const AreaLookup& areaAt, double mapScale,
-                                 TransitLookAhead& state, const WrongWayVeto& veto = WrongWayVeto());
+                                 TransitLookAhead& state, const WrongWayVeto& veto = WrongWayVeto(),
+                                 const WalkObserver& observer = WalkObserver());
+    // The heading (as the wrong-way check reads it) faces away from a walk of this bearing.
+    static bool facesAway(float walkBearing, float heading);
 
     // Texts in the interface language and, when the host speaks, the spoken language.
     struct Phrasebook {

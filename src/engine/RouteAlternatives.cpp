@@ -181,12 +181,24 @@ std::vector<RouteAlternative> findRouteAlternatives(CoreEngine& engine, int star
 
     // The search graph of that request: point-to-point requests ignore opening
     // hours and keep to one immigration area when both ends share it.
-    const std::string areaKey = areaKeyBetween(*store, *start, *destination);
+    std::string areaKey = areaKeyBetween(*store, *start, *destination);
     const auto leaveOut = [&areaKey](const Data::Path& p) {
         if (areaKey.empty() || p.getQueueTimeKey().empty()) return false;
         const std::string area = Routing::Utilities::getAreaNameByIMMAreaKeyname(p.getQueueTimeKey());
         return !area.empty() && area != areaKey;
     };
+    // The request falls back to every area when the key leaves no route; the
+    // best route then crosses a queue the key would drop, and so may the others.
+    for (const PathNode& node : best.front().nodes) {
+        const Routing::Edge* leg = node.getNextEdge();
+        if (!leg) continue;
+        const auto path = std::find_if(store->paths.begin(), store->paths.end(),
+                                       [leg](const Data::Path& p) { return p.getId() == leg->getId(); });
+        if (path != store->paths.end() && leaveOut(*path)) {
+            areaKey.clear();
+            break;
+        }
+    }
     const Graph request(store->paths, leaveOut, {}, false);
     const Graph::Topology& topo = request.topology();
     std::vector<Graph::Arc> arcs;

@@ -159,6 +159,7 @@ std::vector<PathResult> RoutePlanner::plan(RouteRequest& request, const Vertex& 
     differences.legs = &legs;
     differences.wantTree = request.maxResults == 1;
     differences.treeTargetId = request.toId;
+    differences.treeSourceId = request.fromId;
     std::shared_ptr<const VenueSearchGraph::DestinationTree> tree;
     Graph graph = VenueSearchGraph::shared().requestGraph(store.paths, store.pathsVersion(), differences, &tree);
     const double* toTarget = nullptr;

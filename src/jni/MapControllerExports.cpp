@@ -7,6 +7,8 @@
 #include <mutex>
 #include <vector>
 
+#include "ar/AugmentedRealitySceneV2.h"
+#include "jni/ARView.h"
 #include "jni/AndroidMapControllerCallback.h"
 #include "jni/EngineThread.h"
 #include "jni/ExportSupport.h"
@@ -76,7 +78,39 @@ bool arSceneIsRunning() {
     return ar && ar == Platform::Stage::getInstance().getRunningScene();
 }
 
+// The AR scene when it is the running one, else null.
+AR::AugmentedRealitySceneV2* runningARScene() {
+    if (!arSceneIsRunning()) return nullptr;
+    return dynamic_cast<AR::AugmentedRealitySceneV2*>(map()->getARScene().get());
+}
+
+std::mutex gARFactoryMutex;
+ARSceneFactory gARFactory;
+
+std::shared_ptr<AR::AugmentedRealitySceneV2> makeARScene() {
+    ARSceneFactory factory;
+    {
+        std::lock_guard<std::mutex> lock(gARFactoryMutex);
+        factory = gARFactory;
+    }
+    return factory ? factory() : AR::AugmentedRealitySceneV2::create();
+}
+
+struct FlightTexts {
+    std::string userFlight, flightNumber, gate, time, status;
+};
+
+FlightTexts readFlightTexts(JNIEnv* env, jstring s1, jstring s2, jstring s3, jstring s4, jstring s5) {
+    return {jstring2string(env, s1), jstring2string(env, s2), jstring2string(env, s3), jstring2string(env, s4),
+            jstring2string(env, s5)};
+}
+
 } // namespace
+
+void Velm::Jni::setARSceneFactory(ARSceneFactory factory) {
+    std::lock_guard<std::mutex> lock(gARFactoryMutex);
+    gARFactory = std::move(factory);
+}
 
 VELM_MAP_EXPORT(void, nativeInitial)(JNIEnv* env, jobject thiz) {
     guardedVoid(env, "KestraMapController.nativeInitial", [&] {
@@ -319,4 +353,57 @@ VELM_MAP_EXPORT(void, nativeSetDebug)(JNIEnv* env, jobject, jboolean on) {
 
 VELM_JNI_EXPORT(jboolean, Java_com_kestra_mapsdk_app_KestraMapFragment_nativeShowingARScene)(JNIEnv* env, jobject) {
     return guarded<jboolean>(env, "nativeShowingARScene", JNI_FALSE, [&] { return toJava(map()->getARScene() != nullptr); });
+}
+
+// --- the AR view
+
+VELM_MAP_EXPORT(void, nativeShowAR)(JNIEnv* env, jobject, jobject, jstring s1, jstring s2, jstring s3, jstring s4,
+                                    jstring s5) {
+    guardedVoid(env, "nativeShowAR", [&] {
+        FlightTexts texts = readFlightTexts(env, s1, s2, s3, s4, s5);
+        runOnEngineThread("nativeShowAR", [texts = std::move(texts)] {
+            if (Engine::CoreEngine* e = engine()) e->setEnableCompass(true, true);
+            auto ar = makeARScene();
+            if (!ar) {
+                // Without an AR scene the map stays on screen and keeps answering the host.
+                Platform::Log::write(Platform::LogPriority::Warn, kTag,
+                                     "nativeShowAR: the AR scene could not be created; the map scene stays");
+                return;
+            }
+            ar->updateUserFlightDetails(texts.userFlight, texts.flightNumber, texts.gate, texts.time, texts.status);
+            map()->setMapScene(nullptr);
+            Platform::Stage::getInstance().replaceScene(ar);
+            map()->setARScene(ar);
+            map()->setMapScene(nullptr);
+        });
+    });
+}
+
+VELM_MAP_EXPORT(jboolean, nativeIsCalibrating)(JNIEnv* env, jobject) {
+    return guarded<jboolean>(env, "nativeIsCalibrating", JNI_FALSE, [&] {
+        return toJava(askEngineThread<bool>("nativeIsCalibrating", false, [] {
+            const AR::AugmentedRealitySceneV2* ar = runningARScene();
+            return ar && ar->isCalibrating();
+        }));
+    });
+}
+
+VELM_MAP_EXPORT(void, nativeUpdateUserFlightForARView)(JNIEnv* env, jobject, jstring s1, jstring s2, jstring s3, jstring s4,
+                                                       jstring s5) {
+    guardedVoid(env, "nativeUpdateUserFlightForARView", [&] {
+        FlightTexts texts = readFlightTexts(env, s1, s2, s3, s4, s5);
+        runOnEngineThread("nativeUpdateUserFlightForARView", [texts = std::move(texts)] {
+            if (AR::AugmentedRealitySceneV2* ar = runningARScene())
+                ar->updateUserFlightDetails(texts.userFlight, texts.flightNumber, texts.gate, texts.time, texts.status);
+        });
+    });
+}
+
+VELM_MAP_EXPORT(jboolean, nativeIsARMasking)(JNIEnv* env, jobject) {
+    return guarded<jboolean>(env, "nativeIsARMasking", JNI_FALSE, [&] {
+        return toJava(askEngineThread<bool>("nativeIsARMasking", false, [] {
+            const AR::AugmentedRealitySceneV2* ar = runningARScene();
+            return ar && ar->isMasking();
+        }));
+    });
 }

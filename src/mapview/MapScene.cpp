@@ -14,6 +14,7 @@
 #include "mapview/widgets/ColorUtils.h"
 #include "platform/Actions.h"
 #include "platform/Camera.h"
+#include "platform/FileUtils.h"
 #include "platform/Label.h"
 #include "platform/Log.h"
 #include "platform/Sprite.h"
@@ -554,11 +555,15 @@ void MapScene::update(float dt) {
 }
 
 namespace {
-// A shown image fetched by address that has not arrived yet, anywhere under node.
+// A shown image fetched by address that is still on its way, anywhere under node. One
+// whose download failed (nothing cached, nothing pending) will not arrive before its retry.
 bool waitsForImage(const Platform::Node& node) {
     if (!node.isVisible()) return false;
     if (auto* remote = dynamic_cast<const URLSprite*>(&node)) {
-        if (remote->isInsideBounds() && !remote->getImageNode()) return true;
+        const bool failed = remote->getLastRequestTime() > 0.0 && !remote->isDownloading() &&
+                            !remote->isLoadRequested() &&
+                            !Platform::FileUtils::getInstance().isFileExist(remote->getCachePath());
+        if (remote->isInsideBounds() && !remote->getImageNode() && !failed) return true;
     }
     for (const auto& child : node.getChildren())
         if (waitsForImage(*child)) return true;

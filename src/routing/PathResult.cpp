@@ -88,7 +88,8 @@ void PathResult::optimizeResult(VertexMap* network) {
             PathNode start(nullptr, from, node.current);
             start.nextPathType = leg->getPathType();
             kept.push_back(start);
-            resplice();
+            // The position's legs stay as spliced above: neither it nor the
+            // network moved, so splicing again would make the same legs.
         }
         trimmed = true;
         break;

@@ -36,6 +36,18 @@ TEST_P(VelmCommandLine, ExitCodeAndOutput) {
 
 std::string venue() { return sampleVenuePath(); }
 std::string notJson() { return writeTempFile("not-json.json", "{\"maps\": [1, 2,\n  ]\n"); }
+// Two walkways that never meet: no route joins their POIs.
+std::string islands() {
+    return writeTempFile("islands.json", R"JSON({"map_scale": 2.0, "languages": [{"id": 1, "code": "en"}], "maps": [{"id": 1, "name": "G"}],
+ "nodes": [{"id": 1, "map_id": 1, "x": 0, "y": 0}, {"id": 2, "map_id": 1, "x": 100, "y": 0},
+           {"id": 3, "map_id": 1, "x": 0, "y": 300}, {"id": 4, "map_id": 1, "x": 100, "y": 300}],
+ "paths": [{"id": 1, "path_type_id": 1, "start_node_id": 1, "end_node_id": 2, "computed_distance": 50, "computed_duration": 40},
+           {"id": 2, "path_type_id": 1, "start_node_id": 2, "end_node_id": 1, "computed_distance": 50, "computed_duration": 40},
+           {"id": 3, "path_type_id": 1, "start_node_id": 3, "end_node_id": 4, "computed_distance": 50, "computed_duration": 40},
+           {"id": 4, "path_type_id": 1, "start_node_id": 4, "end_node_id": 3, "computed_distance": 50, "computed_duration": 40}],
+ "pois": [{"id": 10, "map_id": 1, "x": 0, "y": 0, "node_ids": [1], "name": [{"language_id": 1, "content": "North Kiosk"}]},
+          {"id": 20, "map_id": 1, "x": 0, "y": 300, "node_ids": [3], "name": [{"language_id": 1, "content": "South Kiosk"}]}]})JSON");
+}
 std::string arrayDoc() { return writeTempFile("array.json", "[1, 2, 3]"); }
 // 10^5 levels of one shape: every reader of the text must refuse it, not recurse into it.
 std::string nested(const char* name, const std::string& open, const std::string& close, const char* lead = "") {
@@ -78,8 +90,14 @@ std::vector<Case> cases() {
         {"route from a position", {"route", "--venue", venue(), "--from-xy", "610,802,28", "--to-poi", "117", "--k", "1"}, 0, "security check", ""},
         {"route step-free takes lifts", {"route", "--venue", venue(), "--from-poi", "20", "--to-poi", "117", "--k", "1", "--step-free"}, 0, "lift down to L6", ""},
         {"route from node to node", {"route", "--venue", venue(), "--from-node", "1", "--to-node", "30", "--k", "1", "--json"}, 0, "\"nodes\":[1,30]", ""},
+        {"route lines in Traditional Chinese", {"route", "--venue", venue(), "--from-poi", "100", "--to-poi", "60", "--k", "1", "--lang", "zh-hk"}, 0, "：1 條路線\n\n路線 1: 19 min 11 s", ""},
+        {"route step kinds and floors in Traditional Chinese", {"route", "--venue", venue(), "--from-poi", "100", "--to-poi", "60", "--k", "1", "--lang", "zh-hk"}, 0, "  - 扶手電梯落往L5 (", ""},
+        {"route step indicators in Korean", {"route", "--venue", venue(), "--from-poi", "100", "--to-poi", "60", "--k", "1", "--lang", "ko"}, 0, "경로 단계 표시 (경로 1):\n", ""},
+        {"navigate names the transits in Japanese", {"navigate", "--venue", venue(), "--from-poi", "23", "--to-poi", "27", "--lang", "jp"}, 0, "次の乗り物：保安検査、その後出国審査", ""},
+        {"pois counts in Korean", {"pois", venue(), "--lang", "ko"}, 0, "\t영업 중\n", "장소 225곳"},
+        {"simulate table in Simplified Chinese", {"simulate", "--venue", venue(), "--pairs", "2", "--noise", "0", "--lang", "zh-cn"}, 0, "每个噪声水平 2 对地点，种子 1", ""},
         {"route to an unknown POI", {"route", "--venue", venue(), "--from-poi", "20", "--to-poi", "987654"}, 1, "", "no POI with id 987654"},
-        {"route to an unreachable destination", {"route", "--venue", venue(), "--from-poi", "20", "--to-poi", "37"}, 1, "", "no route from Check-in Row A"},
+        {"route to an unreachable destination", {"route", "--venue", islands(), "--from-poi", "10", "--to-poi", "20"}, 1, "", "no route from North Kiosk to South Kiosk"},
         {"route with two starts", {"route", "--venue", venue(), "--from-poi", "20", "--from-node", "1", "--to-poi", "117"}, 2, "", "exactly one"},
         {"route with a malformed position", {"route", "--venue", venue(), "--from-xy", "610;802", "--to-poi", "117"}, 2, "", "--from-xy"},
         {"route with k of zero", {"route", "--venue", venue(), "--from-poi", "20", "--to-poi", "117", "--k", "0"}, 2, "", "--k"},

@@ -58,6 +58,30 @@ TEST_F(RouteAlternativesTest, EachAlternativeReallyDiffersAndSaysHow) {
     EXPECT_TRUE(lower);
 }
 
+TEST_F(RouteAlternativesTest, BothEndsInOneAreaWhoseKeyNamesNoHallStillGetAlternatives) {
+    // The same corridors, each with a queued security lane of the hall North;
+    // both POIs lie in the area T1_L7, which names no hall.
+    AsciiFloor floor(pad("A-C D---J-------B\n"
+                         "|       |       |\n"
+                         "E-G H---K-------F\n"),
+                     1, kTenMetreCells);
+    VenueDoc doc(floor);
+    const auto lane = [](int pathId, char from, char to) {
+        return R"({"id":)" + std::to_string(pathId) + R"(,"path_type_id":13,"start_node_id":)" +
+               std::to_string(id(from)) + R"(,"end_node_id":)" + std::to_string(id(to)) +
+               R"(,"computed_distance":10,"computed_duration":1,"computed_disability_distance":10,)"
+               R"("computed_disability_duration":1,"queue_key":"T1DEP@North"})";
+    };
+    doc.extraPaths = {lane(901, 'C', 'D'), lane(902, 'G', 'H')};
+    doc.areas = {areaJson(5, "Terminal", 0, 0, 2000, 400, "T1_L7")};
+    doc.pois = {poiJson(1, 1, 100, 100, {id('A')}), poiJson(2, 1, 1700, 100, {id('B')})};
+    load(doc);
+
+    const auto routes = Engine::findRouteAlternatives(*engine, 1, 2);
+    ASSERT_GE(routes.size(), 2u);
+    for (const auto& r : routes) EXPECT_TRUE(r.route.isIntersectPathType(13));
+}
+
 TEST_F(RouteAlternativesTest, LimitsLeaveOnlyTheBest) {
     struct Case {
         const char* what;

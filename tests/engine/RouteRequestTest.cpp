@@ -98,6 +98,28 @@ TEST_F(RouteRequestTest, QueueKeysOfAnotherImmigrationHallAreDropped) {
     }
 }
 
+TEST_F(RouteRequestTest, AnAreaKeyThatLeavesNoRouteDoesNotTakeTheRouteAway) {
+    // The only way from A to B is through the hall North (C-D). The key is the
+    // area around the user, which need not name an immigration hall at all.
+    AsciiFloor floor(pad("A     B\n"
+                         "|     |\n"
+                         "C     D\n"),
+                     1, kTenMetreCells);
+    VenueDoc doc(floor);
+    doc.extraPaths = {
+        R"({"id":90,"path_type_id":9,"start_node_id":3,"end_node_id":4,"computed_distance":1,)"
+        R"("computed_duration":1,"computed_disability_distance":1,"computed_disability_duration":1,)"
+        R"("queue_key":"DEP_IMM@North"})"};
+    load(doc);
+
+    for (const char* key : {"South", "T1_L7"}) {
+        SCOPED_TRACE(key);
+        const auto results = engine->searchPath(id('A'), id('B'), 1, true, key);
+        ASSERT_EQ(results.size(), 1u);
+        EXPECT_TRUE(results[0].isIntersectPathType(9));
+    }
+}
+
 // The search structure is kept between requests: a live queue time and a
 // reload each change what the next request (a one-route one, as a re-route,
 // reusing what the last learned) finds.

@@ -1,6 +1,8 @@
 // Step messages: the turn classifier, walking texts and icons, transit texts
 // with floor names in two languages, the look-ahead that merges close rides,
 // the wrong-way warning and the route step indicators.
+#include <map>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -147,6 +149,37 @@ TEST_F(StepMessageTest, ACornerJustAheadIsNoWrongWay) {
         fix(x, 100);
         EXPECT_NE(events.lastText, "en:KESTRAMAP_ERROR_WRONG_DIRECTION") << "at x " << x;
     }
+}
+
+TEST_F(StepMessageTest, ComingRoundAHairpinAFewMetresEarlyIsNoWrongWay) {
+    // A-B east, 10 m across to C, C-D back west, then on to E. A fix a metre before B that
+    // lands (as position noise may) just past C moves the route start round
+    // the bend while the user still faces east.
+    AsciiFloor floor(pad("A-----B\n"
+                         "D-----C\n"
+                         "|\n"
+                         "E\n"),
+                     1, kTenMetreCells);
+    floor.connect('B', 'C', 1, 8.0, true);
+    VenueDoc doc(floor);
+    std::map<int, Data::Node> at;
+    for (const Data::Node& n : floor.nodes()) at[n.getId()] = n;
+    const Data::Node &a = at[id('A')], &b = at[id('B')], &c = at[id('C')], &e = at[id('E')];
+    doc.pois = {poiJson(1, 1, e.getX(), e.getY(), {id('E')})};
+    load(doc);
+    // Facing from A towards B, as headingAlongRoute reads a walk: bearing(ahead -> user) + heading = 360.
+    const float back = std::atan2(a.getX() - b.getX(), a.getY() - b.getY()) * 57.29578f;
+    const float east = 360.0f - (back < 0 ? back + 360.0f : back);
+    engine->setBearingReader([east] { return east; });
+    navigateTo(a.getX() + 50.0f, a.getY(), 1, 1);
+    fix(b.getX() - 10.0f, b.getY());
+    EXPECT_NE(events.lastText, "en:KESTRAMAP_ERROR_WRONG_DIRECTION");
+    fix(c.getX() - 20.0f, c.getY());
+    ASSERT_LT(engine->getCurrentLocationVertex()->x, c.getX()) << "the route start came round the bend";
+    EXPECT_NE(events.lastText, "en:KESTRAMAP_ERROR_WRONG_DIRECTION") << "just round the bend";
+    // Still facing east well past the bend is the wrong way.
+    for (float x = c.getX() - 40.0f; x >= c.getX() - 120.0f; x -= 20.0f) fix(x, c.getY());
+    EXPECT_EQ(events.lastText, "en:KESTRAMAP_ERROR_WRONG_DIRECTION");
 }
 
 // Floor 1 A-B, an escalator up from B to C, floor 2 C-D; the upper floor's name varies.

@@ -3,7 +3,9 @@
 // passed destination, the transit hold, figures and promotions.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
+#include <map>
 #include <memory>
 
 #include "platform/Vibration.h"
@@ -215,8 +217,8 @@ TEST_F(TrackingTest, ACheckpointHoldsThePositionWithinThirtyMetres) {
 }
 
 TEST_F(TrackingTest, WalkingOutThroughALongCheckpointHallIsNoOffRouteReroute) {
-    // A 70 m security hall from B to C: the hold ends 30 m in, and the route
-    // start moves on to C while the user still walks the hall.
+    // A 70 m security hall from B to C, longer than the 30 m hold: the user
+    // is held while in it and walks on from C.
     AsciiFloor floor(pad("A-----B------C-----D\n"), 1, kTenMetreCells);
     floor.setType('B', 'C', 13);
     VenueDoc doc(floor);
@@ -237,6 +239,46 @@ TEST_F(TrackingTest, WalkingOutThroughALongCheckpointHallIsNoOffRouteReroute) {
     }
     EXPECT_EQ(events.count("reroute"), 1);
     EXPECT_STREQ(engine->getLastRerouteCause(), "off_route");
+}
+
+TEST_F(TrackingTest, AUserInsideAHallIsHeldThereUntilTheyComeOut) {
+    // Security B-C, then a 60 m immigration hall C-D; the way out turns back
+    // at D and runs alongside the hall, 20 m from it, to the destination F.
+    AsciiFloor floor(pad("A--B--C-----D\n"
+                         "            |\n"
+                         "      F-----E\n"),
+                     1, kTenMetreCells);
+    floor.setType('B', 'C', 13).setType('C', 'D', 9);
+    VenueDoc doc(floor);
+    std::map<int, Data::Node> at;
+    for (const Data::Node& n : floor.nodes()) at[n.getId()] = n;
+    const Data::Node &a = at[id('A')], &c = at[id('C')], &d = at[id('D')], &e = at[id('E')], &f = at[id('F')];
+    doc.pois = {poiJson(1, 1, f.getX(), f.getY(), {id('F')})};
+    load(doc);
+    navigateTo(a.getX() + 10.0f, a.getY(), 1, 1);
+    events.clear();
+    // The way out of the hall: D-E and E-F, 80 m.
+    const float wayOut = 80.0f;
+    const auto walk = [&](float x0, float y0, float x1, float y1, bool inHall) {
+        const float length = std::hypot(x1 - x0, y1 - y0);
+        for (float t = 0.0f; t < length; t += 13.0f) {
+            tick(1);
+            fix(x0 + (x1 - x0) * t / length, y0 + (y1 - y0) * t / length);
+            if (!inHall) continue;
+            SCOPED_TRACE(t);
+            ASSERT_TRUE(engine->freezeLocationWhenTransiting()) << "held while in the hall";
+            ASSERT_GE(engine->getNavigationDistanceRemaining(), wayOut - 1.0f)
+                << "the walkway alongside must not carry the user past the hall";
+            ASSERT_EQ(events.lastText.find("KESTRAMAP_NAV_STEP_MSG"), std::string::npos)
+                << events.lastText << ": no walking step inside the hall";
+        }
+    };
+    walk(a.getX() + 10.0f, a.getY(), c.getX(), c.getY(), false);
+    walk(c.getX(), c.getY(), d.getX() - 50.0f, d.getY(), true);
+    walk(d.getX() - 50.0f, d.getY(), e.getX(), e.getY(), false);
+    walk(e.getX(), e.getY(), f.getX(), f.getY(), false);
+    EXPECT_EQ(events.count("arrival") > 0, true);
+    EXPECT_STRNE(engine->getLastRerouteCause(), "off_route");
 }
 
 TEST_F(TrackingTest, AWalkwayOverToAnotherFloorMapIsNoOffRouteReroute) {

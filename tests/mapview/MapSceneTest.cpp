@@ -86,6 +86,25 @@ TEST_F(MapSceneTest, CreationFollowsTheUserToTheirFloor) {
     EXPECT_LT(std::hypot(d.x, d.y), 2.0f) << "the dot starts at the window centre";
 }
 
+TEST_F(MapSceneTest, ASceneReplacedByANewerOneLeavesTheNewerOnesLabelsFollowingTheLanguage) {
+    startScene();
+    // Coming back from the AR view: the new scene exists before the old one goes.
+    auto newer = MapScene::create();
+    ASSERT_NE(newer, nullptr);
+    Stage::getInstance().replaceScene(newer);
+    mapScene.reset();
+    step(1.0f / 60.0f);
+    step(1.0f / 60.0f);
+    auto* list = newer->getClusteringLayer()->getCurrentAnnotations();
+    ASSERT_NE(list, nullptr);
+    ASSERT_FALSE(list->empty());
+    for (const auto& a : *list) ASSERT_FALSE(a.labelOutdated);
+    LocalizationManager::getInstance()->setLanguage("zh-hk");
+    for (const auto& a : *list) EXPECT_TRUE(a.labelOutdated);
+    LocalizationManager::getInstance()->setLanguage("en");
+    mapScene = newer;
+}
+
 TEST_F(MapSceneTest, AVenueWithoutFloorsLeavesNoSceneAndSaysWhy) {
     DataManager* data = DataManager::getInstance();
     const auto maps = data->maps;

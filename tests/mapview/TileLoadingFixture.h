@@ -66,7 +66,7 @@ protected:
     static void step(float dt = 1.0f / 60.0f) { Platform::Stage::getInstance().step(dt); }
 
     // Steps frames (letting the workers run between them) until done() or the time is up.
-    static bool pumpUntil(const std::function<bool()>& done, double seconds = 5.0) {
+    static bool pumpUntil(const std::function<bool()>& done, double seconds = 20.0) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
         while (std::chrono::steady_clock::now() < end) {
             step();

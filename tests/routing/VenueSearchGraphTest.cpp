@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <random>
 #include <set>
 #include <string>
@@ -14,6 +15,7 @@
 #include "data/Path.h"
 #include "data/PathType.h"
 #include "routing/StepFreeSeam.h"
+#include "routing/ksp/DijkstraShortestPathAlg.h"
 #include "routing/ksp/Graph.h"
 #include "routing/ksp/VenueSearchGraph.h"
 #include "routing/ksp/YenTopKShortestPathsAlg.h"
@@ -248,6 +250,7 @@ TEST_F(VenueSearchGraphTest, ReRoutesAlongTheDestinationTreeFindTheSameRoutes) {
             request.legs = &legs;
             request.wantTree = true;
             request.treeTargetId = to;
+            request.treeSourceId = kPosition;
             std::shared_ptr<const VenueSearchGraph::DestinationTree> tree;
             const Graph g = shared.requestGraph(venue, 1, request, &tree);
             ASSERT_TRUE(tree) << "seed " << seed;
@@ -274,9 +277,99 @@ TEST_F(VenueSearchGraphTest, ReRoutesAlongTheDestinationTreeFindTheSameRoutes) {
         }
     }
     EXPECT_GT(confined, 30);
-    // Trees are kept across fixes: one per destination, and a second when the
-    // first position stood on a closed walkway (left out of the first tree).
-    EXPECT_LE(shared.treesBuilt(), 2 * 12);
+    // Trees are kept across fixes: a new one only for a position the kept one
+    // does not reach, or one on a closed walkway (left out of the kept tree).
+    EXPECT_LT(shared.treesBuilt(), 6 * 12);
+}
+
+// The first re-route to a destination grows its tree only as far as the
+// position: nearer positions reuse it, a farther one grows a new one, and
+// every weight in it stays a lower bound (exact within its radius), so the
+// confined searches find the routes an unconfined one finds.
+TEST_F(VenueSearchGraphTest, TheFirstReRouteGrowsTheTreeOnlyAsFarAsThePosition) {
+    const int side = 20;
+    const std::vector<Path> venue = grid(side, 5, false);
+    VenueSearchGraph shared;
+    const int to = 1; // a corner
+    RequestSkip plain;
+    const Graph full(venue, plain, {}, false);
+    auto exact = [&](int from) {
+        if (from == to)
+            return 0.0;
+        const std::vector<Found> r = routes(full, from, to, 1);
+        return r.empty() ? Graph::DISCONNECT : r[0].weight;
+    };
+    // Links out of the diagonal, nearer and nearer the corner, then far out.
+    struct Fix {
+        int diagonal;
+        bool newTree;
+    };
+    const Fix fixes[] = {{8, true}, {6, false}, {3, false}, {1, false}, {16, true}, {13, false}};
+    for (const Fix& fix : fixes) {
+        SCOPED_TRACE(fix.diagonal);
+        const int a = 1 + fix.diagonal * side + fix.diagonal, b = a + 1;
+        const Path& on = *std::find_if(venue.begin(), venue.end(),
+                                       [&](const Path& p) { return p.getStartNodeId() == a && p.getEndNodeId() == b; });
+        std::vector<Path> legs = {path(kPosition, 0, kPosition, a, on.getDuration() * 0.4, on.getDuration() * 0.4),
+                                  path(kPosition, 0, kPosition, b, on.getDuration() * 0.6, on.getDuration() * 0.6)};
+        RequestSkip skip;
+        skip.split = true;
+        skip.a = a;
+        skip.b = b;
+        VenueSearchGraph::Request request{skip};
+        request.split = true;
+        request.splitA = a;
+        request.splitB = b;
+        request.legs = &legs;
+        request.wantTree = true;
+        request.treeTargetId = to;
+        request.treeSourceId = kPosition;
+        const int before = shared.treesBuilt();
+        std::shared_ptr<const VenueSearchGraph::DestinationTree> tree;
+        const Graph g = shared.requestGraph(venue, 1, request, &tree);
+        ASSERT_TRUE(tree);
+        EXPECT_EQ(shared.treesBuilt() - before, fix.newTree ? 1 : 0);
+        EXPECT_TRUE(tree->reaches(tree->topo->find(a)) && tree->reaches(tree->topo->find(b)));
+        int reached = 0;
+        for (size_t v = 0; v < tree->toTarget.size(); ++v) {
+            const double w = exact(tree->topo->vertices[v].getID());
+            if (tree->reaches(static_cast<int>(v))) {
+                ++reached;
+                EXPECT_DOUBLE_EQ(tree->toTarget[v], w) << "vertex " << v;
+            } else {
+                EXPECT_LE(tree->toTarget[v], w) << "vertex " << v;
+                EXPECT_LE(tree->radius, w) << "vertex " << v;
+            }
+        }
+        EXPECT_LT(reached, side * side); // not the whole venue
+        BaseVertex* source = const_cast<Graph&>(g).find_vertex(kPosition);
+        const double bound = VenueSearchGraph::routeBound(g, source->index(), *tree);
+        ASSERT_LT(bound, Graph::DISCONNECT);
+        const double limit = bound + 1e-9 * std::max(1.0, bound);
+        const std::vector<Found> expected = routes(g, kPosition, to, 3);
+        Graph copy(g);
+        YenTopKShortestPathsAlg yen(copy, copy.find_vertex(kPosition), copy.find_vertex(to), tree->toTarget.data(),
+                                    limit);
+        std::vector<Found> got;
+        while (got.size() < 3 && yen.has_next()) {
+            BasePath* p = yen.next();
+            Found r{p->Weight(), {}};
+            for (BaseVertex* v : p->vertices())
+                r.ids.push_back(v->getID());
+            got.push_back(r);
+        }
+        EXPECT_EQ(got, expected);
+        // One route, as a re-route asks: the confined search alone.
+        Graph one(g);
+        DijkstraShortestPathAlg dijkstra(&one);
+        dijkstra.setPruning(tree->toTarget.data(), limit);
+        std::unique_ptr<BasePath> first(dijkstra.get_shortest_path(one.find_vertex(kPosition), one.find_vertex(to)));
+        Found f{first->Weight(), {}};
+        for (BaseVertex* v : first->vertices())
+            f.ids.push_back(v->getID());
+        ASSERT_FALSE(expected.empty());
+        EXPECT_EQ(f, expected[0]);
+    }
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -64,7 +65,8 @@ TEST(VenueGenerator, ScaledVenuesLoadAndValidate) {
     Velm::Host::setHostServices(previous);
 }
 
-// Every interface text formatted with a floor name (or the tool's one argument) takes exactly one %s, in every language;
+// Every interface text formatted with a floor name (or the tool's one argument) takes exactly one %s, the tool's longer
+// templates exactly their count, in every language;
 // every other text has no conversion at all, so a stray % cannot read a missing argument.
 TEST(Translations, TemplatesAreTypeCorrectInEveryLanguage) {
     const std::set<std::string> floorTemplates = {
@@ -72,7 +74,13 @@ TEST(Translations, TemplatesAreTypeCorrectInEveryLanguage) {
         "KESTRAMAP_NAV_STEP_STAIRCASE_DOWN_TO", "KESTRAMAP_NAV_STEP_LIFT_UP_TO",        "KESTRAMAP_NAV_STEP_LIFT_DOWN_TO",
         "KESTRAMAP_NAV_TARGET_FLOOR_NAME_TTS",  "KESTRAMAP_SWITCH_FLOOR_CONTINUE",
         // The velm tool's own templates take one text too.
-        "VELM_CLI_NEXT_TRANSIT", "VELM_CLI_PROMOTION_AT", "VELM_CLI_TO_GO"};
+        "VELM_CLI_NEXT_TRANSIT", "VELM_CLI_PROMOTION_AT", "VELM_CLI_TO_GO", "VELM_CLI_WALKED_ONE",
+        "VELM_CLI_ROUTE_NUMBER", "VELM_CLI_POI_COUNT", "VELM_CLI_SIM_NEVER", "VELM_CLI_SIM_FAULTS_AT"};
+    // The tool's templates with more texts, by how many they take.
+    const std::map<std::string, int> longerTemplates = {
+        {"VELM_CLI_TO_FLOOR", 2},  {"VELM_CLI_THEN", 2},     {"VELM_CLI_ROUTES_ONE", 2},   {"VELM_CLI_ROUTES", 3},
+        {"VELM_CLI_WALKED", 2},    {"VELM_CLI_SIM_PAIRS", 2}, {"VELM_CLI_SIM_ALL_PAIRS", 1}, {"VELM_CLI_SIM_LEGEND", 2},
+        {"VELM_CLI_SIM_FAULT", 9}, {"VELM_CLI_SIM_TURN_BACK_UNWARNED", 3}};
     rapidjson::Document doc;
     const std::string text = readFile(std::string(VELM_SOURCE_DIR) + "/data/sample/translations.json");
     doc.Parse(text.c_str());
@@ -95,7 +103,9 @@ TEST(Translations, TemplatesAreTypeCorrectInEveryLanguage) {
                     n += value[i + 1] != '%' ? 1 : 0;
                     ++i;
                 }
-            if (floorTemplates.count(key)) {
+            if (const auto longer = longerTemplates.find(key); longer != longerTemplates.end()) {
+                EXPECT_EQ(n, longer->second) << code << " " << key << ": " << value;
+            } else if (floorTemplates.count(key)) {
                 EXPECT_EQ(n, 1) << code << " " << key << ": " << value;
                 EXPECT_NE(value.find("%s"), std::string::npos) << code << " " << key;
             } else {

@@ -86,33 +86,7 @@ std::string clockText(double seconds) {
     return text;
 }
 
-// Columns a terminal gives the text: East Asian characters take two.
-size_t displayWidth(const std::string& text) {
-    size_t width = 0;
-    for (size_t i = 0; i < text.size();) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        const size_t length = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-        unsigned codepoint = length == 1 ? c : c & (0x7F >> length);
-        for (size_t k = 1; k < length && i + k < text.size(); ++k)
-            codepoint = (codepoint << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-        width += (codepoint >= 0x1100 && codepoint <= 0x115F) || (codepoint >= 0x2E80 && codepoint <= 0xA4CF) ||
-                         (codepoint >= 0xAC00 && codepoint <= 0xD7A3) || (codepoint >= 0xF900 && codepoint <= 0xFAFF) ||
-                         (codepoint >= 0xFE30 && codepoint <= 0xFE4F) || (codepoint >= 0xFF00 && codepoint <= 0xFF60) ||
-                         (codepoint >= 0xFFE0 && codepoint <= 0xFFE6)
-                     ? 2
-                     : 1;
-        i += length;
-    }
-    return width;
-}
 
-// The tool's own line in the session's language; English when the
-// translations lack it.
-std::string toolText(const char* key, const char* english, const std::string& argument = std::string()) {
-    std::string text = LocalizationManager::getInstance()->getLocalizedString(key);
-    if (text.empty()) text = english;
-    return argument.empty() && text.find("%s") == std::string::npos ? text : Engine::fillTemplate(text, {argument});
-}
 
 // "Promotion at Jade Tea House: 20% off green tea", in the session's language.
 std::string promotionText(int promotionId, int poiId) {
@@ -127,7 +101,7 @@ std::string promotionText(int promotionId, int poiId) {
             if (!name.empty()) place = name;
             break;
         }
-    std::string text = toolText("VELM_CLI_PROMOTION_AT", "promotion at %s", place);
+    std::string text = toolText("VELM_CLI_PROMOTION_AT", "promotion at %s", {place});
     if (!message.empty()) text += ": " + message;
     for (char& c : text)
         if (c == '\n' || c == '\r') c = ' ';
@@ -146,11 +120,11 @@ std::string eventText(const WalkEvent& e) {
         if (e.transit.empty() || e.transit[0] == 1) {
             what << toolText("VELM_CLI_NO_TRANSIT", "next transit: none on this stretch");
         } else {
-            std::string transit = pathTypeName(e.transit[0]);
+            std::string transit = pathTypeText(e.transit[0]);
             // A checkpoint leads on along the same floor: name a floor only when it changes.
-            if (e.transit[2] > 0 && e.transit[2] != e.fix.floor) transit += " to " + floorName(e.transit[2]);
-            if (e.transit.size() > 4 && e.transit[4] != 1) transit += std::string(", then ") + pathTypeName(e.transit[4]);
-            what << toolText("VELM_CLI_NEXT_TRANSIT", "next transit: %s", transit);
+            if (e.transit[2] > 0 && e.transit[2] != e.fix.floor) transit = toFloorText(transit, floorName(e.transit[2]));
+            if (e.transit.size() > 4 && e.transit[4] != 1) transit = thenText(transit, pathTypeText(e.transit[4]));
+            what << toolText("VELM_CLI_NEXT_TRANSIT", "next transit: %s", {transit});
         }
     } else if (e.kind == "promotion") {
         what << promotionText(e.promotionId, e.referenceId);
@@ -190,7 +164,7 @@ std::string eventText(const WalkEvent& e) {
     if (width < 56) text.append(56 - width, ' ');
     return clockText(e.time) + "  " + text + "  " +
            toolText("VELM_CLI_TO_GO", "%s to go",
-                    formatDuration(e.timeRemaining) + ", " + formatDistance(e.distanceRemaining));
+                    {formatDuration(e.timeRemaining) + ", " + formatDistance(e.distanceRemaining)});
 }
 
 class NavigateCommand : public Command {
@@ -329,7 +303,10 @@ public:
         int arrivals = 0;
         for (const WalkEvent& e : walker.events()) arrivals += e.kind == "arrival" ? 1 : 0;
         if (!json) {
-            out << "walked " << fed << (fed == 1 ? " fix; " : " fixes; ") << (arrivals > 0 ? "arrived" : "did not arrive")
+            const std::string outcome = arrivals > 0 ? toolText("VELM_CLI_WALK_ARRIVED", "arrived")
+                                                     : toolText("VELM_CLI_WALK_NOT_ARRIVED", "did not arrive");
+            out << (fed == 1 ? toolText("VELM_CLI_WALKED_ONE", "walked 1 fix; %s", {outcome})
+                             : toolText("VELM_CLI_WALKED", "walked %s fixes; %s", {std::to_string(fed), outcome}))
                 << "\n";
         }
         // A walk that turns back on purpose does not arrive.

@@ -85,14 +85,17 @@ public:
                 json.EndObject();
             } else {
                 out << poi.getId() << "\t" << name << "\t" << floorName(poi.getMapId()) << "\t" << categoryName << "\t"
-                    << (hours.empty() ? std::string("-") : hours) << "\t" << (open ? "open" : "closed") << "\n";
+                    << (hours.empty() ? std::string("-") : hours) << "\t"
+                    << (open ? toolText("VELM_CLI_OPEN", "open") : toolText("VELM_CLI_CLOSED", "closed")) << "\n";
             }
         }
         json.EndArray();
         if (args.has("json"))
             out << buffer.GetString() << "\n";
         else
-            err << listed << " points of interest\n";
+            err << (listed == 1 ? toolText("VELM_CLI_POI_COUNT_ONE", "1 point of interest")
+                                : toolText("VELM_CLI_POI_COUNT", "%s points of interest", {std::to_string(listed)}))
+                << "\n";
         return kExitOk;
     }
 };

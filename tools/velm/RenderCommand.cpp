@@ -1,6 +1,8 @@
 // velm render: one frame of a view, as an app would show it, to PNG: the map
 // scene, or the camera (AR) view with --ar.
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <set>
 #include <sstream>
 
@@ -46,6 +48,28 @@ std::pair<int, int> parseRoute(const std::string& text) {
     return {from, to};
 }
 
+// Compass heading (map frame, clockwise from up) of the route's stretch nearest
+// the position on its floor; the first stretch when none is on that floor.
+float headingAlongRoute(const Routing::PathResult& route, const Position& at) {
+    float best = std::numeric_limits<float>::max();
+    float rotation = MapView::MapScene::followRotation(route, 0.0f);
+    for (const auto& node : route.nodes) {
+        if (!node.current || !node.next || node.current->getMapId() != at.floor ||
+            node.next->getMapId() != at.floor)
+            continue;
+        const Routing::Point a = node.current->getPosition(), b = node.next->getPosition();
+        const float dx = b.x - a.x, dy = b.y - a.y, len2 = dx * dx + dy * dy;
+        if (!(len2 > 0.0f)) continue;
+        const float t = std::clamp(((at.x - a.x) * dx + (at.y - a.y) * dy) / len2, 0.0f, 1.0f);
+        const float d = std::hypot(a.x + t * dx - at.x, a.y + t * dy - at.y);
+        if (d < best) {
+            best = d;
+            rotation = MapView::MapScene::routeRotation(a, b);
+        }
+    }
+    return std::fmod(360.0f - rotation, 360.0f);
+}
+
 class RenderCommand : public Command {
 public:
     std::string name() const override { return "render"; }
@@ -73,7 +97,7 @@ public:
                 {"poi", true, "show this POI's floor, centred on it", "ID"},
                 {"route", true, "draw the route between two POIs", "FROM_POI:TO_POI"},
                 {"position", true, "the user's position (venue pixels) and floor id", "X,Y,FLOOR"},
-                {"heading", true, "compass heading of the user, degrees", "D"},
+                {"heading", true, "compass heading of the user, degrees (follow mode without it: along the route)", "D"},
                 {"mode", true, "map mode: free (default), follow or locate", "MODE"},
                 {"scale", true, "map scale (default: the venue's default zoom)", "S"},
                 {"rotation", true, "map rotation in free mode, degrees", "D"},
@@ -145,7 +169,14 @@ public:
             engine->setInsideRegion(true);
             engine->onIndoorLocationUpdate(1, CoreEngine::SPLocation(position->x, position->y, 0.0f, position->floor));
         }
-        if (args.has("heading")) engine->onCompassUpdate(static_cast<float>(heading));
+        if (args.has("heading")) {
+            engine->onCompassUpdate(static_cast<float>(heading));
+        } else if (mode == "follow" && route && position) {
+            // No compass reading: the user faces along the stretch of the route they stand
+            // on, rather than a heading of 0 that leaves the cone across the route.
+            const float along = headingAlongRoute(engine->getPathResult(), *position);
+            engine->onCompassUpdate(along - static_cast<float>(data->mapDirection));
+        }
 
         if (!frames->startScene(err)) return kExitFailure;
         MapView::MapScene& scene = frames->scene();

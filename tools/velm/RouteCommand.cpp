@@ -75,9 +75,9 @@ using Step = Engine::RouteStep;
 RouteSummary summarise(const Engine::CoreEngine::PathResult& route) { return Engine::summariseRoute(route); }
 
 std::string stepText(const Step& step) {
-    std::string text = pathTypeName(step.kind);
+    std::string text = pathTypeText(step.kind);
     if (step.kind == 1) return text + " " + formatDistance(step.metres) + " (" + formatDuration(step.seconds) + ")";
-    if (step.changesFloor()) text += " to " + floorName(step.endMapId);
+    if (step.changesFloor()) text = toFloorText(text, floorName(step.endMapId));
     return text + " (" + formatDuration(step.seconds) + ")";
 }
 
@@ -396,13 +396,16 @@ private:
             out << buffer.GetString() << "\n";
             return kExitOk;
         }
-        out << "from " << from << " to " << to << ": " << routes.size() << (routes.size() == 1 ? " route" : " routes")
-            << (args.has("step-free") ? " (step-free)" : "") << "\n";
+        out << (routes.size() == 1
+                    ? toolText("VELM_CLI_ROUTES_ONE", "from %s to %s: 1 route", {from, to})
+                    : toolText("VELM_CLI_ROUTES", "from %s to %s: %s routes", {from, to, std::to_string(routes.size())}))
+            << (args.has("step-free") ? " " + toolText("VELM_CLI_STEP_FREE", "(step-free)") : std::string()) << "\n";
         for (size_t i = 0; i < routes.size(); ++i) {
             const RouteSummary r = summarise(routes[i]);
             char exact[48];
             std::snprintf(exact, sizeof exact, "%.1f s", r.seconds);
-            out << "\nroute " << (i + 1) << ": " << formatDuration(r.seconds) << ", " << formatDistance(r.metres) << " ("
+            out << "\n" << toolText("VELM_CLI_ROUTE_NUMBER", "route %s", {std::to_string(i + 1)}) << ": "
+                << formatDuration(r.seconds) << ", " << formatDistance(r.metres) << " ("
                 << exact << ")\n";
             for (const Step& step : r.steps) out << "  - " << stepText(step) << "\n";
             if (i > 0 && i < alternatives.size()) {
@@ -426,17 +429,17 @@ private:
             }
         }
         if (!indicators.empty()) {
-            out << "\nroute step indicators (route 1):\n";
+            out << "\n" << toolText("VELM_CLI_INDICATORS", "route step indicators (route 1):") << "\n";
             for (size_t i = 0; i < indicators.size(); ++i) {
                 const auto& ind = indicators[i];
-                out << "  " << floorName(ind.mapId) << ": " << pathTypeName(stepKind(ind.pathType));
+                std::string what = pathTypeText(stepKind(ind.pathType));
                 int next = ind.nextMapId;
                 // A people mover's or bus's step names no floor of its own: it
                 // arrives where the next step stands.
                 if (next == -1 && (ind.pathType == 10 || ind.pathType == 11) && i + 1 < indicators.size())
                     next = indicators[i + 1].mapId;
-                if (next > 0 && next != ind.mapId) out << " to " << floorName(next);
-                out << "\n";
+                if (next > 0 && next != ind.mapId) what = toFloorText(what, floorName(next));
+                out << "  " << floorName(ind.mapId) << ": " << what << "\n";
             }
         }
         return kExitOk;

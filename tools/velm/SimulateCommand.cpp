@@ -48,6 +48,7 @@ struct NoiseFigures {
     std::vector<double> reroutedAfter; // ... before the off-route re-route
     int turnBacksUnwarned = 0;
     int turnBacksNotRerouted = 0;
+    std::vector<std::string> faults;
 };
 
 double median(std::vector<double> v) {
@@ -85,6 +86,13 @@ const Data::POI* findPoi(int id) {
     return nullptr;
 }
 
+std::string figure(double v, int decimals) {
+    if (std::isnan(v)) return "-";
+    char text[32];
+    std::snprintf(text, sizeof text, "%.*f", decimals, v);
+    return text;
+}
+
 // One walk on a fresh engine, so nothing carries over from the walk before.
 struct WalkOutcome {
     bool routed = false;
@@ -98,6 +106,8 @@ struct WalkOutcome {
     bool turnedBack = false;
     double warnedAfter = -1.0;
     double reroutedAfter = -1.0;
+    // One line per false warning and off-route re-route, for --faults.
+    std::vector<std::string> faults;
 };
 
 WalkOutcome walkPair(int from, int to, const WalkOptions& options, bool stepFree, const std::string& language,
@@ -120,6 +130,14 @@ WalkOutcome walkPair(int from, int to, const WalkOptions& options, bool stepFree
     int lastFloor = 0;
     bool back = false;
     double backStart = 0.0;
+    const auto fault = [&](const std::string& what, const WalkEvent& e) {
+        const Sim::SimulatedFix& fix = walker.lastFix();
+        outcome.faults.push_back(toolText(
+            "VELM_CLI_SIM_FAULT", "%s -> %s  %s at %s s, %s m walked, floor %s (%s, %s), %s m to go",
+            {std::to_string(from), std::to_string(to), what, figure(e.time, 0), figure(outcome.metres, 1),
+             std::to_string(fix.location.floor), figure(fix.trueX, 1), figure(fix.trueY, 1),
+             figure(e.distanceRemaining / scale, 0)}));
+    };
     // Distances are measured on the walker's true positions, fix by fix.
     walker.setSink([&](const WalkEvent& e) {
         const Sim::SimulatedFix& fix = walker.lastFix();
@@ -145,6 +163,7 @@ WalkOutcome walkPair(int from, int to, const WalkOptions& options, bool stepFree
                     if (outcome.warnedAfter < 0.0) outcome.warnedAfter = outcome.metres - backStart;
                 } else {
                     ++outcome.wrongWay;
+                    fault(toolText("VELM_CLI_SIM_WRONG_WAY_FAULT", "wrong way"), e);
                 }
             }
             lastText = e.text;
@@ -154,6 +173,7 @@ WalkOutcome walkPair(int from, int to, const WalkOptions& options, bool stepFree
                 if (outcome.reroutedAfter < 0.0) outcome.reroutedAfter = outcome.metres - backStart;
             } else if (e.cause == "off_route") {
                 ++outcome.offRoute;
+                fault(toolText("VELM_CLI_SIM_OFF_ROUTE_FAULT", "off-route re-route"), e);
             } else {
                 ++outcome.forced;
             }
@@ -174,12 +194,6 @@ WalkOutcome walkPair(int from, int to, const WalkOptions& options, bool stepFree
     return outcome;
 }
 
-std::string figure(double v, int decimals) {
-    if (std::isnan(v)) return "-";
-    char text[32];
-    std::snprintf(text, sizeof text, "%.*f", decimals, v);
-    return text;
-}
 
 class SimulateCommand : public Command {
 public:
@@ -187,14 +201,19 @@ public:
     std::string summary() const override {
         return "Walk many seeded POI pairs at several noise levels and measure the guidance.";
     }
-    std::string usage() const override { return "--venue FILE [--pairs N] [--noise LIST] [--seed S] [--json]"; }
+    std::string usage() const override {
+        return "--venue FILE [--pairs N | --all-pairs] [--noise LIST] [--seed S] [--faults] [--lang CODE] [--json]";
+    }
     std::vector<OptionSpec> options() const override {
         return {venueOption(),
                 {"pairs", true, "POI pairs walked per noise level (default 50)", "N"},
+                {"all-pairs", false, "walk every ordered pair of POIs on the walking network", ""},
+                {"faults", false, "also list each false wrong-way warning, off-route re-route and unwarned turn-back", ""},
                 {"noise", true, "comma-separated position noise levels (default 0,1,2,3)", "METRES"},
                 {"seed", true, "seed of the pair choice and the noise (default 1)", "S"},
                 {"step-free", false, "route without stairs and escalators", ""},
                 atTimeOption(),
+                languageOption(),
                 translationsOption(),
                 jsonOption()};
     }
@@ -206,6 +225,7 @@ public:
         const uint64_t seed = args.getUnsigned("seed", 1);
         const bool stepFree = args.has("step-free");
         const bool json = args.has("json");
+        const bool listFaults = args.has("faults");
 
         auto session = VenueSession::open(args, err);
         if (!session) return kExitFailure;
@@ -234,7 +254,14 @@ public:
         std::vector<NoiseFigures> table;
         std::mt19937_64 pick(seed);
         std::vector<std::pair<int, int>> chosen;
-        for (long long i = 0; i < pairs; ++i) {
+        const bool allPairs = args.has("all-pairs");
+        if (allPairs) {
+            if (args.has("pairs")) throw UsageError("--pairs and --all-pairs exclude each other");
+            for (int a : candidates)
+                for (int b : candidates)
+                    if (a != b) chosen.emplace_back(a, b);
+        }
+        for (long long i = 0; !allPairs && i < pairs; ++i) {
             const int a = candidates[pick() % candidates.size()];
             int b = a;
             while (b == a) b = candidates[pick() % candidates.size()];
@@ -256,6 +283,7 @@ public:
                 f.falseWrongWay += walk.wrongWay;
                 f.offRoute += walk.offRoute;
                 f.forced += walk.forced;
+                f.faults.insert(f.faults.end(), walk.faults.begin(), walk.faults.end());
                 if (walk.arrived) f.arrivalError.push_back(walk.arrivalError);
 
                 WalkOptions turn = options;
@@ -268,6 +296,9 @@ public:
                     f.warnedAfter.push_back(back.warnedAfter);
                 } else {
                     ++f.turnBacksUnwarned;
+                    f.faults.push_back(toolText("VELM_CLI_SIM_TURN_BACK_UNWARNED",
+                                                "%s -> %s  turned back after %s m and was never warned",
+                                                {std::to_string(a), std::to_string(b), figure(kTurnBackAfter, 0)}));
                 }
                 if (back.reroutedAfter >= 0.0) {
                     f.reroutedAfter.push_back(back.reroutedAfter);
@@ -284,7 +315,7 @@ public:
             w.SetMaxDecimalPlaces(3);
             w.StartObject();
             w.Key("pairs");
-            w.Int64(pairs);
+            w.Uint64(chosen.size());
             w.Key("seed");
             w.Uint64(seed);
             w.Key("levels");
@@ -327,6 +358,12 @@ public:
                 number("turn_back_rerouted_max_m", maximum(f.reroutedAfter));
                 w.Key("turn_backs_not_rerouted");
                 w.Int(f.turnBacksNotRerouted);
+                if (listFaults) {
+                    w.Key("faults");
+                    w.StartArray();
+                    for (const std::string& line : f.faults) w.String(line.c_str());
+                    w.EndArray();
+                }
                 w.EndObject();
             }
             w.EndArray();
@@ -335,30 +372,52 @@ public:
             return kExitOk;
         }
 
-        out << pairs << " POI pairs per noise level, seed " << seed << (stepFree ? ", step-free" : "") << "\n";
-        out << "(per km walked; turn-back walkers go " << kTurnBackAfter << " m, then " << kTurnBackLength
-            << " m back: metres back before the warning and the re-route of any cause, median / max)\n\n";
-        char line[512];
-        std::snprintf(line, sizeof line, "%-7s %6s %8s %7s %11s %10s %9s %14s %17s %10s %17s\n", "noise", "walks",
-                      "arrived", "km", "wrong-way", "off-route", "forced", "arrival err m", "turn-back warned",
-                      "<= 10 m", "turn-back reroute");
-        out << line;
+        const std::string count = std::to_string(chosen.size());
+        std::string heading = allPairs ? toolText("VELM_CLI_SIM_ALL_PAIRS", "%s POI pairs per noise level (all)", {count})
+                                       : toolText("VELM_CLI_SIM_PAIRS", "%s POI pairs per noise level, seed %s",
+                                                  {count, std::to_string(seed)});
+        if (stepFree) heading += " " + toolText("VELM_CLI_STEP_FREE", "(step-free)");
+        out << heading << "\n";
+        out << toolText("VELM_CLI_SIM_LEGEND",
+                        "(per km walked; turn-back walkers go %s m, then %s m back: metres back before the warning "
+                        "and the re-route of any cause, median / max)",
+                        {figure(kTurnBackAfter, 0), figure(kTurnBackLength, 0)})
+            << "\n\n";
+        // Column widths in terminal columns; headings may be translated.
+        const size_t widths[] = {7, 6, 8, 7, 11, 10, 9, 14, 17, 10, 17};
+        const auto row = [&](const std::vector<std::string>& cells) {
+            std::string line;
+            for (size_t c = 0; c < cells.size(); ++c)
+                line += (c ? " " : "") + padded(cells[c], widths[c], c > 0);
+            out << line << "\n";
+        };
+        row({toolText("VELM_CLI_SIM_NOISE", "noise"), toolText("VELM_CLI_SIM_WALKS", "walks"),
+             toolText("VELM_CLI_SIM_ARRIVED", "arrived"), "km", toolText("VELM_CLI_SIM_WRONG_WAY", "wrong-way"),
+             toolText("VELM_CLI_SIM_OFF_ROUTE", "off-route"), toolText("VELM_CLI_SIM_FORCED", "forced"),
+             toolText("VELM_CLI_SIM_ARRIVAL_ERROR", "arrival err m"),
+             toolText("VELM_CLI_SIM_TURN_BACK_WARNED", "turn-back warned"), "<= 10 m",
+             toolText("VELM_CLI_SIM_TURN_BACK_REROUTE", "turn-back reroute")});
         for (const NoiseFigures& f : table) {
             const double km = f.km > 0.0 ? f.km : std::nan("");
             const std::string arrived =
                 f.walks ? figure(100.0 * f.arrived / f.walks, 0) + "%" : std::string("-");
             const std::string arrival = figure(median(f.arrivalError), 1) + " / " + figure(maximum(f.arrivalError), 1);
+            const auto never = [](int n) {
+                return " " + toolText("VELM_CLI_SIM_NEVER", "(%s never)", {std::to_string(n)});
+            };
             std::string warned = figure(median(f.warnedAfter), 1) + " / " + figure(maximum(f.warnedAfter), 1);
-            if (f.turnBacksUnwarned) warned += " (" + std::to_string(f.turnBacksUnwarned) + " never)";
+            if (f.turnBacksUnwarned) warned += never(f.turnBacksUnwarned);
             std::string rerouted = figure(median(f.reroutedAfter), 1) + " / " + figure(maximum(f.reroutedAfter), 1);
-            if (f.turnBacksNotRerouted) rerouted += " (" + std::to_string(f.turnBacksNotRerouted) + " never)";
+            if (f.turnBacksNotRerouted) rerouted += never(f.turnBacksNotRerouted);
             const std::string within = figure(100.0 * share(f.warnedAfter, 10.0, f.turnBacks), 0) + "%";
-            std::snprintf(line, sizeof line, "%-7s %6d %8s %7s %11s %10s %9s %14s %17s %10s %17s\n",
-                          (figure(f.noise, 1) + " m").c_str(), f.walks, arrived.c_str(), figure(f.km, 1).c_str(),
-                          figure(f.falseWrongWay / km, 2).c_str(), figure(f.offRoute / km, 2).c_str(),
-                          figure(f.forced / km, 2).c_str(), arrival.c_str(), warned.c_str(), within.c_str(),
-                          rerouted.c_str());
-            out << line;
+            row({figure(f.noise, 1) + " m", std::to_string(f.walks), arrived, figure(f.km, 1),
+                 figure(f.falseWrongWay / km, 2), figure(f.offRoute / km, 2), figure(f.forced / km, 2), arrival, warned,
+                 within, rerouted});
+        }
+        for (const NoiseFigures& f : table) {
+            if (!listFaults || f.faults.empty()) continue;
+            out << "\n" << toolText("VELM_CLI_SIM_FAULTS_AT", "at %s m noise:", {figure(f.noise, 1)}) << "\n";
+            for (const std::string& line : f.faults) out << "  " << line << "\n";
         }
         return kExitOk;
     }

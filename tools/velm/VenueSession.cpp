@@ -14,6 +14,7 @@
 #include "data/JsonText.h"
 #include "data/LocalizationManager.h"
 #include "data/ScheduleParser.h"
+#include "engine/TextTemplate.h"
 #include "host/HostServices.h"
 #include "host/desktop/DesktopHost.h"
 #include "Translations.h"
@@ -219,6 +220,68 @@ const char* pathTypeName(int type) {
     case 15: return "arrival immigration";
     default: return "passage";
     }
+}
+
+// Columns a terminal gives the text: East Asian characters take two.
+size_t displayWidth(const std::string& text) {
+    size_t width = 0;
+    for (size_t i = 0; i < text.size();) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        const size_t length = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+        unsigned codepoint = length == 1 ? c : c & (0x7F >> length);
+        for (size_t k = 1; k < length && i + k < text.size(); ++k)
+            codepoint = (codepoint << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+        width += (codepoint >= 0x1100 && codepoint <= 0x115F) || (codepoint >= 0x2E80 && codepoint <= 0xA4CF) ||
+                         (codepoint >= 0xAC00 && codepoint <= 0xD7A3) || (codepoint >= 0xF900 && codepoint <= 0xFAFF) ||
+                         (codepoint >= 0xFE30 && codepoint <= 0xFE4F) || (codepoint >= 0xFF00 && codepoint <= 0xFF60) ||
+                         (codepoint >= 0xFFE0 && codepoint <= 0xFFE6)
+                     ? 2
+                     : 1;
+        i += length;
+    }
+    return width;
+}
+
+std::string padded(const std::string& text, size_t width, bool right) {
+    const size_t have = displayWidth(text);
+    if (have >= width) return text;
+    const std::string fill(width - have, ' ');
+    return right ? fill + text : text + fill;
+}
+
+std::string toolText(const char* key, const char* english, const std::vector<std::string>& arguments) {
+    std::string text = LocalizationManager::getInstance()->getLocalizedString(key);
+    if (text.empty()) text = english;
+    return arguments.empty() && text.find("%s") == std::string::npos ? text : Engine::fillTemplate(text, arguments);
+}
+
+std::string pathTypeText(int type) {
+    switch (type) {
+    case 1:
+    case 8:
+    case 12: return toolText("VELM_CLI_KIND_WALK", "walk");
+    case 2: return toolText("VELM_CLI_KIND_ESCALATOR_UP", "escalator up");
+    case 3: return toolText("VELM_CLI_KIND_ESCALATOR_DOWN", "escalator down");
+    case 4: return toolText("VELM_CLI_KIND_STAIRS_UP", "stairs up");
+    case 5: return toolText("VELM_CLI_KIND_STAIRS_DOWN", "stairs down");
+    case 6: return toolText("VELM_CLI_KIND_LIFT_UP", "lift up");
+    case 7: return toolText("VELM_CLI_KIND_LIFT_DOWN", "lift down");
+    case 9: return toolText("VELM_CLI_KIND_DEPARTURE_IMMIGRATION", "departure immigration");
+    case 10: return toolText("VELM_CLI_KIND_PEOPLE_MOVER", "people mover");
+    case 11: return toolText("VELM_CLI_KIND_SHUTTLE_BUS", "shuttle bus");
+    case 13: return toolText("VELM_CLI_KIND_SECURITY_CHECK", "security check");
+    case 14: return toolText("VELM_CLI_KIND_CUSTOMS", "customs");
+    case 15: return toolText("VELM_CLI_KIND_ARRIVAL_IMMIGRATION", "arrival immigration");
+    default: return toolText("VELM_CLI_KIND_PASSAGE", "passage");
+    }
+}
+
+std::string toFloorText(const std::string& what, const std::string& floor) {
+    return toolText("VELM_CLI_TO_FLOOR", "%s to %s", {what, floor});
+}
+
+std::string thenText(const std::string& first, const std::string& second) {
+    return toolText("VELM_CLI_THEN", "%s, then %s", {first, second});
 }
 
 namespace {

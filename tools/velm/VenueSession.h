@@ -8,6 +8,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "Command.h"
 
@@ -52,8 +53,22 @@ void applyAtTime(const Args& args);
 
 // The venue's name of a floor map ("L7"), or "floor N" for an unknown id.
 std::string floorName(int mapId);
-// What a leg of this path type is called in guidance ("security check", "lift up", "walk").
+// What a leg of this path type is called in guidance ("security check", "lift up", "walk"),
+// in English for machine-readable output.
 const char* pathTypeName(int type);
+// A line of the tool's own in the session's language: the translation of key,
+// or the English text when the translations lack it, with each "%s" filled in turn.
+std::string toolText(const char* key, const char* english, const std::vector<std::string>& arguments = {});
+// The same name as pathTypeName, in the session's language.
+std::string pathTypeText(int type);
+// "escalator down to L6 (Terminal 1)", "security check, then departure immigration".
+std::string toFloorText(const std::string& what, const std::string& floor);
+std::string thenText(const std::string& first, const std::string& second);
+
+// Columns a terminal gives the text (East Asian characters take two), and the
+// text padded with spaces to width columns (on the left when right-aligned).
+size_t displayWidth(const std::string& text);
+std::string padded(const std::string& text, size_t width, bool right = false);
 
 // Seconds as "3 min 20 s"; metres as "120 m".
 std::string formatDuration(double seconds);

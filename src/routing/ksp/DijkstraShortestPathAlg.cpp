@@ -105,7 +105,7 @@ DijkstraShortestPathAlg::Entry DijkstraShortestPathAlg::pop() {
     return top;
 }
 
-template <bool Forward, bool Marks, bool Prune>
+template <bool Forward, bool Marks, bool Prune, bool Stops>
 void DijkstraShortestPathAlg::run(uint32_t start, int stop, double radius, bool& exhausted) {
     const Graph::Topology& t = m_graph->topology();
     const Graph& g = *m_graph;
@@ -139,6 +139,17 @@ void DijkstraShortestPathAlg::run(uint32_t start, int stop, double radius, bool&
         if (static_cast<int>(c) == stop)
             return;
         settled[c] = runId;
+        if (Stops) {
+            auto it = std::find(m_stops.begin(), m_stops.end(), c);
+            if (it != m_stops.end()) {
+                *it = m_stops.back();
+                m_stops.pop_back();
+                if (m_stops.empty()) {
+                    m_stopRadius = dist[c];
+                    return;
+                }
+            }
+        }
         if (Marks && vertexMark[c] >= gen)
             continue;
         const double dc = dist[c];
@@ -225,6 +236,28 @@ bool DijkstraShortestPathAlg::backwardBounded(int sink, double radius) {
     else
         run<false, false>(static_cast<uint32_t>(sink), -1, radius, exhausted);
     return exhausted;
+}
+
+double DijkstraShortestPathAlg::backwardUntil(int sink, const std::vector<int>& stops) {
+    prepare();
+    m_start = sink;
+    m_stops.clear();
+    for (int v : stops)
+        if (static_cast<size_t>(v) < m_dist.size() &&
+            std::find(m_stops.begin(), m_stops.end(), static_cast<uint32_t>(v)) == m_stops.end())
+            m_stops.push_back(static_cast<uint32_t>(v));
+    m_stopRadius = kNone;
+    bool exhausted = false;
+    if (m_stops.empty()) {
+        // Nothing to reach: the whole tree.
+        determine_shortest_paths(nullptr, m_graph->vertexAt(sink), false);
+        return kNone;
+    }
+    if (m_graph->anyRemoved())
+        run<false, true, false, true>(static_cast<uint32_t>(sink), -1, kNone, exhausted);
+    else
+        run<false, false, false, true>(static_cast<uint32_t>(sink), -1, kNone, exhausted);
+    return exhausted ? kNone : m_stopRadius;
 }
 
 void DijkstraShortestPathAlg::copySettledDistances(double* out) const {

@@ -43,6 +43,14 @@ public:
     // radius; returns true when the queue ran dry (every distance is final),
     // which a confined run (setPruning) never claims.
     bool backwardBounded(int sink, double radius);
+    // Backward run from sink that stops once every vertex of stops is settled;
+    // returns the distance of the last one (every vertex left unsettled is at
+    // least that far), or infinity when the queue ran dry first (every
+    // distance is final, vertices without one have no way to sink).
+    double backwardUntil(int sink, const std::vector<int>& stops);
+    bool settledAt(int v) const { return static_cast<size_t>(v) < m_settled.size() && m_settled[v] == m_runId; }
+    // The vertices the last run gave a distance, settled or not.
+    const std::vector<uint32_t>& touched() const { return m_touched; }
     bool hasDistanceAt(int v) const { return static_cast<size_t>(v) < m_dist.size() && m_dist[v] != kNone; }
     double distanceAt(int v) const { return hasDistanceAt(v) ? m_dist[v] : Graph::DISCONNECT; }
     void setDistanceAt(int v, double d, int next);
@@ -85,7 +93,7 @@ private:
     void touch(uint32_t v);
     template <bool Marks, bool Prune>
     void correctBackward(uint32_t v, double bound);
-    template <bool Forward, bool Marks, bool Prune = false>
+    template <bool Forward, bool Marks, bool Prune = false, bool Stops = false>
     void run(uint32_t start, int stop, double radius, bool& exhausted);
 
     Graph* m_graph;
@@ -101,4 +109,6 @@ private:
     int m_start = -1;
     const double* m_lowerBound = nullptr;
     double m_limit = std::numeric_limits<double>::infinity();
+    std::vector<uint32_t> m_stops; // backwardUntil's stops not yet settled (a few)
+    double m_stopRadius = kNone;
 };

@@ -45,33 +45,42 @@ VenueSearchGraph::Entry& VenueSearchGraph::entryFor(const std::vector<Velm::Data
 
 std::shared_ptr<const VenueSearchGraph::DestinationTree>
 VenueSearchGraph::treeFor(const std::shared_ptr<const Graph::Topology>& topo, int target, std::vector<uint32_t> removed,
-                          const std::vector<uint32_t>& all) {
+                          const std::vector<uint32_t>& all, const std::vector<int>& stops) {
     std::sort(removed.begin(), removed.end());
     removed.erase(std::unique(removed.begin(), removed.end()), removed.end());
     {
         // The kept tree serves while it leaves out no arc the request has (so
         // its weights stay lower bounds) and every arc the request leaves out
         // but its walkway (so they stay tight): a closed path that is now the
-        // split walkway keeps the tree.
+        // split walkway keeps the tree. It must also reach the source.
         std::lock_guard<std::mutex> lock(m_mutex);
         if (m_tree && m_tree->topo == topo && m_tree->target == target &&
             std::includes(all.begin(), all.end(), m_tree->removed.begin(), m_tree->removed.end()) &&
-            std::includes(m_tree->removed.begin(), m_tree->removed.end(), removed.begin(), removed.end()))
+            std::includes(m_tree->removed.begin(), m_tree->removed.end(), removed.begin(), removed.end()) &&
+            std::all_of(stops.begin(), stops.end(), [&](int v) { return m_tree->reaches(v); }))
             return m_tree;
+        m_tree.reset(); // its arrays serve the new one
     }
     auto tree = std::make_shared<DestinationTree>();
     Graph g(topo, removed, {});
     DijkstraShortestPathAlg dijkstra(&g);
-    dijkstra.determine_shortest_paths(nullptr, g.vertexAt(target), false);
+    // Only as far as the source: a route from it never needs a vertex whose
+    // weight to the target is above its own, and what lies beyond keeps the
+    // radius as its bound.
+    const double radius = dijkstra.backwardUntil(target, stops);
     const size_t n = topo->vertices.size();
-    tree->toTarget.assign(n, std::numeric_limits<double>::infinity());
-    tree->next.assign(n, -1);
-    for (size_t v = 0; v < n; ++v) {
-        if (!dijkstra.hasDistanceAt(static_cast<int>(v)))
+    RecycledBuffers<double>::takeForOverwrite(tree->toTarget, n);
+    RecycledBuffers<int32_t>::takeForOverwrite(tree->next, n);
+    std::fill(tree->toTarget.begin(), tree->toTarget.end(),
+              std::isinf(radius) ? std::numeric_limits<double>::infinity() : radius);
+    std::fill(tree->next.begin(), tree->next.end(), -1);
+    for (uint32_t v : dijkstra.touched()) {
+        if (v >= n || !dijkstra.settledAt(static_cast<int>(v)))
             continue;
         tree->toTarget[v] = dijkstra.distanceAt(static_cast<int>(v));
         tree->next[v] = dijkstra.predecessorAt(static_cast<int>(v));
     }
+    tree->radius = radius;
     tree->topo = topo;
     tree->target = target;
     tree->removed = std::move(removed);
@@ -188,7 +197,13 @@ Graph VenueSearchGraph::requestGraph(const std::vector<Velm::Data::Path>& paths,
                         kept.push_back(slot);
                 std::vector<uint32_t> all = removed;
                 std::sort(all.begin(), all.end());
-                *tree = treeFor(topo, target, std::move(kept), all);
+                std::vector<int> stops;
+                if (const int s = t.find(request.treeSourceId); s >= 0)
+                    stops.push_back(s);
+                else
+                    for (const Graph::Arc& a : sources)
+                        stops.push_back(t.find(a.to));
+                *tree = treeFor(topo, target, std::move(kept), all, stops);
             }
         }
         return Graph(std::move(topo), removed, sources);

@@ -4,12 +4,15 @@
 // own: the paths it leaves out become base removals, the position's legs
 // become arcs beside the shared rows. The graph it gets searches exactly like
 // one built from the filtered path list with the legs appended.
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <vector>
 
 #include "routing/ksp/Graph.h"
+#include "routing/ksp/RecycledBuffers.h"
 
 namespace Velm::Data {
 class Path;
@@ -30,22 +33,42 @@ public:
         // When set: also hand out the destination tree of this node id.
         bool wantTree = false;
         int treeTargetId = 0;
+        // The route's start: the tree grows until it reaches this node, or,
+        // when the venue lacks it, the node of every leg.
+        int treeSourceId = 0;
     };
 
-    // The exact weight from every vertex of the shared structure to one
-    // target, over the venue's graph with a request's left-out paths but not
-    // its split walkway (a graph with more arcs than any request at that
-    // position, so lower bounds for the request), and each vertex's next
-    // vertex towards the target. Kept for the last target asked for and
-    // reused while the structure and the left-out paths stay the same, the
-    // split walkway aside (a new version, a step-free toggle or a schedule
-    // boundary make a new one).
+    // The weight from the vertices of the shared structure to one target,
+    // over the venue's graph with a request's left-out paths but not its
+    // split walkway (a graph with more arcs than any request at that position,
+    // so lower bounds for the request), and each vertex's next vertex towards
+    // the target. Grown only until the request's source is reached: exact up
+    // to radius, and radius itself (still a lower bound) for every vertex
+    // beyond. Kept for the last target asked for and reused while the
+    // structure and the left-out paths stay the same, the split walkway aside
+    // (a new version, a step-free toggle or a schedule boundary make a new
+    // one), and while it reaches the source; one farther out grows a new one.
     struct DestinationTree {
         std::shared_ptr<const Graph::Topology> topo;
         int target = -1; // vertex position
         std::vector<uint32_t> removed; // left-out slots it was built with, ascending
         std::vector<double> toTarget;  // infinity: no way to the target
-        std::vector<int32_t> next;
+        std::vector<int32_t> next;     // -1: none, or beyond the radius
+        double radius = std::numeric_limits<double>::infinity(); // infinity: every vertex exact
+        DestinationTree() = default;
+        DestinationTree(const DestinationTree&) = delete;
+        DestinationTree& operator=(const DestinationTree&) = delete;
+        // The arrays go to the stock of the thread that drops the tree last:
+        // the next tree takes them without faulting in fresh pages.
+        ~DestinationTree() {
+            RecycledBuffers<double>::give(toTarget);
+            RecycledBuffers<int32_t>::give(next);
+        }
+        // Whether v's weight and next vertex are exact.
+        bool reaches(int v) const {
+            return std::isinf(radius) || v == target ||
+                   (static_cast<size_t>(v) < next.size() && next[static_cast<size_t>(v)] >= 0);
+        }
     };
     // An upper bound on the weight of the shortest route from `source` in the
     // request graph: the best tree route out of the source (over each of its
@@ -83,9 +106,11 @@ private:
     };
     Entry& entryFor(const std::vector<Velm::Data::Path>& paths, uint64_t version, bool stepFree);
 
-    // removed: what the tree leaves out; all: everything the request leaves out (ascending).
+    // removed: what the tree leaves out; all: everything the request leaves
+    // out (ascending); stops: the vertex positions the tree must reach.
     std::shared_ptr<const DestinationTree> treeFor(const std::shared_ptr<const Graph::Topology>& topo, int target,
-                                                   std::vector<uint32_t> removed, const std::vector<uint32_t>& all);
+                                                   std::vector<uint32_t> removed, const std::vector<uint32_t>& all,
+                                                   const std::vector<int>& stops);
 
     std::mutex m_mutex;
     std::shared_ptr<const DestinationTree> m_tree;

@@ -76,6 +76,16 @@ public class KestraMapController {
     public native boolean nativeIsEnablePathOverview();
     public native void nativeReplaceSceneWithMapScene();
     public native boolean nativeIsARViewShowing();
+    /**
+     * Opens the AR view with the user's flight texts. The first argument is the
+     * host's own (not read). When the AR view cannot be made the map stays.
+     */
+    public native void nativeShowAR(Object hostContext, String userFlight, String flightNumber, String gate,
+                                    String flightTime, String boardingStatus);
+    public native boolean nativeIsCalibrating();
+    public native void nativeUpdateUserFlightForARView(String userFlight, String flightNumber, String gate,
+                                                       String flightTime, String boardingStatus);
+    public native boolean nativeIsARMasking();
     public native float nativeGetScreenCenterX();
     public native float nativeGetScreenCenterY();
     public native boolean nativeIsDebug();

@@ -18,6 +18,11 @@ import com.quillory.kestramap.datamodel.PathResult;
 import com.quillory.kestramap.datamodel.Vertex;
 import com.quillory.kestramap.sensor.MotionManager;
 import com.quillory.kestramap.tts.TTSManager;
+import com.quillory.kestramap.view.VelmViewDriver;
+import java.awt.image.BufferedImage;
+import java.util.HashSet;
+import java.util.Set;
+import javax.imageio.ImageIO;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
@@ -43,6 +48,13 @@ public final class HostBridgeTest {
     /** Text outside the BMP (emoji, CJK extension B) next to plain CJK. */
     private static final String WIDE_TEXT = "候機樓 \uD83D\uDE00 \uD840\uDC00";
 
+    private static final int OTHER_FLOOR = 28;
+    // The view: 540 x 960 points (the screen figures below) at density 2.
+    private static final int VIEW_W = 1080;
+    private static final int VIEW_H = 1920;
+    private static final int PIXELS_W = 1080;
+    private static final int PIXELS_H = 1920;
+    private static final float FRAME = 1f / 30f;
     private static int passed;
     private static int failed;
 
@@ -96,16 +108,79 @@ public final class HostBridgeTest {
         return (Double) o.get(key);
     }
 
+    private static void steps(int frames) {
+        for (int i = 0; i < frames; i++) {
+            VelmViewDriver.nativeStepFrame(FRAME);
+        }
+    }
+
+    private static int count(List<String> events, String name) {
+        int n = 0;
+        for (String e : events) {
+            n += e.equals(name) ? 1 : 0;
+        }
+        return n;
+    }
+
+    /**
+     * Width, height, per mille of pixels of the given background colour (-1:
+     * none), dark pixels in the middle third, and the number of
+     * distinct colours (capped at 64).
+     */
+    private static int[] inkShares(Path png, int background) {
+        try {
+            BufferedImage image = ImageIO.read(png.toFile());
+            if (image == null) {
+                return new int[] {0, 0, 0, 0, 0};
+            }
+            int w = image.getWidth();
+            int h = image.getHeight();
+            long plain = 0;
+            long dark = 0;
+            Set<Integer> colours = new HashSet<>();
+            for (int y = 0; y < h; y++) {
+                for (int x = 0; x < w; x++) {
+                    int argb = image.getRGB(x, y);
+                    int rgb = argb & 0xFFFFFF;
+                    if (rgb == background && (argb >>> 24) == 0xFF) {
+                        plain++;
+                    }
+                    boolean middle = y > h / 3 && y < 2 * h / 3;
+                    int luma = ((rgb >> 16) & 0xFF) + ((rgb >> 8) & 0xFF) + (rgb & 0xFF);
+                    if (middle && (argb >>> 24) == 0xFF && luma < 200) {
+                        dark++;
+                    }
+                    if (colours.size() < 64) {
+                        colours.add(argb);
+                    }
+                }
+            }
+            long all = (long) w * h;
+            return new int[] {w, h, (int) (plain * 1000 / all), (int) dark, colours.size()};
+        } catch (java.io.IOException e) {
+            return new int[] {0, 0, 0, 0, 0};
+        }
+    }
+
+    private static void checkFrame(Path png, String what, int minColours) {
+        check(what + " frame drawn", VelmViewDriver.nativeRenderToPNG(png.toString()), png);
+        int[] shares = inkShares(png, -1);
+        check(what + " frame has the view's size and at least " + minColours + " colours",
+              shares[0] == PIXELS_W && shares[1] == PIXELS_H && shares[4] >= minColours, Arrays.toString(shares));
+    }
+
     public static void main(String[] args) throws Exception {
         final String venueText = Files.readString(Paths.get(args[0]), StandardCharsets.UTF_8);
         final String translationsText = Files.readString(Paths.get(args[1]), StandardCharsets.UTF_8);
         final Path work = Paths.get(args[2]);
+        final String assets = args[3];
         Files.createDirectories(work);
         Files.deleteIfExists(work.resolve("values.properties"));
         final Map<String, Object> venue = obj(MiniJson.parse(venueText));
 
         System.loadLibrary("velm");
         final CoreEngine engine = new CoreEngine();
+        final KestraMapController map = new KestraMapController();
         final TTSManager speech = new TTSManager();
 
         section("before any venue", () -> {
@@ -140,6 +215,66 @@ public final class HostBridgeTest {
             speech.nativeInitial();
         });
 
+        section("map without a scene", () -> {
+            map.nativeInitial();
+            check("no map scene yet", !map.nativeIsMapSceneInitated() && map.nativeGetCurrentFloorId() == 0,
+                  map.nativeGetCurrentFloorId());
+            Coord coord = map.nativeGetMapCoord();
+            check("the default camera", coord != null && coord.getScale() == 1f && coord.getRotation() == 0f, coord);
+            Bounds bounds = new Bounds(100, 200, 500, 600);
+            check("no scale for bounds without a scene",
+                  map.nativeScaleForBounds(bounds, new Bounds(0, 0, 0, 0)) == Float.MAX_VALUE, "a scale");
+            check("no scale for null bounds", map.nativeScaleForBounds(null, bounds) == Float.MAX_VALUE, "a scale");
+            map.nativeFitBounds(bounds, null, false, true);
+            map.nativeFitBounds(bounds, bounds, false, true);
+            map.nativeSetCurrnetFloorById(FLOOR);
+            map.nativeSetMapCoord(new Coord(2f, 30f));
+            map.nativeSetMapCoord(null);
+            map.nativeSetZoomLevel(3f);
+            map.nativeJumpToPosition(1f, 2f, 3f, 4f);
+            map.nativeRedrawMapScene();
+            map.nativeReplaceSceneWithMapScene();
+            int category = map.nativeGetFocusPOICategoryId();
+            map.nativeSetFocusPOICategoryId(7);
+            check("focus category", map.nativeGetFocusPOICategoryId() == 7, map.nativeGetFocusPOICategoryId());
+            map.nativeSetFocusPOICategoryId(category);
+            List<Integer> ids = new ArrayList<>(Arrays.asList(3, null, 5));
+            map.nativeSetFocusPOIIds(ids);
+            map.nativeSetFocusPOIIds(null);
+            map.nativeSetOverviewing(true);
+            check("overviewing", map.nativeIsOverviewing(), "off");
+            map.nativeSetOverviewing(false);
+            map.nativeSetEnablePathOverview(true);
+            check("path overview", map.nativeIsEnablePathOverview(), "off");
+            map.nativeSetEnablePathOverview(false);
+            map.nativeSetDebug(true);
+            check("map debug flag", map.nativeIsDebug(), "off");
+            map.nativeSetDebug(false);
+            check("no AR view", !map.nativeIsARViewShowing() && !new KestraMapFragment().nativeShowingARScene(), "AR");
+            check("no outline map and no screen centre without a scene", !map.nativeIsShowingOutlineMap()
+                  && map.nativeGetScreenCenterX() == 0f && map.nativeGetScreenCenterY() == 0f, "values");
+            check("no map events without a scene", map.events().isEmpty(), map.events());
+        });
+
+        section("view start: the loading scene", () -> {
+            check("no frame before the view starts", !VelmViewDriver.nativeStepFrame(FRAME), "a frame ran");
+            check("no start without the application", !VelmViewDriver.nativeStart(VIEW_W, VIEW_H, 2f, assets), "started");
+            VelmViewDriver.nativeAppEntry();
+            check("a view of no size is refused", !VelmViewDriver.nativeStart(0, VIEW_H, 2f, assets), "started");
+            check("the view starts", VelmViewDriver.nativeStart(VIEW_W, VIEW_H, 2f, assets), "refused");
+            check("a second start is refused", !VelmViewDriver.nativeStart(VIEW_W, VIEW_H, 2f, assets), "started");
+            steps(5);
+            check("the loading scene runs until the venue is there",
+                  "loading".equals(VelmViewDriver.nativeGetRunningSceneName()), VelmViewDriver.nativeGetRunningSceneName());
+            Path png = work.resolve("loading.png");
+            check("loading frame drawn", VelmViewDriver.nativeRenderToPNG(png.toString()), png);
+            int[] shares = inkShares(png, 0xFFFFFF);
+            check("loading frame is white with dark text in the middle",
+                  shares[0] == PIXELS_W && shares[1] == PIXELS_H && shares[2] > 950 && shares[3] > 100,
+                  Arrays.toString(shares));
+            check("no map scene before the venue", !map.nativeIsMapSceneInitated() && map.events().isEmpty(), map.events());
+        });
+
         section("venue load", () -> {
             String doc = venueText.replace("{\"id\":27,\"name\":\"L8\",", "{\"id\":27,\"name\":\"L8 " + WIDE_TEXT + "\",")
                                   .replaceFirst("\"images\":\\[\\]",
@@ -162,6 +297,10 @@ public final class HostBridgeTest {
             check("marker cache unchanged by a reload", KestraMapFragment.getUserDefaultString("CACHE_MARKERS_KEY", "").equals(cache),
                   KestraMapFragment.getUserDefaultString("CACHE_MARKERS_KEY", ""));
             check("quiet reload sends no second start-up event", engine.count("onEngineInitialDone") == 1, engine.events());
+            steps(2);
+            check("the map scene replaces the loading scene", "map".equals(VelmViewDriver.nativeGetRunningSceneName())
+                  && map.nativeIsMapSceneInitated(), VelmViewDriver.nativeGetRunningSceneName());
+            check("onMapSceneInitated once", count(map.events(), "onMapSceneInitated") == 1, map.events());
         });
 
         final Map<String, Object> from = poi(venue, FROM_POI);
@@ -313,6 +452,7 @@ public final class HostBridgeTest {
                     double t = (double) s / steps;
                     engine.nativeOnCompassUpdate(heading);
                     engine.nativeOnIndoorLocationUpdate(1, a[0] + dx * t, a[1] + dy * t, 0, FLOOR);
+                    steps(1);
                     fixes++;
                 }
             }
@@ -358,43 +498,104 @@ public final class HostBridgeTest {
             new KestraMapFragment().nativeSetLangId(1, "en");
         });
 
-        section("map without a scene", () -> {
-            KestraMapController map = new KestraMapController();
-            map.nativeInitial();
-            check("no map scene yet", !map.nativeIsMapSceneInitated() && map.nativeGetCurrentFloorId() == 0,
-                  map.nativeGetCurrentFloorId());
+        section("map scene", () -> {
+            check("still one map scene after the walk", count(map.events(), "onMapSceneInitated") == 1, map.events());
+            int start = map.nativeGetCurrentFloorId();
+            map.nativeSetCurrnetFloorById(OTHER_FLOOR);
+            steps(30);
+            check("floor switched", map.nativeGetCurrentFloorId() == OTHER_FLOOR, start + " -> " + map.nativeGetCurrentFloorId());
+            // From a host thread the switch and the question wait for the frames the view thread steps.
+            int[] seen = {-1};
+            Thread host = new Thread(() -> {
+                map.nativeSetCurrnetFloorById(FLOOR);
+                seen[0] = map.nativeGetCurrentFloorId();
+            }, "host");
+            host.start();
+            int frames = 0;
+            while (host.isAlive() && frames < 300) {
+                steps(1);
+                frames++;
+                host.join(2);
+            }
+            host.join();
+            steps(30);
+            check("floor switched back from a host thread, answered at a frame", seen[0] != -1
+                  && map.nativeGetCurrentFloorId() == FLOOR, seen[0] + " then " + map.nativeGetCurrentFloorId());
+
+            Bounds around = new Bounds((float) num(from, "x") - 500, (float) num(from, "y") - 500,
+                                       (float) num(from, "x") + 500, (float) num(from, "y") + 500);
+            Bounds padding = new Bounds(20, 20, 20, 20);
+            float fit = map.nativeScaleForBounds(around, padding);
+            check("a scale for bounds from the real scene", fit > 0f && fit < Float.MAX_VALUE, fit);
+            map.nativeFitBounds(around, padding, false, false);
+            steps(60);
             Coord coord = map.nativeGetMapCoord();
-            check("the default camera", coord != null && coord.getScale() == 1f && coord.getRotation() == 0f, coord);
-            Bounds bounds = new Bounds(100, 200, 500, 600);
-            check("no scale for bounds without a scene",
-                  map.nativeScaleForBounds(bounds, new Bounds(0, 0, 0, 0)) == Float.MAX_VALUE, "a scale");
-            check("no scale for null bounds", map.nativeScaleForBounds(null, bounds) == Float.MAX_VALUE, "a scale");
-            map.nativeFitBounds(bounds, null, false, true);
-            map.nativeFitBounds(bounds, bounds, false, true);
-            map.nativeSetCurrnetFloorById(FLOOR);
-            map.nativeSetMapCoord(new Coord(2f, 30f));
-            map.nativeSetMapCoord(null);
-            map.nativeSetZoomLevel(3f);
-            map.nativeJumpToPosition(1f, 2f, 3f, 4f);
-            map.nativeRedrawMapScene();
+            check("fitting the bounds zooms the map to their scale", coord != null && Math.abs(coord.getScale() - fit) < 1e-3f * fit,
+                  (coord == null ? "null" : coord.getScale()) + " vs " + fit);
+
+            // Two fingers spreading apart zoom in.
+            float before = map.nativeGetMapCoord().getScale();
+            int[] ids = {0, 1};
+            VelmViewDriver.nativeTouches(VelmViewDriver.TOUCH_BEGAN, ids, new float[] {220f, 320f}, new float[] {480f, 480f});
+            steps(1);
+            for (int k = 1; k <= 5; k++) {
+                VelmViewDriver.nativeTouches(VelmViewDriver.TOUCH_MOVED, ids, new float[] {220f - 10f * k, 320f + 10f * k},
+                                             new float[] {480f, 480f});
+                steps(1);
+            }
+            VelmViewDriver.nativeTouches(VelmViewDriver.TOUCH_ENDED, ids, new float[] {170f, 370f}, new float[] {480f, 480f});
+            steps(30);
+            float after = map.nativeGetMapCoord().getScale();
+            check("a pinch through the touch export zooms in", after > before * 1.2f, before + " -> " + after);
+            VelmViewDriver.nativeTouches(VelmViewDriver.TOUCH_MOVED, ids, new float[] {1f}, new float[] {1f, 2f});
+            VelmViewDriver.nativeTouches(7, ids, new float[] {1f, 2f}, new float[] {1f, 2f});
+            VelmViewDriver.nativeTouches(VelmViewDriver.TOUCH_BEGAN, null, null, null);
+            check("mismatched, unknown and null touches are ignored", map.nativeGetMapCoord().getScale() == after,
+                  map.nativeGetMapCoord().getScale());
+
+            // Route, dot and labels; the venue's tiles are not served here.
+            checkFrame(work.resolve("map.png"), "map", 8);
+
+            VelmViewDriver.nativeOnPause();
+            check("no frame in the background", !VelmViewDriver.nativeStepFrame(FRAME), "a frame ran");
+            VelmViewDriver.nativeOnResume();
+            check("frames again in the foreground", VelmViewDriver.nativeStepFrame(FRAME), "no frame");
+        });
+
+        section("AR view", () -> {
+            engine.nativeResetCalibration();
+            // The user stands at the end of the walk; the AR view guides back.
+            KestraMapConfig.searchPathByPOI(-1, FROM_POI, true);
+            engine.nativeSetMapMode(1);
+            map.nativeShowAR(null, "CX 888 " + WIDE_TEXT, "CX888", "G12", "18:05", "Boarding");
+            steps(3);
+            check("the AR scene runs", "ar".equals(VelmViewDriver.nativeGetRunningSceneName()) && map.nativeIsARViewShowing()
+                  && new KestraMapFragment().nativeShowingARScene(), VelmViewDriver.nativeGetRunningSceneName());
+            check("no map scene while the AR view shows", !map.nativeIsMapSceneInitated(), "map scene registered");
+            check("compass switched on for the AR view", engine.nativeIsCompassEnable(), "off");
+            check("not calibrated yet", map.nativeIsCalibrating(), "calibrated");
+            check("no masking", !map.nativeIsARMasking(), "masking");
+            map.nativeUpdateUserFlightForARView("CX 889", "CX889", "G14", "18:30", "Gate closing");
+            map.nativeUpdateUserFlightForARView(null, null, null, null, null);
+            MotionManager.getInstance().setOrientation(0.2f, 1.2f, 0f);
+            steps(10);
+            engine.nativeAddCalibrationCount(12);
+            steps(2);
+            check("calibrated after a calibration count", !map.nativeIsCalibrating(), engine.nativeGetBearingRecordCount());
+            // The destination's clue at the screen edge.
+            checkFrame(work.resolve("ar.png"), "AR", 4);
+
             map.nativeReplaceSceneWithMapScene();
-            map.nativeSetFocusPOICategoryId(7);
-            check("focus category", map.nativeGetFocusPOICategoryId() == 7, map.nativeGetFocusPOICategoryId());
-            List<Integer> ids = new ArrayList<>(Arrays.asList(3, null, 5));
-            map.nativeSetFocusPOIIds(ids);
-            map.nativeSetFocusPOIIds(null);
-            map.nativeSetOverviewing(true);
-            check("overviewing", map.nativeIsOverviewing(), "off");
-            map.nativeSetOverviewing(false);
-            map.nativeSetEnablePathOverview(true);
-            check("path overview", map.nativeIsEnablePathOverview(), "off");
-            map.nativeSetEnablePathOverview(false);
-            map.nativeSetDebug(true);
-            check("map debug flag", map.nativeIsDebug(), "off");
-            check("no AR view", !map.nativeIsARViewShowing() && !new KestraMapFragment().nativeShowingARScene(), "AR");
-            check("no outline map and no screen centre without a scene", !map.nativeIsShowingOutlineMap()
-                  && map.nativeGetScreenCenterX() == 0f && map.nativeGetScreenCenterY() == 0f, "values");
-            check("no map events without a scene", map.events().isEmpty(), map.events());
+            steps(3);
+            check("back to a fresh map scene", "map".equals(VelmViewDriver.nativeGetRunningSceneName())
+                  && !map.nativeIsARViewShowing() && map.nativeIsMapSceneInitated()
+                  && !new KestraMapFragment().nativeShowingARScene(), VelmViewDriver.nativeGetRunningSceneName());
+            check("onMapSceneInitated for the new map scene", count(map.events(), "onMapSceneInitated") == 2, map.events());
+            check("AR queries answer for the map", !map.nativeIsCalibrating() && !map.nativeIsARMasking(), "AR answers");
+            map.nativeUpdateUserFlightForARView("x", "y", "z", "w", "v");
+            steps(1);
+            check("flight texts without the AR view change nothing", "map".equals(VelmViewDriver.nativeGetRunningSceneName()),
+                  VelmViewDriver.nativeGetRunningSceneName());
         });
 
         System.out.println(passed + " passed, " + failed + " failed");
