@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <initializer_list>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -19,27 +20,80 @@
 #include <rapidjson/document.h>
 
 #include "data/DataManager.h"
+#include "data/VenueKeys.h"
 #include "host/HostServices.h"
 #include "host/desktop/DesktopHost.h"
 #include "platform/Log.h"
 
 namespace {
 
+namespace K = Velm::Data::VenueKeys;
+
+// One JSON object written in the loader's key names: {"key": value, ...}.
+class Record {
+public:
+    Record(std::string& out, bool first) : out_(out) { out_ += first ? "{" : ",{"; }
+    ~Record() { out_ += "}"; }
+    Record& raw(const char* key, const std::string& value) {
+        if (!empty_) out_ += ", ";
+        out_ += '"';
+        out_ += key;
+        out_ += "\": ";
+        out_ += value;
+        empty_ = false;
+        return *this;
+    }
+    Record& raw(const Velm::Data::VenueKey& key, const std::string& value) { return raw(key.name, value); }
+    Record& num(const Velm::Data::VenueKey& key, long long value) { return raw(key, std::to_string(value)); }
+    Record& text(const Velm::Data::VenueKey& key, const std::string& value) { return raw(key, quoted(value)); }
+    static std::string quoted(const std::string& value) { return '"' + value + '"'; }
+
+private:
+    std::string& out_;
+    bool empty_ = true;
+};
+
+// A localised text: [{"language_id": 1, "content": "..."}, ...], one entry per language from 1.
+std::string texts(std::initializer_list<std::string> contents) {
+    std::string s = "[";
+    int language = 1;
+    for (const std::string& c : contents) {
+        if (language > 1) s += ", ";
+        Record(s, true).raw(K::textLanguageId, std::to_string(language++)).raw(K::textContent, Record::quoted(c));
+    }
+    return s + "]";
+}
+
 // Floors of a grid of corridors; each node links to its right and lower
 // neighbours both ways; every tenth node has a POI; lifts join the floors.
 std::string syntheticVenue(int floors, int side) {
     std::string s;
     s.reserve(static_cast<size_t>(floors) * side * side * 600);
-    char buf[512];
-    s += R"({"map_scale": 10, "map_direction": 0, "tile_url_prefix": "http://127.0.0.1/tiles/", "map_default_zoom": 1,)";
-    s += R"("languages": [{"id": 1, "code": "en"}, {"id": 2, "code": "zh-hk"}], "maps": [)";
+    s += "{";
+    {
+        // The top-level figures open the document; its lists follow.
+        const auto& top = K::root;
+        s += "\"" + std::string(top[K::MapScale].name) + "\": 10, \"" + top[K::MapDirection].name + "\": 0, \"" +
+             top[K::TileUrlPrefix].name + "\": \"http://127.0.0.1/tiles/\", \"" + top[K::DefaultZoom].name + "\": 1,";
+    }
+    s += R"("languages": [)";
+    for (int l = 1; l <= 2; ++l) {
+        if (l > 1) s += ", ";
+        Record(s, true).num(K::language[K::LanguageId], l).text(K::language[K::LanguageCode], l == 1 ? "en" : "zh-hk");
+    }
+    s += R"(], "maps": [)";
     for (int f = 0; f < floors; ++f) {
-        std::snprintf(buf, sizeof buf,
-                      R"(%s{"id": %d, "name": "L%d", "tile_size": 256, "zoom_max": 4, "zoom_min": 0.25, "map_images": [)"
-                      R"({"width": 4096, "height": 4096, "zoom_level": 0, "version": "v1", "threshold": 1},)"
-                      R"({"width": 2048, "height": 2048, "zoom_level": 1, "version": "v1", "threshold": 0.5}]})",
-                      f ? "," : "", f + 1, f + 1);
-        s += buf;
+        std::string images = "[";
+        const auto& level = K::mapImage;
+        Record(images, true).num(level[K::ImageWidth], 4096).num(level[K::ImageHeight], 4096)
+            .num(level[K::ImageZoomLevel], 0).text(level[K::ImageVersion], "v1").num(level[K::ImageThreshold], 1);
+        Record(images, false).num(level[K::ImageWidth], 2048).num(level[K::ImageHeight], 2048)
+            .num(level[K::ImageZoomLevel], 1).text(level[K::ImageVersion], "v1").raw(level[K::ImageThreshold], "0.5");
+        images += "]";
+        const auto& map = K::map;
+        Record(s, f == 0).num(map[K::MapId], f + 1).text(map[K::MapName], "L" + std::to_string(f + 1))
+            .num(map[K::MapTileSize], 256).num(map[K::MapZoomMax], 4).raw(map[K::MapZoomMin], "0.25")
+            .raw(K::mapImages, images);
     }
     auto nodeId = [side](int f, int r, int c) { return f * side * side + r * side + c + 1; };
     s += R"(], "nodes": [)";
@@ -48,22 +102,26 @@ std::string syntheticVenue(int floors, int side) {
         for (int r = 0; r < side; ++r)
             for (int c = 0; c < side; ++c) {
                 int id = nodeId(f, r, c);
-                std::snprintf(buf, sizeof buf, R"(%s{"id": %d, "map_id": %d, "x": %d.5, "y": %d.25, "z": 0, "status": 1%s})",
-                              first ? "" : ",", id, f + 1, c * 40, r * 40,
-                              id % 10 == 0 ? (std::string(", \"poi_ids\": [") + std::to_string(id) + "]").c_str() : "");
-                s += buf;
+                const auto& node = K::node;
+                Record n(s, first);
+                n.num(node[K::NodeId], id).num(node[K::NodeMapId], f + 1)
+                    .raw(node[K::NodeX], std::to_string(c * 40) + ".5").raw(node[K::NodeY], std::to_string(r * 40) + ".25")
+                    .num(node[K::NodeZ], 0).num(node[K::NodeStatus], 1);
+                if (id % 10 == 0) n.raw(node[K::NodePoiIds], "[" + std::to_string(id) + "]");
                 first = false;
             }
     s += R"(], "paths": [)";
     first = true;
     int pathId = 1;
-    auto addPath = [&](int from, int to, int type, const char* extra) {
-        std::snprintf(buf, sizeof buf,
-                      R"(%s{"id": %d, "path_type_id": %d, "start_node_id": %d, "end_node_id": %d, "computed_distance": 4.0,)"
-                      R"( "computed_duration": 3.2, "duration_reverse": 3.2, "computed_disability_distance": 4.0,)"
-                      R"( "computed_disability_duration": 4.1, "out_door": false, "not_for_disability": %s%s})",
-                      first ? "" : ",", pathId++, type, from, to, type == 1 ? "false" : "true", extra);
-        s += buf;
+    auto addPath = [&](int from, int to, int type, bool lift) {
+        const auto& path = K::path;
+        Record p(s, first);
+        p.num(path[K::PathId], pathId++).num(path[K::PathTypeId], type).num(path[K::PathStart], from)
+            .num(path[K::PathEnd], to).raw(path[K::PathDistance], "4.0").raw(path[K::PathDuration], "3.2")
+            .raw(path[K::PathReverse], "3.2").raw(path[K::PathDisabilityDistance], "4.0")
+            .raw(path[K::PathDisabilityDuration], "4.1").raw(path[K::PathOutDoor], "false")
+            .raw(path[K::PathNotForDisability], type == 1 ? "false" : "true");
+        if (lift) p.num(path[K::PathBlueDot], 20).text(path[K::PathQueueKey], "LIFT");
         first = false;
     };
     for (int f = 0; f < floors; ++f)
@@ -71,16 +129,16 @@ std::string syntheticVenue(int floors, int side) {
             for (int c = 0; c < side; ++c) {
                 int id = nodeId(f, r, c);
                 if (c + 1 < side) {
-                    addPath(id, nodeId(f, r, c + 1), 1, "");
-                    addPath(nodeId(f, r, c + 1), id, 1, "");
+                    addPath(id, nodeId(f, r, c + 1), 1, false);
+                    addPath(nodeId(f, r, c + 1), id, 1, false);
                 }
                 if (r + 1 < side) {
-                    addPath(id, nodeId(f, r + 1, c), 1, "");
-                    addPath(nodeId(f, r + 1, c), id, 1, "");
+                    addPath(id, nodeId(f, r + 1, c), 1, false);
+                    addPath(nodeId(f, r + 1, c), id, 1, false);
                 }
                 if (f + 1 < floors && r % 25 == 0 && c % 25 == 0) {
-                    addPath(id, nodeId(f + 1, r, c), 6, R"(, "bluedot_timeout": 20, "queue_key": "LIFT")");
-                    addPath(nodeId(f + 1, r, c), id, 7, R"(, "bluedot_timeout": 20, "queue_key": "LIFT")");
+                    addPath(id, nodeId(f + 1, r, c), 6, true);
+                    addPath(nodeId(f + 1, r, c), id, 7, true);
                 }
             }
     s += R"(], "pois": [)";
@@ -90,31 +148,45 @@ std::string syntheticVenue(int floors, int side) {
             for (int c = 0; c < side; ++c) {
                 int id = nodeId(f, r, c);
                 if (id % 10) continue;
-                std::snprintf(buf, sizeof buf,
-                              R"(%s{"id": %d, "map_id": %d, "x": %d, "y": %d, "z_index": 1, "poi_category_ids": [%d, 100],)"
-                              R"( "marker_image": "markers/%d.png", "node_ids": [%d], "external_id": "E%d",)"
-                              R"( "name": [{"language_id": 1, "content": "Shop %d"}, {"language_id": 2, "content": "商店 %d"}],)"
-                              R"( "schedules": [{"starts_at": "08:00", "ends_at": "22:00", "days_of_week": [1, 2, 3, 4, 5]}]})",
-                              first ? "" : ",", id, f + 1, c * 40, r * 40, 1 + id % 20, id % 50, id, id, id, id);
-                s += buf;
+                std::string rule = "[";
+                const auto& when = K::schedule;
+                Record(rule, true).text(when[K::ScheduleStartsAt], "08:00").text(when[K::ScheduleEndsAt], "22:00")
+                    .raw(when[K::ScheduleDaysOfWeek], "[1, 2, 3, 4, 5]");
+                rule += "]";
+                const std::string n = std::to_string(id);
+                const auto& poi = K::poi;
+                Record(s, first).num(poi[K::PoiId], id).num(poi[K::PoiMapId], f + 1).num(poi[K::PoiX], c * 40)
+                    .num(poi[K::PoiY], r * 40).num(poi[K::PoiZIndex], 1)
+                    .raw(poi[K::PoiCategoryIds], "[" + std::to_string(1 + id % 20) + ", 100]")
+                    .text(poi[K::PoiMarkerImage], "markers/" + std::to_string(id % 50) + ".png")
+                    .raw(poi[K::PoiNodeIds], "[" + n + "]").text(poi[K::PoiExternalId], "E" + n)
+                    .raw(poi[K::PoiName], texts({"Shop " + n, "商店 " + n})).raw(poi[K::PoiSchedules], rule);
                 first = false;
             }
-    s += R"(], "path_types": [{"id": 1, "color": "#cccccc", "message": [{"language_id": 1, "content": "Walk"}]},)"
-         R"({"id": 6, "color": "#0000ff", "message": [{"language_id": 1, "content": "Lift up"}]}], "poi_categories": [)";
+    s += R"(], "path_types": [)";
+    {
+        const auto& type = K::pathType;
+        Record(s, true).num(type[K::PathTypeKeyId], 1).text(type[K::PathTypeColor], "#cccccc")
+            .raw(type[K::PathTypeMessage], texts({"Walk"}));
+        Record(s, false).num(type[K::PathTypeKeyId], 6).text(type[K::PathTypeColor], "#0000ff")
+            .raw(type[K::PathTypeMessage], texts({"Lift up"}));
+    }
+    s += R"(], "poi_categories": [)";
     for (int i = 1; i <= 20; ++i) {
-        std::snprintf(buf, sizeof buf,
-                      R"(%s{"id": %d, "image": "cat/%d.png", "name": [{"language_id": 1, "content": "Cat %d"}],)"
-                      R"( "sub_categories": [{"id": %d, "image": "sub/%d.png"}]})",
-                      i > 1 ? "," : "", i, i, i, 1000 + i, i);
-        s += buf;
+        const auto& cat = K::category;
+        std::string sub = "[";
+        Record(sub, true).num(cat[K::CategoryId], 1000 + i).text(cat[K::CategoryImage], "sub/" + std::to_string(i) + ".png");
+        sub += "]";
+        Record(s, i == 1).num(cat[K::CategoryId], i).text(cat[K::CategoryImage], "cat/" + std::to_string(i) + ".png")
+            .raw(cat[K::CategoryName], texts({"Cat " + std::to_string(i)})).raw(K::subCategories, sub);
     }
     s += R"(], "markers": [)";
     for (int i = 1; i <= 200; ++i) {
-        std::snprintf(buf, sizeof buf,
-                      R"(%s{"id": %d, "map_id": %d, "x": 10, "y": 20, "images": [{"language_id": 1, "content": "mk/%d.png"}],)"
-                      R"( "content": [{"language_id": 1, "content": "Marker %d"}]})",
-                      i > 1 ? "," : "", i, 1 + i % floors, i, i);
-        s += buf;
+        const auto& marker = K::marker;
+        Record(s, i == 1).num(marker[K::MarkerId], i).num(marker[K::MarkerMapId], 1 + i % floors)
+            .num(marker[K::MarkerX], 10).num(marker[K::MarkerY], 20)
+            .raw(marker[K::MarkerImages], texts({"mk/" + std::to_string(i) + ".png"}))
+            .raw(marker[K::MarkerContent], texts({"Marker " + std::to_string(i)}));
     }
     s += "]}";
     return s;

@@ -17,6 +17,7 @@
 #include "data/JsonText.h"
 #include "data/VenueDocumentReader.h"
 #include "data/VenueFigures.h"
+#include "host/GuardedHostCall.h"
 #include "host/HostServices.h"
 #include "platform/Log.h"
 #include "routing/VertexMap.h"
@@ -255,7 +256,10 @@ void DataManager::removeAllRefreshListener() { listeners.clear(); }
 // Host key/value cache
 
 std::string DataManager::getUserDefaultString(const std::string& key, const std::string& defaultValue) {
-    std::optional<std::string> answer = Host::hostServices()->getUserDefaultString(key, defaultValue);
+    // A host that throws counts as one without a store: the cache starts empty.
+    std::optional<std::string> answer = Host::guardedHostCall(
+        kLogTag, [&] { return "the stored text of " + key; }, "failed", std::optional<std::string>(),
+        [&] { return Host::hostServices()->getUserDefaultString(key, defaultValue); });
     if (!answer) {
         Log::debug(kLogTag, "getUserDefaultString: the host has no key/value store");
         return std::string();
@@ -265,7 +269,9 @@ std::string DataManager::getUserDefaultString(const std::string& key, const std:
 }
 
 std::string DataManager::setUserDefaultString(const std::string& key, const std::string& value) {
-    std::optional<std::string> answer = Host::hostServices()->setUserDefaultString(key, value);
+    std::optional<std::string> answer = Host::guardedHostCall(
+        kLogTag, [&] { return "storing " + key; }, "failed", std::optional<std::string>(),
+        [&] { return Host::hostServices()->setUserDefaultString(key, value); });
     if (!answer) {
         Log::debug(kLogTag, "setUserDefaultString: the host has no key/value store");
         return std::string();

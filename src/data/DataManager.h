@@ -98,7 +98,11 @@ public:
     bool isDataReady() const { return dataReady; }
 
     // Serialises loads and live-time updates with readers on the engine thread.
-    // Recursive so that record queries made while loading do not deadlock.
+    // Recursive, and the re-entry is real: an engine entry holds it for its whole
+    // run and then asks record queries that take it themselves when called from
+    // a door (the per-fix lookups, area and schedule reads, floor names, the
+    // bearing calculator's floor check), and a load's own record queries do the
+    // same. A plain mutex would need a locked and an unlocked form of each.
     std::recursive_mutex& getStoreMutex() { return storeMutex; }
 
     std::vector<Data::DynamicFloorData*> dynamicFloorData;

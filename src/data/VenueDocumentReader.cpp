@@ -108,6 +108,23 @@ bool flagAt(const Value* const* m, const Data::VenueKey (&keys)[N], int k) {
     return J::BoolMember(m[k], keys[k].name, keys[k].fallback != 0.0);
 }
 
+// A member looked up by name, by its key table entry, with the entry's default.
+int intField(const Value& o, const Data::VenueKey& key) {
+    return J::GetJSONObjIntField(o, key.name, static_cast<int>(key.fallback));
+}
+double numberField(const Value& o, const Data::VenueKey& key) {
+    return J::GetJSONObjDoubleField(o, key.name, key.fallback);
+}
+bool flagField(const Value& o, const Data::VenueKey& key) {
+    return J::GetJSONObjBoolField(o, key.name, key.fallback != 0.0);
+}
+std::string textField(const Value& o, const Data::VenueKey& key, const char* fallback = "") {
+    return J::GetJSONObjStringField(o, key.name, fallback);
+}
+float coordinateField(const Value& o, const Data::VenueKey& key, const char* record, int id) {
+    return floatField(o, key.name, key.fallback, record, id);
+}
+
 } // namespace
 
 void VenueDocumentReader::loadRecords(const Value& root) {
@@ -185,22 +202,23 @@ void VenueDocumentReader::parseDevices(const Value& root) {
     store.uuids.clear();
     store.uuids.reserve(uuidList.Size());
     for (const Value& u : uuidList.GetArray()) {
-        const Value* content = J::findMember(u, "content");
+        const Value* content = J::findMember(u, K::uuidContent);
         std::string text;
         if (content && content->IsString()) {
             text.assign(content->GetString(), content->GetStringLength());
         } else {
             Log::write(LogPriority::Warn, kLogTag, "JSON uuid %d has no string \"content\"; its UUID is empty",
-                       J::GetJSONObjIntField(u, "id", 0));
+                       intField(u, K::uuid[K::UuidId]));
         }
-        store.uuids.emplace_back(J::GetJSONObjIntField(u, "id", 0), std::move(text));
+        store.uuids.emplace_back(intField(u, K::uuid[K::UuidId]), std::move(text));
     }
 
     const Value& typeList = arrayOrEmpty(root, "map_device_types");
     store.mapDeviceTypes.clear();
     store.mapDeviceTypes.reserve(typeList.Size());
     for (const Value& t : typeList.GetArray()) {
-        store.mapDeviceTypes.emplace_back(J::GetJSONObjIntField(t, "id", 0), J::GetJSONObjIntField(t, "threshold", 0));
+        store.mapDeviceTypes.emplace_back(intField(t, K::deviceType[K::DeviceTypeKeyId]),
+                                          intField(t, K::deviceType[K::DeviceTypeThreshold]));
     }
 }
 
@@ -208,23 +226,23 @@ void VenueDocumentReader::parsePromotions(const Value& root) {
     const Value& promotionList = arrayOrEmpty(root, "promotions");
     store.promotions.clear();
     store.promotions.reserve(promotionList.Size());
+    const auto& keys = K::promotion;
     for (const Value& p : promotionList.GetArray()) {
         std::vector<int> referenceIds;
-        if (const Value* ids = J::findMember(p, "reference_ids")) {
-            if (ids->IsArray()) referenceIds = untypedIntList(*ids, "reference_ids");
+        if (const Value* ids = J::findMember(p, keys[K::PromotionReferenceIds].name)) {
+            if (ids->IsArray()) referenceIds = untypedIntList(*ids, keys[K::PromotionReferenceIds].name);
         }
         Data::LocalizedText message;
-        if (const Value* m = J::findMember(p, "message")) message = parseLocalizedMap(*m);
+        if (const Value* m = J::findMember(p, keys[K::PromotionMessage].name)) message = parseLocalizedMap(*m);
         Data::LocalizedText detail;
-        if (const Value* m = J::findMember(p, "details")) detail = parseLocalizedMap(*m);
+        if (const Value* m = J::findMember(p, keys[K::PromotionDetails].name)) detail = parseLocalizedMap(*m);
         std::vector<Data::Schedule> schedules;
-        if (const Value* s = J::findMember(p, "schedules")) schedules = parseSchedule(*s);
-        store.promotions.emplace_back(J::GetJSONObjIntField(p, "id", 0), J::GetJSONObjIntField(p, "device_group_id", 0),
-                                J::GetJSONObjIntField(p, "promotion_type", 0),
-                                J::GetJSONObjStringField(p, "reference_type", ""), std::move(referenceIds),
-                                std::move(message), std::move(detail), J::GetJSONObjStringField(p, "banner_icon", ""),
-                                J::GetJSONObjStringField(p, "pin_image", ""),
-                                J::GetJSONObjIntField(p, "active_radius", 0), std::move(schedules));
+        if (const Value* s = J::findMember(p, keys[K::PromotionSchedules].name)) schedules = parseSchedule(*s);
+        store.promotions.emplace_back(intField(p, keys[K::PromotionId]), intField(p, keys[K::PromotionGroupId]),
+                                      intField(p, keys[K::PromotionType]), textField(p, keys[K::PromotionReferenceType]),
+                                      std::move(referenceIds), std::move(message), std::move(detail),
+                                      textField(p, keys[K::PromotionBannerIcon]), textField(p, keys[K::PromotionPinImage]),
+                                      intField(p, keys[K::PromotionRadius]), std::move(schedules));
     }
 }
 
@@ -266,12 +284,13 @@ void VenueDocumentReader::parsePathTypes(const Value& root) {
     store.pathTypes.clear();
     store.pathTypeIndex.clear();
     store.pathTypes.reserve(pathTypeList.Size());
+    const auto& keys = K::pathType;
     for (const Value& t : pathTypeList.GetArray()) {
         Data::LocalizedText message;
-        if (const Value* m = J::findMember(t, "message")) message = parseLocalizedMap(*m);
-        store.pathTypes.emplace_back(J::GetJSONObjIntField(t, "id", 0), std::move(message),
-                               J::GetJSONObjStringField(t, "color", ""),
-                               J::GetJSONObjBoolField(t, "not_for_disability", false));
+        if (const Value* m = J::findMember(t, keys[K::PathTypeMessage].name)) message = parseLocalizedMap(*m);
+        store.pathTypes.emplace_back(intField(t, keys[K::PathTypeKeyId]), std::move(message),
+                                     textField(t, keys[K::PathTypeColor]),
+                                     flagField(t, keys[K::PathTypeNotForDisability]));
         store.pathTypeIndex.emplace(store.pathTypes.back().getId(), store.pathTypes.back());
     }
 }
@@ -280,23 +299,26 @@ void VenueDocumentReader::parseStepMessages(const Value& root) {
     const Value& customList = arrayOrEmpty(root, "custom_step_messages");
     store.customStepMessages.clear();
     store.customStepMessages.reserve(customList.Size());
+    const auto& custom = K::customStepMessage;
     for (const Value& c : customList.GetArray()) {
         std::vector<int> pathIds;
-        if (const Value* ids = J::findMember(c, "paths")) {
-            if (ids->IsArray()) pathIds = untypedIntList(*ids, "paths");
+        if (const Value* ids = J::findMember(c, custom[K::CustomStepPaths].name)) {
+            if (ids->IsArray()) pathIds = untypedIntList(*ids, custom[K::CustomStepPaths].name);
         }
         Data::LocalizedText message;
-        if (const Value* m = J::findMember(c, "message")) message = parseLocalizedMap(*m);
-        store.customStepMessages.emplace_back(J::GetJSONObjIntField(c, "id", 0), std::move(pathIds), std::move(message));
+        if (const Value* m = J::findMember(c, custom[K::CustomStepMessage].name)) message = parseLocalizedMap(*m);
+        store.customStepMessages.emplace_back(intField(c, custom[K::CustomStepId]), std::move(pathIds),
+                                              std::move(message));
     }
 
     const Value& stepList = arrayOrEmpty(root, "step_messages");
     store.stepMessages.clear();
+    const auto& step = K::stepMessage;
     for (const Value& s : stepList.GetArray()) {
-        int id = J::GetJSONObjIntField(s, "id", 0);
+        int id = intField(s, step[K::StepId]);
         if (store.stepMessages.count(id)) continue;
         Data::LocalizedText message;
-        if (const Value* m = J::findMember(s, "message")) message = parseLocalizedMap(*m);
+        if (const Value* m = J::findMember(s, step[K::StepMessageText].name)) message = parseLocalizedMap(*m);
         store.stepMessages.emplace(id, Data::StepMessage(id, std::move(message)));
     }
 }
@@ -307,18 +329,19 @@ void VenueDocumentReader::parseLookupTables(const Value& root) {
 
     if (hasMember(root, "brands")) {
         for (const Value& b : arrayOrEmpty(root, "brands").GetArray()) {
+            const auto& keys = K::brand;
             std::vector<int> categoryIds;
-            if (const Value* ids = J::findMember(b, "poi_category_ids")) {
-                if (ids->IsArray()) categoryIds = untypedIntList(*ids, "poi_category_ids");
+            if (const Value* ids = J::findMember(b, keys[K::BrandCategoryIds].name)) {
+                if (ids->IsArray()) categoryIds = untypedIntList(*ids, keys[K::BrandCategoryIds].name);
             }
-            int id = J::GetJSONObjIntField(b, "id", 0);
+            int id = intField(b, keys[K::BrandId]);
             store.brands[id] = Data::Brand(id, std::move(categoryIds));
         }
     }
 
     if (hasMember(root, "languages")) {
         for (const Value& l : arrayOrEmpty(root, "languages").GetArray()) {
-            store.languages[J::GetJSONObjStringField(l, "code", "")] = J::GetJSONObjIntField(l, "id", 0);
+            store.languages[textField(l, K::language[K::LanguageCode])] = intField(l, K::language[K::LanguageId]);
         }
     }
 
@@ -328,15 +351,15 @@ void VenueDocumentReader::parseLookupTables(const Value& root) {
         store.dateGroups.reserve(groupList.Size());
         for (const Value& g : groupList.GetArray()) {
             std::vector<std::string> dates;
-            if (const Value* list = J::findMember(g, "dates")) {
+            if (const Value* list = J::findMember(g, K::dateGroupDates)) {
                 if (list->IsArray()) {
                     for (const Value& date : list->GetArray()) {
                         if (date.IsString()) dates.emplace_back(date.GetString(), date.GetStringLength());
                     }
                 }
             }
-            store.dateGroups.emplace_back(J::GetJSONObjIntField(g, "id", 0), J::GetJSONObjStringField(g, "name", ""),
-                                    std::move(dates));
+            store.dateGroups.emplace_back(intField(g, K::dateGroup[K::DateGroupId]),
+                                          textField(g, K::dateGroup[K::DateGroupName]), std::move(dates));
         }
     }
 }
@@ -345,32 +368,33 @@ void VenueDocumentReader::parseMaps(const Value& root) {
     const Value& mapList = arrayOrEmpty(root, "maps");
     store.maps.clear();
     store.maps.reserve(mapList.Size());
+    const auto& keys = K::map;
+    const auto& level = K::mapImage;
     for (const Value& m : mapList.GetArray()) {
-        int id = J::GetJSONObjIntField(m, "id", 0);
+        int id = intField(m, keys[K::MapId]);
         std::vector<Data::MapImage> images;
-        if (hasMember(m, "map_images")) {
-            const Value& imageList = arrayOrEmpty(m, "map_images");
+        if (hasMember(m, K::mapImages)) {
+            const Value& imageList = arrayOrEmpty(m, K::mapImages);
             images.reserve(imageList.Size());
             for (const Value& image : imageList.GetArray()) {
-                int width = J::GetJSONObjIntField(image, "width", 0);
-                int height = J::GetJSONObjIntField(image, "height", 0);
-                int zoomLevel = J::GetJSONObjIntField(image, "zoom_level", 0);
-                std::string version = J::GetJSONObjStringField(image, "version", "");
+                int width = intField(image, level[K::ImageWidth]);
+                int height = intField(image, level[K::ImageHeight]);
+                int zoomLevel = intField(image, level[K::ImageZoomLevel]);
+                std::string version = textField(image, level[K::ImageVersion]);
                 std::string cacheVersion = store.cachedValue(formatKey("CACHE_MAP_%i_%i", id, zoomLevel), version);
-                float threshold = floatField(image, "threshold", 0, "floor", id);
+                float threshold = coordinateField(image, level[K::ImageThreshold], "floor", id);
                 // 0 counts as "no threshold seen yet".
                 if (store.minImageThreshold == 0.0 || threshold < store.minImageThreshold) store.minImageThreshold = threshold;
                 images.emplace_back(zoomLevel, width, height, zoomLevel, threshold, std::move(version),
                                     std::move(cacheVersion));
             }
         }
-        store.maps.emplace_back(id, J::GetJSONObjStringField(m, "name", ""), J::GetJSONObjIntField(m, "width", 0),
-                          J::GetJSONObjIntField(m, "height", 0), J::GetJSONObjIntField(m, "tile_size", 0),
-                          J::GetJSONObjStringField(m, "background_color", "#000000"),
-                          J::GetJSONObjDoubleField(m, "zoom_max", 0), J::GetJSONObjDoubleField(m, "zoom_min", 0),
-                          J::GetJSONObjBoolField(m, "static_map", false), J::GetJSONObjBoolField(m, "default", false),
-                          std::move(images), J::GetJSONObjDoubleField(m, "default_location_x", 0),
-                          J::GetJSONObjDoubleField(m, "default_location_y", 0));
+        store.maps.emplace_back(id, textField(m, keys[K::MapName]), intField(m, keys[K::MapWidth]),
+                                intField(m, keys[K::MapHeight]), intField(m, keys[K::MapTileSize]),
+                                textField(m, keys[K::MapBackgroundColor], K::mapBackgroundFallback),
+                                numberField(m, keys[K::MapZoomMax]), numberField(m, keys[K::MapZoomMin]),
+                                flagField(m, keys[K::MapStatic]), flagField(m, keys[K::MapDefault]), std::move(images),
+                                numberField(m, keys[K::MapDefaultX]), numberField(m, keys[K::MapDefaultY]));
     }
 }
 
@@ -380,12 +404,13 @@ void VenueDocumentReader::parseMarkers(const Value& root) {
     store.markers.reserve(markerList.Size());
     std::map<std::string, std::string> cache =
         store.convertCachedStringIntoMap(store.getUserDefaultString("CACHE_MARKERS_KEY", "NO KEY"));
+    const auto& keys = K::marker;
     for (const Value& m : markerList.GetArray()) {
-        int id = J::GetJSONObjIntField(m, "id", 0);
+        int id = intField(m, keys[K::MarkerId]);
         Data::LocalizedText contents;
-        if (const Value* c = J::findMember(m, "content")) contents = parseLocalizedMap(*c);
+        if (const Value* c = J::findMember(m, keys[K::MarkerContent].name)) contents = parseLocalizedMap(*c);
         Data::LocalizedText images;
-        if (const Value* i = J::findMember(m, "images")) images = parseLocalizedMap(*i);
+        if (const Value* i = J::findMember(m, keys[K::MarkerImages].name)) images = parseLocalizedMap(*i);
         Data::LocalizedText cached;
         for (const auto& [languageId, reference] : images) {
             if (!fitsCacheText(reference, "marker", id)) {
@@ -396,12 +421,12 @@ void VenueDocumentReader::parseMarkers(const Value& root) {
             auto entry = cache.emplace(formatKey("CACHE_MARKERS_%i_%i", id, languageId), reference).first;
             cached.emplace_hint(cached.end(), languageId, entry->second);
         }
-        store.markers.emplace_back(id, J::GetJSONObjIntField(m, "map_id", 0), floatField(m, "x", 0, "marker", id), floatField(m, "y", 0, "marker", id),
-                             floatField(m, "z", 0, "marker", id), floatField(m, "map_zoom_min", 0, "marker", id),
-                             floatField(m, "map_zoom_max", 0, "marker", id), J::GetJSONObjIntField(m, "z_index", 0),
-                             std::move(contents), std::move(images), std::move(cached),
-                             J::GetJSONObjBoolField(m, "responsive", false),
-                             J::GetJSONObjBoolField(m, "status", true));
+        const auto figure = [&](int k) { return coordinateField(m, keys[k], "marker", id); };
+        store.markers.emplace_back(id, intField(m, keys[K::MarkerMapId]), figure(K::MarkerX), figure(K::MarkerY),
+                                   figure(K::MarkerZ), figure(K::MarkerZoomMin), figure(K::MarkerZoomMax),
+                                   intField(m, keys[K::MarkerZIndex]), std::move(contents), std::move(images),
+                                   std::move(cached), flagField(m, keys[K::MarkerResponsive]),
+                                   flagField(m, keys[K::MarkerStatus]));
     }
     store.setUserDefaultString("CACHE_MARKERS_KEY", store.convertMapIntoString(cache));
 }
@@ -413,29 +438,30 @@ void VenueDocumentReader::parsePois(const Value& root) {
     store.pois.reserve(poiList.Size());
     std::map<std::string, std::string> cache =
         store.convertCachedStringIntoMap(store.getUserDefaultString("POI_MARKER_KEY", "NO KEY"));
+    const auto& keys = K::poi;
     for (const Value& p : poiList.GetArray()) {
-        int id = J::GetJSONObjIntField(p, "id", 0);
-        std::string markerImage = J::GetJSONObjStringField(p, "marker_image", "");
+        int id = intField(p, keys[K::PoiId]);
+        std::string markerImage = textField(p, keys[K::PoiMarkerImage]);
         std::string cachedMarker =
             fitsCacheText(markerImage, "POI", id)
                 ? cache.emplace(formatKey("CACHE_POI_MARKER_IMAGE_%i", id), markerImage).first->second
                 : markerImage;
         Data::LocalizedText name;
-        if (const Value* n = J::findMember(p, "name")) name = parseLocalizedMap(*n);
+        if (const Value* n = J::findMember(p, keys[K::PoiName].name)) name = parseLocalizedMap(*n);
         Data::LocalizedText lastStep;
-        if (const Value* n = J::findMember(p, "last_step_message")) lastStep = parseLocalizedMap(*n);
+        if (const Value* n = J::findMember(p, keys[K::PoiLastStepMessage].name)) lastStep = parseLocalizedMap(*n);
         std::vector<Data::Schedule> schedules;
-        if (const Value* s = J::findMember(p, "schedules")) schedules = parseSchedule(*s);
-        store.pois.emplace_back(id, J::GetJSONObjIntField(p, "map_id", 0), std::move(name),
-                          J::GetJSONObjBoolField(p, "not_covered", false), floatField(p, "x", 0, "POI", id),
-                          floatField(p, "y", 0, "POI", id), floatField(p, "z", 0, "POI", id), floatField(p, "map_lat", 0, "POI", id),
-                          floatField(p, "map_lng", 0, "POI", id), floatField(p, "map_zoom_min", 0, "POI", id),
-                          floatField(p, "map_zoom_max", 0, "POI", id), J::GetJSONObjIntField(p, "z_index", 0),
-                          std::move(markerImage), std::move(cachedMarker), J::GetJSONObjStringField(p, "pin_image", ""),
-                          J::GetJSONObjStringField(p, "image", ""), J::GetJSONObjStringField(p, "external_id", ""),
-                          std::move(lastStep), typedIntList(arrayOrEmpty(p, "node_ids")),
-                          untypedIntList(arrayOrEmpty(p, "poi_category_ids"), "poi_category_ids"),
-                          std::move(schedules), J::GetJSONObjIntField(p, "brand_id", 0));
+        if (const Value* s = J::findMember(p, keys[K::PoiSchedules].name)) schedules = parseSchedule(*s);
+        const auto figure = [&](int k) { return coordinateField(p, keys[k], "POI", id); };
+        store.pois.emplace_back(id, intField(p, keys[K::PoiMapId]), std::move(name),
+                                flagField(p, keys[K::PoiNotCovered]), figure(K::PoiX), figure(K::PoiY), figure(K::PoiZ),
+                                figure(K::PoiLat), figure(K::PoiLng), figure(K::PoiZoomMin), figure(K::PoiZoomMax),
+                                intField(p, keys[K::PoiZIndex]), std::move(markerImage), std::move(cachedMarker),
+                                textField(p, keys[K::PoiPinImage]), textField(p, keys[K::PoiImage]),
+                                textField(p, keys[K::PoiExternalId]), std::move(lastStep),
+                                typedIntList(arrayOrEmpty(p, keys[K::PoiNodeIds].name)),
+                                untypedIntList(arrayOrEmpty(p, keys[K::PoiCategoryIds].name), keys[K::PoiCategoryIds].name),
+                                std::move(schedules), intField(p, keys[K::PoiBrandId]));
         // The last POI with an id wins the index; the list keeps them all.
         store.poiIndex.insert_or_assign(id, store.pois.back());
     }
@@ -443,18 +469,17 @@ void VenueDocumentReader::parsePois(const Value& root) {
 }
 
 Data::PoiCategory VenueDocumentReader::parseCategory(const Value& c, const char* cacheKeyFormat, Data::PoiCategory* parent) {
-    int id = J::GetJSONObjIntField(c, "id", 0);
-    std::string image = J::GetJSONObjStringField(c, "image", "");
+    const auto& keys = K::category;
+    int id = intField(c, keys[K::CategoryId]);
+    std::string image = textField(c, keys[K::CategoryImage]);
     std::string cached = store.cachedValue(formatKey(cacheKeyFormat, id), image);
     Data::LocalizedText names;
-    if (const Value* n = J::findMember(c, "name")) names = parseLocalizedMap(*n);
-    return Data::PoiCategory(id, J::GetJSONObjStringField(c, "external_id", ""), std::move(names), std::move(image),
-                             std::move(cached), J::GetJSONObjBoolField(c, "has_details", false),
-                             J::GetJSONObjBoolField(c, "invisible", false),
-                             J::GetJSONObjBoolField(c, "unsearchable", false),
-                             J::GetJSONObjBoolField(c, "is_start_point", false),
-                             J::GetJSONObjBoolField(c, "is_oversea", false),
-                             J::GetJSONObjBoolField(c, "is_landmark", false), parent);
+    if (const Value* n = J::findMember(c, keys[K::CategoryName].name)) names = parseLocalizedMap(*n);
+    return Data::PoiCategory(id, textField(c, keys[K::CategoryExternalId]), std::move(names), std::move(image),
+                             std::move(cached), flagField(c, keys[K::CategoryHasDetails]),
+                             flagField(c, keys[K::CategoryInvisible]), flagField(c, keys[K::CategoryUnsearchable]),
+                             flagField(c, keys[K::CategoryStartPoint]), flagField(c, keys[K::CategoryOversea]),
+                             flagField(c, keys[K::CategoryLandmark]), parent);
 }
 
 namespace {
@@ -471,7 +496,7 @@ void VenueDocumentReader::parseCategories(const Value& root) {
     for (const Value& c : list.GetArray()) {
         Data::PoiCategory category = parseCategory(c, "CACHE_POI_CAT_%i", nullptr);
         auto entry = store.poiCategoryIndex.emplace(category.getId(), category).first;
-        if (const Value* subs = J::findMember(c, "sub_categories")) {
+        if (const Value* subs = J::findMember(c, K::subCategories)) {
             categoryDepth = 1;
             entry->second.setSubCategories(parsePOISubCategories(&entry->second, *subs));
             categoryDepth = 0;
@@ -495,7 +520,7 @@ std::vector<Data::PoiCategory> VenueDocumentReader::parsePOISubCategories(Data::
     for (const Value& c : value.GetArray()) {
         Data::PoiCategory child = parseCategory(c, "CACHE_POI_SUB_CAT_%i", parent);
         auto entry = store.poiCategoryIndex.emplace(child.getId(), child).first;
-        if (const Value* subs = J::findMember(c, "sub_categories")) {
+        if (const Value* subs = J::findMember(c, K::subCategories)) {
             ++categoryDepth;
             entry->second.setSubCategories(parsePOISubCategories(&entry->second, *subs));
             --categoryDepth;
@@ -521,7 +546,7 @@ std::vector<Data::Area> parseAreaLevel(DataManager& store, const Value& value, i
     result.reserve(value.Size());
     for (const Value& a : value.GetArray()) {
         std::vector<std::vector<int>> coordinates;
-        if (const Value* points = J::findMember(a, "coordinates")) {
+        if (const Value* points = J::findMember(a, K::areaCoordinates)) {
             if (points->IsArray()) {
                 for (const Value& point : points->GetArray()) {
                     // Only [x, y] integer pairs make a point; anything else is dropped.
@@ -532,15 +557,15 @@ std::vector<Data::Area> parseAreaLevel(DataManager& store, const Value& value, i
             }
         }
         std::vector<Data::Area> subAreas;
-        if (const Value* subs = J::findMember(a, "sub_areas")) {
-            subAreas = parseAreaLevel(store, *subs, depth + 1, "sub_areas");
+        if (const Value* subs = J::findMember(a, K::subAreas)) {
+            subAreas = parseAreaLevel(store, *subs, depth + 1, K::subAreas);
         }
+        const auto& keys = K::area;
         Data::LocalizedText name;
-        if (const Value* n = J::findMember(a, "name")) name = store.parseLocalizedMap(*n);
-        result.emplace_back(J::GetJSONObjIntField(a, "id", 0), J::GetJSONObjIntField(a, "map_id", 0),
-                            J::GetJSONObjBoolField(a, "isRestricted", false),
-                            J::GetJSONObjStringField(a, "external_id", ""), std::move(subAreas), std::move(name),
-                            std::move(coordinates));
+        if (const Value* n = J::findMember(a, keys[K::AreaName].name)) name = store.parseLocalizedMap(*n);
+        result.emplace_back(intField(a, keys[K::AreaId]), intField(a, keys[K::AreaMapId]),
+                            flagField(a, keys[K::AreaRestricted]), textField(a, keys[K::AreaExternalId]),
+                            std::move(subAreas), std::move(name), std::move(coordinates));
     }
     return result;
 }
@@ -555,9 +580,9 @@ Data::LocalizedText VenueDocumentReader::parseLocalizedMap(const Value& value) {
     Data::LocalizedText texts;
     if (!value.IsArray()) return texts;
     for (const Value& element : value.GetArray()) {
-        const Value* content = J::findMember(element, "content");
+        const Value* content = J::findMember(element, K::textContent);
         if (!content || content->IsNull()) continue;
-        const Value* language = J::findMember(element, "language_id");
+        const Value* language = J::findMember(element, K::textLanguageId);
         if (!language || !language->IsInt() || !content->IsString()) {
             Log::write(LogPriority::Warn, kLogTag,
                        "localised text element without an integer \"language_id\" and a string \"content\"; skipped");
@@ -575,19 +600,20 @@ std::vector<Data::Schedule> VenueDocumentReader::parseSchedule(const Value& valu
         return schedules;
     }
     schedules.reserve(value.Size());
+    const auto& keys = K::schedule;
     for (const Value& s : value.GetArray()) {
         std::vector<int> days;
         int dateGroupId = 0;
-        if (const Value* list = J::findMember(s, "days_of_week")) {
+        if (const Value* list = J::findMember(s, keys[K::ScheduleDaysOfWeek].name)) {
             if (list->IsArray()) {
                 days = typedIntList(*list);
             } else {
                 Log::write(LogPriority::Warn, kLogTag, "JSON member \"days_of_week\" is not an array; read as empty");
             }
         } else {
-            dateGroupId = J::GetJSONObjIntField(s, "date_group_id", 0);
+            dateGroupId = intField(s, keys[K::ScheduleDateGroupId]);
         }
-        schedules.emplace_back(J::GetJSONObjStringField(s, "starts_at", ""), J::GetJSONObjStringField(s, "ends_at", ""),
+        schedules.emplace_back(textField(s, keys[K::ScheduleStartsAt]), textField(s, keys[K::ScheduleEndsAt]),
                                dateGroupId, std::move(days));
     }
     return schedules;

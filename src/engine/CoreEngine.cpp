@@ -16,6 +16,7 @@
 #include "platform/KeyValueStore.h"
 #include "platform/Log.h"
 #include "platform/Stage.h"
+#include "positioning/BearingCalculator.h"
 #include "positioning/MontionManager.h"
 #include "routing/StepFreeSeam.h"
 #include "routing/VertexMap.h"
@@ -35,8 +36,10 @@ void installStepFreeReader(CoreEngine* engine) {
     stepFreeOwner = engine;
     if (engine) {
         Routing::setStepFreeFlagReader([engine] { return engine->isFindPathForDisabled(); });
+        Routing::setStepFreePathTypesReader([store = &engine->getDataStore()] { return &store->pathTypes; });
     } else {
         Routing::setStepFreeFlagReader({});
+        Routing::setStepFreePathTypesReader({});
     }
 }
 
@@ -44,7 +47,9 @@ void installStepFreeReader(CoreEngine* engine) {
 
 CoreEngine* CoreEngine::getInstance() {
     static CoreEngine* instance = [] {
-        CoreEngine* e = new (std::nothrow) CoreEngine();
+        Environment environment = Environment::process();
+        environment.bearing = [] { return Positioning::BearingCalculator::getInstance()->getBearing(); };
+        CoreEngine* e = new (std::nothrow) CoreEngine(std::move(environment));
         theInstance.store(e, std::memory_order_release);
         return e;
     }();
@@ -53,13 +58,30 @@ CoreEngine* CoreEngine::getInstance() {
 
 CoreEngine* CoreEngine::peekInstance() { return theInstance.load(std::memory_order_acquire); }
 
-std::recursive_mutex& CoreEngine::engineMutex() {
-    static std::recursive_mutex m;
+std::mutex& CoreEngine::engineMutex() {
+    static std::mutex m;
     return m;
 }
 
-CoreEngine::CoreEngine()
-    : dataStore(*DataManager::getInstance()),
+CoreEngine::Environment CoreEngine::Environment::process() {
+    Environment e;
+    e.store = DataManager::getInstance();
+    e.localization = LocalizationManager::getInstance();
+    e.stage = &Platform::Stage::getInstance();
+    e.analytics = Host::AnalyticsLogger::getInstance();
+    e.motion = Positioning::MontionManager::getInstance();
+    return e;
+}
+
+CoreEngine::CoreEngine() : CoreEngine(Environment::process()) {}
+
+CoreEngine::CoreEngine(Environment environment)
+    : bearingReader(std::move(environment.bearing)),
+      dataStore(*environment.store),
+      localization(*environment.localization),
+      stage(*environment.stage),
+      analytics(environment.analytics),
+      motion(environment.motion),
       lookups(std::make_shared<IndexedVenueLookups>()),
       planner(std::make_unique<RoutePlanner>(dataStore)) {
     mapConfig = Config();
@@ -73,7 +95,7 @@ CoreEngine::CoreEngine()
     currentLocation.floor = -1;
     accelerometerListener = Platform::EventListenerAcceleration::create(
         [this](const Platform::Acceleration&, Platform::Event*) { onAcceleration(); });
-    Platform::Stage::getInstance().getEventDispatcher().addEventListenerWithFixedPriority(accelerometerListener, 1);
+    stage.getEventDispatcher().addEventListenerWithFixedPriority(accelerometerListener, 1);
     installStepFreeReader(this);
     EngineBearingEnvironment::install();
 }
@@ -82,7 +104,7 @@ CoreEngine::~CoreEngine() {
     DataManager* store = &dataStore;
     store->removeRefreshListener(this);
     if (store->vertexMap) store->vertexMap->removeCustomVertex(currentLocationVertex.get());
-    Platform::Stage::getInstance().getEventDispatcher().removeEventListener(accelerometerListener);
+    stage.getEventDispatcher().removeEventListener(accelerometerListener);
     // Hand the step-free flag back to the process engine when a private one goes.
     if (stepFreeOwner == this) {
         CoreEngine* process = peekInstance();
@@ -171,8 +193,8 @@ void CoreEngine::setEnableCompass(bool enable, bool log) {
     const bool navigating = mapViewIsOverviewing() || mapMode == MAP_MODE_NAVIGATION;
     Host::AnalyticsParameters params;
     params["state"] = std::string(enable ? "1" : "0");
-    Host::AnalyticsLogger::getInstance()->logEvent(navigating ? "Navigate_Toggle_Compass" : "Main_Toggle_Compass",
-                                                   std::move(params));
+    if (analytics)
+        analytics->logEvent(navigating ? "Navigate_Toggle_Compass" : "Main_Toggle_Compass", std::move(params));
 }
 
 void CoreEngine::setRecenterModeEnabled(bool enabled) {
@@ -213,13 +235,13 @@ std::string CoreEngine::getCurrentMapName() const {
 std::string CoreEngine::getCurrentAreaName() const {
     const Data::Area area = areaAt(currentLocation.x, currentLocation.y);
     if (area.getName().empty()) return "n/a";
-    return LocalizationManager::getInstance()->getServerLocalizedString(area.getName());
+    return localization.getServerLocalizedString(area.getName());
 }
 
 float CoreEngine::getAccuracyRegion() const {
     const Config c = getConfig();
     if (c.snapToPath && c.snapAccuracyRegion) return static_cast<float>(distanceToNetwork);
-    return 18.0f * Platform::Stage::getInstance().getContentScaleFactor();
+    return 18.0f * stage.getContentScaleFactor();
 }
 
 int CoreEngine::getBlueDotStayTimeout() const {
@@ -235,7 +257,7 @@ float CoreEngine::getDistanceForMasking() const {
 }
 
 std::vector<CoreEngine::RouteStepIndicator> CoreEngine::getRouteStepIndictors() const {
-    std::lock_guard<std::recursive_mutex> lock(engineMutex());
+    std::lock_guard<std::mutex> lock(engineMutex());
     return routeStepIndicators;
 }
 
@@ -261,7 +283,7 @@ void CoreEngine::updateDeviceFacing() {
         return;
     }
     lastFacingCheckSecond = now;
-    const float p = Positioning::MontionManager::getInstance()->getPitchAngle() * 57.29578f;
+    const float p = (motion ? motion->getPitchAngle() : 0.0f) * 57.29578f;
     if (deviceFacing == 0) {
         deviceFacing = 1;
     } else if (deviceFacing == 2 && p >= 65.0f && p <= 180.0f) {

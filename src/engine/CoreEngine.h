@@ -49,10 +49,20 @@ class Graph;
 
 namespace Velm {
 class DataManager;
+class LocalizationManager;
+}
+
+namespace Velm::Host {
+class AnalyticsLogger;
 }
 
 namespace Velm::Platform {
 class EventListenerAcceleration;
+class Stage;
+}
+
+namespace Velm::Positioning {
+class MontionManager;
 }
 
 namespace Velm::Engine {
@@ -139,12 +149,32 @@ public:
     static CoreEngine* getInstance();
     // The engine if it has been created, without creating it.
     static CoreEngine* peekInstance();
-    // The one engine mutex; it guards the route step indicator list. Recursive,
-    // so that an entry holding it may call another that takes it.
-    static std::recursive_mutex& engineMutex();
+    // The one engine mutex; it guards the route step indicator list. Plain, not
+    // recursive: no entry holding it calls another that takes it, and callbacks
+    // go out after it is released.
+    static std::mutex& engineMutex();
 
-    // The process uses getInstance(); tests and tools may build engines of their own.
+    // What an engine talks to besides its host callback: the venue store, the
+    // string tables, the stage (frames, sensors, screen density), analytics and
+    // the motion sensing. Every member must outlive the engine.
+    struct Environment {
+        DataManager* store = nullptr;
+        LocalizationManager* localization = nullptr;
+        Platform::Stage* stage = nullptr;
+        Host::AnalyticsLogger* analytics = nullptr;
+        Positioning::MontionManager* motion = nullptr;
+        // The calibrated heading the wrong-way check compares with; empty reads
+        // the engine's own compass (onCompassUpdate).
+        std::function<float()> bearing;
+        // The process-wide objects, without the calibrated heading (it follows the
+        // process engine's compass, not a private engine's).
+        static Environment process();
+    };
+
+    // The process uses getInstance(); tests and tools may build engines of their
+    // own: the default one talks to the process-wide objects above.
     CoreEngine();
+    explicit CoreEngine(Environment environment);
     ~CoreEngine() override;
     CoreEngine(const CoreEngine&) = delete;
     CoreEngine& operator=(const CoreEngine&) = delete;
@@ -203,6 +233,8 @@ public:
     // onEngineInitialDone has been sent (or would have been, without a callback).
     bool isInitialized() const { return engineReadyReported; }
 
+    // The venue store this engine plans over.
+    DataManager& getDataStore() const { return dataStore; }
     void onDataUpdated() override;
     static int getLangId();
     static void setLangId(int langId);
@@ -248,7 +280,7 @@ public:
 
     void setClock(Clock clock);
     // The calibrated heading the wrong-way check compares with; empty reads the
-    // process-wide bearing calculator.
+    // engine's own compass. The process engine reads the bearing calculator.
     void setBearingReader(std::function<float()> reader) { bearingReader = std::move(reader); }
     // The per-fix lookups (snapping, area, promotion POIs). The indexed form is
     // the default; tests and benchmarks put the reference scans beside it, which
@@ -288,6 +320,20 @@ private:
     bool skipsWalkwaysBeyondReach(const Point& q, const Vertex* legFrom, const Vertex* start, float slack) const;
     // Within limit of the legs of the transit ahead (from transitStartPoint on).
     bool onTransitAhead(float x, float y, float limit) const;
+    // Reads the TTS bridge's language once, before an entry takes the store
+    // lock, so the host is not called under it; the outermost entry owns it.
+    class SpokenLanguageHold {
+    public:
+        explicit SpokenLanguageHold(CoreEngine& engine);
+        ~SpokenLanguageHold();
+        SpokenLanguageHold(const SpokenLanguageHold&) = delete;
+        SpokenLanguageHold& operator=(const SpokenLanguageHold&) = delete;
+
+    private:
+        CoreEngine& engine;
+        bool owner;
+    };
+    float calibratedBearing() const;
     std::string localized(const std::string& key) const;
     std::string spoken(const std::string& key) const;
     std::string mapName(int mapId) const;
@@ -341,6 +387,8 @@ private:
     bool insideRegion = false;
     std::vector<RouteStepIndicator> routeStepIndicators;
     TTSManagerBridge* ttsBridge = nullptr;
+    bool holdsSpokenLanguage = false;
+    std::string spokenLanguage;
     int deviceFacing = 0;
     int64_t lastFacingCheckSecond = 0;
     // Set by the calibration on the engine thread and by host calls.
@@ -350,6 +398,10 @@ private:
     std::function<float()> bearingReader;
     // The venue store, taken once at construction; the collaborators get it from here.
     DataManager& dataStore;
+    LocalizationManager& localization;
+    Platform::Stage& stage;
+    Host::AnalyticsLogger* analytics;
+    Positioning::MontionManager* motion;
     std::shared_ptr<VenueLookups> lookups;
     std::unique_ptr<RoutePlanner> planner;
     std::shared_ptr<Platform::EventListenerAcceleration> accelerometerListener;

@@ -10,7 +10,6 @@
 #include "engine/CallbackOutbox.h"
 #include "engine/CoreEngine.h"
 #include "engine/GuidanceBuilder.h"
-#include "positioning/BearingCalculator.h"
 #include "routing/TurnDirection.h"
 
 namespace Velm::Engine {
@@ -45,13 +44,23 @@ float distanceToLeg(const glm::vec2& p, const glm::vec2& u, const glm::vec2& v) 
 
 int CoreEngine::getDirection(Point a, Point b, Point c) { return Routing::turnDirection(a, b, c); }
 
-std::string CoreEngine::localized(const std::string& key) const {
-    return LocalizationManager::getInstance()->getLocalizedString(key);
+CoreEngine::SpokenLanguageHold::SpokenLanguageHold(CoreEngine& e) : engine(e), owner(!e.holdsSpokenLanguage) {
+    if (!owner) return;
+    engine.spokenLanguage = engine.ttsBridge ? engine.ttsBridge->getLanguage() : std::string();
+    engine.holdsSpokenLanguage = true;
 }
+
+CoreEngine::SpokenLanguageHold::~SpokenLanguageHold() {
+    if (owner) engine.holdsSpokenLanguage = false;
+}
+
+float CoreEngine::calibratedBearing() const { return bearingReader ? bearingReader() : compassHeading; }
+
+std::string CoreEngine::localized(const std::string& key) const { return localization.getLocalizedString(key); }
 
 std::string CoreEngine::spoken(const std::string& key) const {
     if (!ttsBridge) return std::string();
-    return LocalizationManager::getInstance()->getLocalizedString(key, ttsBridge->getLanguage());
+    return localization.getLocalizedString(key, holdsSpokenLanguage ? spokenLanguage : ttsBridge->getLanguage());
 }
 
 void CoreEngine::updatePathMessage(std::string* text, std::string* subText, std::string* icon, float* distanceA,
@@ -96,7 +105,7 @@ void CoreEngine::updatePathMessage(std::string* text, std::string* subText, std:
     };
     const GuidanceBuilder::ApproachStep step = GuidanceBuilder::approach(
         pathResult.nodes, *currentLocationVertex,
-        [this] { return bearingReader ? bearingReader() : Positioning::BearingCalculator::getInstance()->getBearing(); },
+        [this] { return calibratedBearing(); },
         [this](float x, float y) { return areaAt(x, y); }, mapScale(), *this, veto, observe);
     if (!step.icon.empty()) *icon = step.icon;
     *text = localized(step.key);
@@ -261,7 +270,7 @@ int CoreEngine::getPathMessage(int beaconType, std::string* text, std::string* s
     if (!transiting) {
         if (isTransiting) {
             snapOntoRoute();
-            pathResult.optimizeResult();
+            pathResult.optimizeResult(dataStore.vertexMap);
             updatePathMessage(text, subText, icon, distanceA, distanceB, ttsText);
         }
         unfreezeCurrentLocationVertex();
@@ -336,7 +345,7 @@ int CoreEngine::getPathMessage(int beaconType, std::string* text, std::string* s
 }
 
 void CoreEngine::updateRouteStepIndictors() {
-    std::lock_guard<std::recursive_mutex> lock(engineMutex());
+    std::lock_guard<std::mutex> lock(engineMutex());
     routeStepIndicators.clear();
     const std::vector<PathNode>& nodes = pathResult.nodes;
     const size_t n = nodes.size();

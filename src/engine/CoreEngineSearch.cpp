@@ -156,6 +156,7 @@ std::vector<CoreEngine::PathResult> CoreEngine::searchPathFromPOIToPOI(int start
 
 void CoreEngine::reroute(int beaconType, bool force) {
     CallbackOutbox::Scope deliverAfterUnlocking;
+    SpokenLanguageHold language(*this);
     (void)beaconType;
     if (!force) {
         if (!pathResult.from || !pathResult.to) return;
@@ -207,7 +208,7 @@ void CoreEngine::setCurrentPathResult(int index) {
 
 void CoreEngine::clearSearchResult() {
     CallbackOutbox::Scope deliverAfterUnlocking;
-    std::lock_guard<std::recursive_mutex> lock(engineMutex());
+    std::lock_guard<std::mutex> lock(engineMutex());
     lastDestinationId = -1;
     lastSourceId = -1;
     nearDestination = false;

@@ -36,6 +36,7 @@ float planar(float ax, float ay, float bx, float by) {
 
 void CoreEngine::onIndoorLocationUpdate(int beaconType, SPLocation fix) {
     CallbackOutbox::Scope deliverAfterUnlocking;
+    SpokenLanguageHold language(*this);
     // A venue reload must not rebuild the network in the middle of a fix.
     std::lock_guard<std::recursive_mutex> storeLock(dataStore.getStoreMutex());
     const int b = beaconType;
@@ -144,7 +145,7 @@ float CoreEngine::followRoute(int b, const Point& shown, const SPLocation& fix) 
                 // itself; splicing here as well would only repeat that work.
                 if (pathResult.from != here) resplice(here);
                 bestRemaining = static_cast<float>(remaining);
-                pathResult.optimizeResult();
+                pathResult.optimizeResult(dataStore.vertexMap);
             }
         }
         if (pathResult.nodes.empty() || !pathResult.nodes.front().current) {

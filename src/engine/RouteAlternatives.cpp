@@ -61,8 +61,8 @@ double legMetres(const PathNode& node) {
     return e ? e->getDistance() : 0.0;
 }
 
-std::string mapName(int mapId) {
-    for (const Data::Map& m : DataManager::getInstance()->maps)
+std::string mapName(const DataManager& store, int mapId) {
+    for (const Data::Map& m : store.maps)
         if (m.getId() == mapId) return m.getName();
     return "floor " + std::to_string(mapId);
 }
@@ -100,7 +100,7 @@ std::string transitList(const std::vector<int>& kinds) {
     return s;
 }
 
-std::vector<std::string> describeDifferences(const PathResult& route, const PathResult& best) {
+std::vector<std::string> describeDifferences(const DataManager& store, const PathResult& route, const PathResult& best) {
     std::vector<std::string> out;
     const Traits mine = traitsOf(route);
     const Traits theirs = traitsOf(best);
@@ -132,16 +132,16 @@ std::vector<std::string> describeDifferences(const PathResult& route, const Path
         }
     }
     for (int floor : mine.floors)
-        if (!theirs.floors.count(floor)) out.push_back("through " + mapName(floor));
+        if (!theirs.floors.count(floor)) out.push_back("through " + mapName(store, floor));
     if (out.empty()) out.push_back("other corridors");
     return out;
 }
 
-std::string areaKeyBetween(const Data::POI& a, const Data::POI& b) {
+std::string areaKeyBetween(DataManager& store, const Data::POI& a, const Data::POI& b) {
     const std::string ka =
-        Routing::Utilities::getAreaByCoordinate(glm::vec2(a.getX(), a.getY()), true, 0).getExternalId();
+        Routing::Utilities::getAreaByCoordinate(store, glm::vec2(a.getX(), a.getY()), true, 0).getExternalId();
     const std::string kb =
-        Routing::Utilities::getAreaByCoordinate(glm::vec2(b.getX(), b.getY()), true, 0).getExternalId();
+        Routing::Utilities::getAreaByCoordinate(store, glm::vec2(b.getX(), b.getY()), true, 0).getExternalId();
     return ka == kb ? ka : std::string();
 }
 
@@ -164,7 +164,7 @@ double sharedLengthFraction(const PathResult& route, const PathResult& other) {
 std::vector<RouteAlternative> findRouteAlternatives(CoreEngine& engine, int startPoiId, int destinationPoiId,
                                                     const AlternativeOptions& options) {
     std::vector<RouteAlternative> out;
-    DataManager* store = DataManager::getInstance();
+    DataManager* store = &engine.getDataStore();
     std::lock_guard<std::recursive_mutex> storeLock(store->getStoreMutex());
     const std::vector<PathResult> best = engine.searchPathFromPOIToPOI(startPoiId, destinationPoiId, 1);
     if (best.empty() || !best.front().from || !best.front().to || !store->vertexMap) return out;
@@ -181,7 +181,7 @@ std::vector<RouteAlternative> findRouteAlternatives(CoreEngine& engine, int star
 
     // The search graph of that request: point-to-point requests ignore opening
     // hours and keep to one immigration area when both ends share it.
-    std::string areaKey = areaKeyBetween(*start, *destination);
+    std::string areaKey = areaKeyBetween(*store, *start, *destination);
     const auto leaveOut = [&areaKey](const Data::Path& p) {
         if (areaKey.empty() || p.getQueueTimeKey().empty()) return false;
         const std::string area = Routing::Utilities::getAreaNameByIMMAreaKeyname(p.getQueueTimeKey());
@@ -263,7 +263,7 @@ std::vector<RouteAlternative> findRouteAlternatives(CoreEngine& engine, int star
         RouteAlternative alternative;
         alternative.route = candidate;
         alternative.sharedFraction = shared;
-        alternative.differences = describeDifferences(candidate, best.front());
+        alternative.differences = describeDifferences(*store, candidate, best.front());
         out.push_back(std::move(alternative));
     }
     std::stable_sort(out.begin() + 1, out.end(),

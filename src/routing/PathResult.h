@@ -31,7 +31,7 @@ public:
 
     // Trims the route to start at its from vertex (the user's spliced position)
     // and continue at the furthest route vertex reachable from it in one leg.
-    // Uses the data store's network.
+    // Uses the process store's network (the host's call; the engine passes its own).
     void optimizeResult();
     // The same on a given network.
     void optimizeResult(VertexMap* network);

@@ -12,6 +12,10 @@ std::function<bool()>& reader() {
     static std::function<bool()> r;
     return r;
 }
+std::function<const std::vector<Data::PathType>*()>& typesReader() {
+    static std::function<const std::vector<Data::PathType>*()> r;
+    return r;
+}
 } // namespace
 
 bool isStepFreeRoutingOn() {
@@ -26,6 +30,20 @@ bool isStepFreeRoutingOn() {
 void setStepFreeFlagReader(std::function<bool()> r) {
     std::lock_guard<std::mutex> lock(seamMutex());
     reader() = std::move(r);
+}
+
+const std::vector<Data::PathType>* stepFreePathTypes() {
+    std::function<const std::vector<Data::PathType>*()> r;
+    {
+        std::lock_guard<std::mutex> lock(seamMutex());
+        r = typesReader();
+    }
+    return r ? r() : nullptr;
+}
+
+void setStepFreePathTypesReader(std::function<const std::vector<Data::PathType>*()> r) {
+    std::lock_guard<std::mutex> lock(seamMutex());
+    typesReader() = std::move(r);
 }
 
 } // namespace Velm::Routing

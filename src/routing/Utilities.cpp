@@ -88,10 +88,13 @@ Data::Area Utilities::findAreaByCoordinate(const std::vector<Data::Area>& areas,
     return Data::Area();
 }
 
+Data::Area Utilities::getAreaByCoordinate(DataManager& store, const glm::vec2& point, bool topLevel, int mapId) {
+    std::lock_guard<std::recursive_mutex> lock(store.getStoreMutex());
+    return findAreaByCoordinate(store.areas, point, topLevel, mapId);
+}
+
 Data::Area Utilities::getAreaByCoordinate(const glm::vec2& point, bool topLevel, int mapId) {
-    DataManager* store = DataManager::getInstance();
-    std::lock_guard<std::recursive_mutex> lock(store->getStoreMutex());
-    return findAreaByCoordinate(store->areas, point, topLevel, mapId);
+    return getAreaByCoordinate(*DataManager::getInstance(), point, topLevel, mapId);
 }
 
 std::string Utilities::getAreaNameByIMMAreaKeyname(const std::string& key) {

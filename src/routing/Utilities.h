@@ -6,6 +6,10 @@
 
 #include "data/Area.h"
 
+namespace Velm {
+class DataManager;
+}
+
 namespace Velm::Routing {
 
 class Utilities {
@@ -18,7 +22,9 @@ public:
     // and answers with the innermost. No match gives an area with id 0.
     static Data::Area findAreaByCoordinate(const std::vector<Data::Area>& areas, const glm::vec2& point,
                                            bool topLevel, int mapId);
-    // The same over the data store's areas.
+    // The same over a data store's areas, under its lock.
+    static Data::Area getAreaByCoordinate(DataManager& store, const glm::vec2& point, bool topLevel, int mapId);
+    // The process store's: for the host's calls.
     static Data::Area getAreaByCoordinate(const glm::vec2& point, bool topLevel, int mapId);
 
     // "prefix@North" gives "North"; a key without "@" gives "".

@@ -55,6 +55,7 @@ Vertex* VertexMap::getVertexByID(int id) const {
 }
 
 void VertexMap::updateByNodesAndPaths(const std::vector<Data::Node>& nodes, const std::vector<Data::Path>& paths) {
+    builtFromPaths = &paths;
     for (const Data::Node& node : nodes) {
         Vertex* v = obtainVertexById(node.getId());
         v->x = node.getX();

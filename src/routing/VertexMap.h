@@ -51,7 +51,8 @@ public:
     void addCustomVertex(Vertex* v, bool connect);
     void removeCustomVertex(Vertex* v);
 
-    // Places reachable from v within maxDuration seconds (-1: every other vertex).
+    // Places reachable from v within maxDuration seconds (-1: every other vertex),
+    // over the paths the network was last built from (they must still be alive).
     std::vector<std::pair<Vertex*, float>> filterVertexByDuration(Vertex* v, float maxDuration);
 
     int getLastBlueDotStayTime() const { return lastBlueDotStayTime; }
@@ -87,6 +88,7 @@ private:
     // Edges made by addCustomVertex, per custom vertex, until it is removed.
     std::map<Vertex*, std::vector<std::unique_ptr<Edge>>> customEdges;
     std::unique_ptr<WalkwayIndex> index;
+    const std::vector<Data::Path>* builtFromPaths = nullptr;
 };
 
 } // namespace Velm::Routing

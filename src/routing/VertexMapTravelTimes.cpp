@@ -3,7 +3,7 @@
 #include <limits>
 #include <string>
 
-#include "data/DataManager.h"
+#include "data/Path.h"
 #include "data/ScheduleParser.h"
 #include "routing/VertexMap.h"
 #include "routing/ksp/DijkstraShortestPathAlg.h"
@@ -23,7 +23,8 @@ std::vector<std::pair<Vertex*, float>> VertexMap::filterVertexByDuration(Vertex*
     if (!v || !vertices.count(v->id))
         return out;
 
-    const std::vector<Data::Path>& venuePaths = DataManager::getInstance()->paths;
+    static const std::vector<Data::Path> kNoPaths;
+    const std::vector<Data::Path>& venuePaths = builtFromPaths ? *builtFromPaths : kNoPaths;
 
     // The user's position reaches the network through its partial legs, which
     // replace the walkway it stands on.

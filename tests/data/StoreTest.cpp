@@ -3,6 +3,9 @@
 #include <limits>
 
 #include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "support/LogCapture.h"
@@ -164,4 +167,22 @@ TEST_F(StoreTest, HostKeyValueCallsAreLogged) {
     Velm::Host::setHostServices(nullptr);
     EXPECT_EQ(store->getUserDefaultString("k", "d"), "");
     EXPECT_EQ(store->setUserDefaultString("k", "v"), "");
+}
+
+// A host whose store throws reads as one without a store; the exception stays on this side.
+TEST_F(StoreTest, ThrowingHostKeyValueStoreIsLoggedAndReadsEmpty) {
+    struct ThrowingStore : Velm::Host::HostServices {
+        std::optional<std::string> getUserDefaultString(const std::string&, const std::string&) override {
+            throw std::runtime_error("prefs gone");
+        }
+        std::optional<std::string> setUserDefaultString(const std::string&, const std::string&) override {
+            throw std::runtime_error("prefs gone");
+        }
+    };
+    Velm::Host::setHostServices(std::make_shared<ThrowingStore>());
+    LogCapture log;
+    EXPECT_EQ(store->getUserDefaultString("CACHE_MARKERS_KEY", "NO KEY"), "");
+    EXPECT_EQ(store->setUserDefaultString("CACHE_MARKERS_KEY", "v"), "");
+    EXPECT_TRUE(log.contains("the stored text of CACHE_MARKERS_KEY failed: prefs gone"));
+    EXPECT_TRUE(log.contains("storing CACHE_MARKERS_KEY failed: prefs gone"));
 }

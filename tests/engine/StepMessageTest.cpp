@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 
 #include "EngineFixture.h"
 
@@ -113,6 +114,23 @@ TEST_F(StepMessageTest, TheWrongWayIsMoreThan110DegreesOffToEitherSide) {
         engine->setBearingReader([this, &c] { return std::fmod(headingAlongRoute() + c.offset + 360.0f, 360.0f); });
         fix(200, 100);
         EXPECT_EQ(events.lastText == "en:KESTRAMAP_ERROR_WRONG_DIRECTION", c.wrong) << "heading off by " << c.offset;
+    }
+}
+
+// A private engine without a bearing reader compares with its own compass, not
+// with the process-wide calibration (which follows the process engine).
+TEST_F(StepMessageTest, WithoutABearingReaderTheEngineReadsItsOwnCompass) {
+    AsciiFloor floor(pad("A-----B--C\n"), 1, kTenMetreCells);
+    VenueDoc doc(floor);
+    doc.pois = {poiJson(1, 1, 1000, 100, {id('C')})};
+    load(doc);
+    navigateTo(150, 100, 1, 1);
+    engine->setBearingReader({});
+    for (const auto& [offset, wrong] : {std::pair{0.0f, false}, {180.0f, true}, {0.0f, false}}) {
+        const float heading = std::fmod(headingAlongRoute() + offset, 360.0f);
+        engine->onCompassUpdate(heading - static_cast<float>(engine->getDataStore().mapDirection));
+        fix(200, 100);
+        EXPECT_EQ(events.lastText == "en:KESTRAMAP_ERROR_WRONG_DIRECTION", wrong) << "compass off by " << offset;
     }
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "support/StepFreeRouting.h"
 #include "support/LogCapture.h"
 #include "data/DataManager.h"
 #include "data/Path.h"
@@ -59,11 +60,11 @@ protected:
     void SetUp() override { savedTypes = Velm::DataManager::getInstance()->pathTypes; }
     void TearDown() override {
         Velm::DataManager::getInstance()->pathTypes = savedTypes;
-        Velm::Routing::setStepFreeFlagReader({});
+        Velm::Testing::resetStepFreeRouting();
     }
     static void setTypes(std::vector<PathType> types) { Velm::DataManager::getInstance()->pathTypes = std::move(types); }
     static void setStepFree(bool on) {
-        Velm::Routing::setStepFreeFlagReader([on] { return on; });
+        Velm::Testing::setStepFreeRouting(on);
     }
     std::vector<PathType> savedTypes;
 };

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "support/StepFreeRouting.h"
 #include "data/DataManager.h"
 #include "data/Path.h"
 #include "data/PathType.h"
@@ -107,10 +108,10 @@ protected:
     }
     void TearDown() override {
         Velm::DataManager::getInstance()->pathTypes = savedTypes;
-        Velm::Routing::setStepFreeFlagReader({});
+        Velm::Testing::resetStepFreeRouting();
     }
     static void setStepFree(bool on) {
-        Velm::Routing::setStepFreeFlagReader([on] { return on; });
+        Velm::Testing::setStepFreeRouting(on);
     }
     std::vector<PathType> savedTypes;
 };

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/StepFreeRouting.h"
 #include "support/AsciiFloor.h"
 #include "support/LogCapture.h"
 #include "support/scans/ReferenceScans.h"
@@ -37,8 +38,8 @@ std::vector<int> outgoingIds(const Vertex* v) {
 }
 
 struct StepFreeGuard {
-    explicit StepFreeGuard(bool on) { Velm::Routing::setStepFreeFlagReader([on] { return on; }); }
-    ~StepFreeGuard() { Velm::Routing::setStepFreeFlagReader({}); }
+    explicit StepFreeGuard(bool on) { Velm::Testing::setStepFreeRouting(on); }
+    ~StepFreeGuard() { Velm::Testing::resetStepFreeRouting(); }
 };
 
 // A---B      walkway A-B two ways (10 cells = 100 units, 10 s each way),

@@ -1,5 +1,6 @@
 // The bundled sample venue through the real loader and route search.
 
+#include "support/StepFreeRouting.h"
 #include "data/BuiltInFloorTable.h"
 #include "data/DataManager.h"
 #include "data/LocalizationManager.h"
@@ -42,7 +43,7 @@ protected:
         delete text_;
         text_ = nullptr;
     }
-    void TearDown() override { Velm::Routing::setStepFreeFlagReader({}); }
+    void TearDown() override { Velm::Testing::resetStepFreeRouting(); }
 
     static Velm::DataManager& store() { return *Velm::DataManager::getInstance(); }
 
@@ -80,7 +81,7 @@ protected:
         return route(from.getNodeIds()[0], to.getNodeIds()[0], stepFree);
     }
     static Route route(int fromNode, int toNode, bool stepFree) {
-        Velm::Routing::setStepFreeFlagReader([stepFree] { return stepFree; });
+        Velm::Testing::setStepFreeRouting(stepFree);
         Graph g(store().paths);
         Route r;
         BaseVertex* s = g.get_vertex(fromNode);
@@ -270,9 +271,9 @@ TEST_F(SampleVenue, RoutesCrossEveryTransitKind) {
 TEST_F(SampleVenue, StepFreeModeLeavesOutEscalatorsAndStairs) {
     for (const auto& t : store().pathTypes)
         EXPECT_EQ(t.isNotForDisability(), t.getId() >= 2 && t.getId() <= 5) << t.getId();
-    Velm::Routing::setStepFreeFlagReader([] { return true; });
+    Velm::Testing::setStepFreeRouting(true);
     Graph stepFree(store().paths);
-    Velm::Routing::setStepFreeFlagReader([] { return false; });
+    Velm::Testing::setStepFreeRouting(false);
     Graph all(store().paths);
     std::size_t stairsAndEscalators = 0;
     for (const auto& p : store().paths)

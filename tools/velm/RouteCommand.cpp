@@ -48,16 +48,20 @@ int legType(int from, int to) {
 
 bool closedNow(const Data::Path& path) { return ScheduleParser::isClosedNow(path.getSchedules()); }
 
-// Restores the step-free flag reader when the command ends.
+// Restores the step-free flag and path type readers when the command ends.
 struct StepFreeScope {
     explicit StepFreeScope(bool on) {
-        if (on)
+        if (on) {
             Routing::setStepFreeFlagReader([] { return true; });
+            Routing::setStepFreePathTypesReader([] { return &DataManager::getInstance()->pathTypes; });
+        }
         active = on;
     }
     ~StepFreeScope() {
-        if (active)
+        if (active) {
             Routing::setStepFreeFlagReader({});
+            Routing::setStepFreePathTypesReader({});
+        }
     }
     bool active;
 };

@@ -1,5 +1,6 @@
 #include "VenueJsonWriter.h"
 
+#include "data/VenueKeys.h"
 #include "platform/FileUtils.h"
 
 #include <rapidjson/stringbuffer.h>
@@ -12,6 +13,9 @@
 
 namespace VenueGen {
 namespace {
+
+// The loader's own key tables: the sample is written with the names it reads.
+namespace K = Velm::Data::VenueKeys;
 
 template <class W>
 class DocWriter {
@@ -58,8 +62,8 @@ public:
             if (t[i].empty())
                 continue;
             w_.StartObject();
-            num("language_id", static_cast<int>(i) + 1);
-            str("content", t[i]);
+            num(K::textLanguageId, static_cast<int>(i) + 1);
+            str(K::textContent, t[i]);
             w_.EndObject();
         }
         w_.EndArray();
@@ -80,30 +84,30 @@ public:
         w_.StartArray();
         for (const auto& r : s) {
             w_.StartObject();
-            str("starts_at", r.startsAt);
-            str("ends_at", r.endsAt);
+            str(K::schedule[K::ScheduleStartsAt].name, r.startsAt);
+            str(K::schedule[K::ScheduleEndsAt].name, r.endsAt);
             if (!r.daysOfWeek.empty())
-                ints("days_of_week", r.daysOfWeek);
+                ints(K::schedule[K::ScheduleDaysOfWeek].name, r.daysOfWeek);
             else
-                num("date_group_id", r.dateGroupId);
+                num(K::schedule[K::ScheduleDateGroupId].name, r.dateGroupId);
             w_.EndObject();
         }
         w_.EndArray();
     }
     void category(const Category& c) {
         w_.StartObject();
-        num("id", c.id);
-        texts("name", c.name);
-        str("external_id", c.externalId);
-        image("image", c.image);
-        boolean("has_details", c.hasDetails);
-        boolean("invisible", c.invisible);
-        boolean("unsearchable", c.unsearchable);
-        boolean("is_start_point", c.startPoint);
-        boolean("is_oversea", c.oversea);
-        boolean("is_landmark", c.landmark);
+        num(K::category[K::CategoryId].name, c.id);
+        texts(K::category[K::CategoryName].name, c.name);
+        str(K::category[K::CategoryExternalId].name, c.externalId);
+        image(K::category[K::CategoryImage].name, c.image);
+        boolean(K::category[K::CategoryHasDetails].name, c.hasDetails);
+        boolean(K::category[K::CategoryInvisible].name, c.invisible);
+        boolean(K::category[K::CategoryUnsearchable].name, c.unsearchable);
+        boolean(K::category[K::CategoryStartPoint].name, c.startPoint);
+        boolean(K::category[K::CategoryOversea].name, c.oversea);
+        boolean(K::category[K::CategoryLandmark].name, c.landmark);
         if (!c.children.empty()) {
-            key("sub_categories");
+            key(K::subCategories);
             w_.StartArray();
             for (const auto& ch : c.children)
                 category(ch);
@@ -113,15 +117,15 @@ public:
     }
     void area(const Area& a) {
         w_.StartObject();
-        num("id", a.id);
-        num("map_id", a.mapId);
-        boolean("isRestricted", a.restricted);
-        texts("name", a.name);
-        polygon("coordinates", a.polygon);
+        num(K::area[K::AreaId].name, a.id);
+        num(K::area[K::AreaMapId].name, a.mapId);
+        boolean(K::area[K::AreaRestricted].name, a.restricted);
+        texts(K::area[K::AreaName].name, a.name);
+        polygon(K::areaCoordinates, a.polygon);
         if (!a.externalId.empty())
-            str("external_id", a.externalId);
+            str(K::area[K::AreaExternalId].name, a.externalId);
         if (!a.subAreas.empty()) {
-            key("sub_areas");
+            key(K::subAreas);
             w_.StartArray();
             for (const auto& s : a.subAreas)
                 area(s);
@@ -133,19 +137,19 @@ public:
     void venue(const Venue& v) {
         imagePrefix_ = v.imageUrlPrefix;
         w_.StartObject();
-        dbl("map_scale", v.mapScale);
-        dbl("map_direction", v.mapDirection);
-        str("tile_url_prefix", v.tileUrlPrefix);
-        num("map_num_search_paths", v.numSearchPaths);
-        dbl("map_default_zoom", v.defaultZoom);
+        dbl(K::root[K::MapScale].name, v.mapScale);
+        dbl(K::root[K::MapDirection].name, v.mapDirection);
+        str(K::root[K::TileUrlPrefix].name, v.tileUrlPrefix);
+        num(K::root[K::NumSearchPaths].name, v.numSearchPaths);
+        dbl(K::root[K::DefaultZoom].name, v.defaultZoom);
 
         key("languages");
         w_.StartArray();
         const char* codes[] = {"en", "zh-hk", "zh-cn", "jp", "ko"};
         for (int i = 0; i < 5; ++i) {
             w_.StartObject();
-            num("id", i + 1);
-            str("code", codes[i]);
+            num(K::language[K::LanguageId].name, i + 1);
+            str(K::language[K::LanguageCode].name, codes[i]);
             w_.EndObject();
         }
         w_.EndArray();
@@ -154,28 +158,28 @@ public:
         w_.StartArray();
         for (const auto& f : v.floors) {
             w_.StartObject();
-            num("id", f.mapId);
-            str("name", f.name);
-            num("width", v.width);
-            num("height", v.height);
-            num("tile_size", v.tileSize);
-            str("background_color", "#EEF1F4");
-            dbl("zoom_max", 2.0);
-            dbl("zoom_min", 0.125);
-            boolean("static_map", false);
-            boolean("default", f.isDefault);
+            num(K::map[K::MapId].name, f.mapId);
+            str(K::map[K::MapName].name, f.name);
+            num(K::map[K::MapWidth].name, v.width);
+            num(K::map[K::MapHeight].name, v.height);
+            num(K::map[K::MapTileSize].name, v.tileSize);
+            str(K::map[K::MapBackgroundColor].name, "#EEF1F4");
+            dbl(K::map[K::MapZoomMax].name, 2.0);
+            dbl(K::map[K::MapZoomMin].name, 0.125);
+            boolean(K::map[K::MapStatic].name, false);
+            boolean(K::map[K::MapDefault].name, f.isDefault);
             const Building& b = v.buildings[static_cast<std::size_t>(f.building)];
-            dbl("default_location_x", (b.rect.x0 + b.rect.x1) / 2);
-            dbl("default_location_y", (b.rect.y0 + b.rect.y1) / 2);
-            key("map_images");
+            dbl(K::map[K::MapDefaultX].name, (b.rect.x0 + b.rect.x1) / 2);
+            dbl(K::map[K::MapDefaultY].name, (b.rect.y0 + b.rect.y1) / 2);
+            key(K::mapImages);
             w_.StartArray();
             for (const auto& im : f.images) {
                 w_.StartObject();
-                num("width", im.width);
-                num("height", im.height);
-                num("zoom_level", im.zoomLevel);
-                str("version", im.version);
-                dbl("threshold", im.threshold);
+                num(K::mapImage[K::ImageWidth].name, im.width);
+                num(K::mapImage[K::ImageHeight].name, im.height);
+                num(K::mapImage[K::ImageZoomLevel].name, im.zoomLevel);
+                str(K::mapImage[K::ImageVersion].name, im.version);
+                dbl(K::mapImage[K::ImageThreshold].name, im.threshold);
                 w_.EndObject();
             }
             w_.EndArray();
@@ -187,14 +191,14 @@ public:
         w_.StartArray();
         for (const auto& n : v.nodes) {
             w_.StartObject();
-            num("id", n.id);
-            num("map_id", n.mapId);
-            dbl("x", n.x);
-            dbl("y", n.y);
-            dbl("z", 0);
-            num("status", 1);
+            num(K::node[K::NodeId].name, n.id);
+            num(K::node[K::NodeMapId].name, n.mapId);
+            dbl(K::node[K::NodeX].name, n.x);
+            dbl(K::node[K::NodeY].name, n.y);
+            dbl(K::node[K::NodeZ].name, 0);
+            num(K::node[K::NodeStatus].name, 1);
             if (!n.poiIds.empty())
-                ints("poi_ids", n.poiIds);
+                ints(K::node[K::NodePoiIds].name, n.poiIds);
             w_.EndObject();
         }
         w_.EndArray();
@@ -203,16 +207,16 @@ public:
         w_.StartArray();
         for (const auto& d : v.devices) {
             w_.StartObject();
-            num("id", d.id);
-            num("map_id", d.mapId);
-            dbl("x", d.x);
-            dbl("y", d.y);
-            dbl("z", 0);
-            num("map_device_type_id", d.typeId);
-            num("major_no", d.major);
-            str("device_name", d.name);
-            num("status", d.status);
-            num("device_group_id", d.groupId);
+            num(K::device[K::DeviceId].name, d.id);
+            num(K::device[K::DeviceMapId].name, d.mapId);
+            dbl(K::device[K::DeviceX].name, d.x);
+            dbl(K::device[K::DeviceY].name, d.y);
+            dbl(K::device[K::DeviceZ].name, 0);
+            num(K::device[K::DeviceTypeId].name, d.typeId);
+            num(K::device[K::DeviceMajor].name, d.major);
+            str(K::device[K::DeviceName].name, d.name);
+            num(K::device[K::DeviceStatus].name, d.status);
+            num(K::device[K::DeviceGroupId].name, d.groupId);
             w_.EndObject();
         }
         w_.EndArray();
@@ -221,8 +225,8 @@ public:
         w_.StartArray();
         for (const auto& u : v.uuids) {
             w_.StartObject();
-            num("id", u.first);
-            str("content", u.second);
+            num(K::uuid[K::UuidId].name, u.first);
+            str(K::uuidContent, u.second);
             w_.EndObject();
         }
         w_.EndArray();
@@ -231,8 +235,8 @@ public:
         w_.StartArray();
         for (const auto& t : v.deviceTypes) {
             w_.StartObject();
-            num("id", t.first);
-            num("threshold", t.second);
+            num(K::deviceType[K::DeviceTypeKeyId].name, t.first);
+            num(K::deviceType[K::DeviceTypeThreshold].name, t.second);
             w_.EndObject();
         }
         w_.EndArray();
@@ -241,18 +245,18 @@ public:
         w_.StartArray();
         for (const auto& m : v.markers) {
             w_.StartObject();
-            num("id", m.id);
-            num("map_id", m.mapId);
-            dbl("x", m.x);
-            dbl("y", m.y);
-            dbl("z", 0);
-            dbl("map_zoom_min", m.zoomMin);
-            dbl("map_zoom_max", m.zoomMax);
-            boolean("responsive", m.responsive);
-            boolean("status", true);
-            num("z_index", m.zIndex);
-            texts("content", m.content);
-            images("images", m.images);
+            num(K::marker[K::MarkerId].name, m.id);
+            num(K::marker[K::MarkerMapId].name, m.mapId);
+            dbl(K::marker[K::MarkerX].name, m.x);
+            dbl(K::marker[K::MarkerY].name, m.y);
+            dbl(K::marker[K::MarkerZ].name, 0);
+            dbl(K::marker[K::MarkerZoomMin].name, m.zoomMin);
+            dbl(K::marker[K::MarkerZoomMax].name, m.zoomMax);
+            boolean(K::marker[K::MarkerResponsive].name, m.responsive);
+            boolean(K::marker[K::MarkerStatus].name, true);
+            num(K::marker[K::MarkerZIndex].name, m.zIndex);
+            texts(K::marker[K::MarkerContent].name, m.content);
+            images(K::marker[K::MarkerImages].name, m.images);
             w_.EndObject();
         }
         w_.EndArray();
@@ -261,17 +265,17 @@ public:
         w_.StartArray();
         for (const auto& p : v.promotions) {
             w_.StartObject();
-            num("id", p.id);
-            num("promotion_type", p.type);
-            num("device_group_id", p.deviceGroupId);
-            str("reference_type", "poi");
-            ints("reference_ids", p.referenceIds);
-            texts("message", p.message);
-            texts("details", p.detail);
-            image("pin_image", p.pinImage);
-            image("banner_icon", p.bannerIcon);
-            num("active_radius", p.activeRadius);
-            schedules("schedules", p.schedules);
+            num(K::promotion[K::PromotionId].name, p.id);
+            num(K::promotion[K::PromotionType].name, p.type);
+            num(K::promotion[K::PromotionGroupId].name, p.deviceGroupId);
+            str(K::promotion[K::PromotionReferenceType].name, "poi");
+            ints(K::promotion[K::PromotionReferenceIds].name, p.referenceIds);
+            texts(K::promotion[K::PromotionMessage].name, p.message);
+            texts(K::promotion[K::PromotionDetails].name, p.detail);
+            image(K::promotion[K::PromotionPinImage].name, p.pinImage);
+            image(K::promotion[K::PromotionBannerIcon].name, p.bannerIcon);
+            num(K::promotion[K::PromotionRadius].name, p.activeRadius);
+            schedules(K::promotion[K::PromotionSchedules].name, p.schedules);
             w_.EndObject();
         }
         w_.EndArray();
@@ -280,25 +284,25 @@ public:
         w_.StartArray();
         for (const auto& p : v.paths) {
             w_.StartObject();
-            num("id", p.id);
-            num("path_type_id", p.type);
-            num("start_node_id", p.start);
-            num("end_node_id", p.end);
-            dbl("computed_distance", p.distance);
-            dbl("computed_duration", p.duration);
-            dbl("duration_reverse", p.duration);
+            num(K::path[K::PathId].name, p.id);
+            num(K::path[K::PathTypeId].name, p.type);
+            num(K::path[K::PathStart].name, p.start);
+            num(K::path[K::PathEnd].name, p.end);
+            dbl(K::path[K::PathDistance].name, p.distance);
+            dbl(K::path[K::PathDuration].name, p.duration);
+            dbl(K::path[K::PathReverse].name, p.duration);
             if (p.outDoor)
-                boolean("out_door", true);
+                boolean(K::path[K::PathOutDoor].name, true);
             if (p.notForDisability)
-                boolean("not_for_disability", true);
-            dbl("computed_disability_distance", p.disabilityDistance);
-            dbl("computed_disability_duration", p.disabilityDuration);
+                boolean(K::path[K::PathNotForDisability].name, true);
+            dbl(K::path[K::PathDisabilityDistance].name, p.disabilityDistance);
+            dbl(K::path[K::PathDisabilityDuration].name, p.disabilityDuration);
             if (p.blueDotTimeout != 30)
-                num("bluedot_timeout", p.blueDotTimeout);
+                num(K::path[K::PathBlueDot].name, p.blueDotTimeout);
             if (!p.queueKey.empty())
-                str("queue_key", p.queueKey);
+                str(K::path[K::PathQueueKey].name, p.queueKey);
             if (!p.schedules.empty())
-                schedules("schedules", p.schedules);
+                schedules(K::path[K::PathSchedules].name, p.schedules);
             w_.EndObject();
         }
         w_.EndArray();
@@ -307,26 +311,26 @@ public:
         w_.StartArray();
         for (const auto& p : v.pois) {
             w_.StartObject();
-            num("id", p.id);
-            num("map_id", p.mapId);
-            dbl("x", p.x);
-            dbl("y", p.y);
-            dbl("z", 0);
-            dbl("map_zoom_min", p.zoomMin);
-            dbl("map_zoom_max", p.zoomMax);
-            num("z_index", p.zIndex);
-            num("brand_id", p.brandId);
-            ints("poi_category_ids", p.categories);
-            image("marker_image", p.markerImage);
-            image("image", p.image);
-            boolean("not_covered", false);
-            image("pin_image", kPoiPinImage);
-            str("external_id", p.externalId);
-            texts("name", p.name);
-            texts("last_step_message", p.lastStep);
-            ints("node_ids", p.nodeIds);
+            num(K::poi[K::PoiId].name, p.id);
+            num(K::poi[K::PoiMapId].name, p.mapId);
+            dbl(K::poi[K::PoiX].name, p.x);
+            dbl(K::poi[K::PoiY].name, p.y);
+            dbl(K::poi[K::PoiZ].name, 0);
+            dbl(K::poi[K::PoiZoomMin].name, p.zoomMin);
+            dbl(K::poi[K::PoiZoomMax].name, p.zoomMax);
+            num(K::poi[K::PoiZIndex].name, p.zIndex);
+            num(K::poi[K::PoiBrandId].name, p.brandId);
+            ints(K::poi[K::PoiCategoryIds].name, p.categories);
+            image(K::poi[K::PoiMarkerImage].name, p.markerImage);
+            image(K::poi[K::PoiImage].name, p.image);
+            boolean(K::poi[K::PoiNotCovered].name, false);
+            image(K::poi[K::PoiPinImage].name, kPoiPinImage);
+            str(K::poi[K::PoiExternalId].name, p.externalId);
+            texts(K::poi[K::PoiName].name, p.name);
+            texts(K::poi[K::PoiLastStepMessage].name, p.lastStep);
+            ints(K::poi[K::PoiNodeIds].name, p.nodeIds);
             if (!p.schedules.empty())
-                schedules("schedules", p.schedules);
+                schedules(K::poi[K::PoiSchedules].name, p.schedules);
             w_.EndObject();
         }
         w_.EndArray();
@@ -335,10 +339,10 @@ public:
         w_.StartArray();
         for (const auto& t : v.pathTypes) {
             w_.StartObject();
-            num("id", t.id);
-            boolean("not_for_disability", t.notForDisability);
-            texts("message", t.name);
-            str("color", t.color);
+            num(K::pathType[K::PathTypeKeyId].name, t.id);
+            boolean(K::pathType[K::PathTypeNotForDisability].name, t.notForDisability);
+            texts(K::pathType[K::PathTypeMessage].name, t.name);
+            str(K::pathType[K::PathTypeColor].name, t.color);
             w_.EndObject();
         }
         w_.EndArray();
@@ -353,9 +357,9 @@ public:
         w_.StartArray();
         for (const auto& c : v.customStepMessages) {
             w_.StartObject();
-            num("id", c.id);
-            texts("message", c.text);
-            ints("paths", c.paths);
+            num(K::customStepMessage[K::CustomStepId].name, c.id);
+            texts(K::customStepMessage[K::CustomStepMessage].name, c.text);
+            ints(K::customStepMessage[K::CustomStepPaths].name, c.paths);
             w_.EndObject();
         }
         w_.EndArray();
@@ -364,8 +368,8 @@ public:
         w_.StartArray();
         for (const auto& s : v.stepMessages) {
             w_.StartObject();
-            num("id", s.id);
-            texts("message", s.text);
+            num(K::stepMessage[K::StepId].name, s.id);
+            texts(K::stepMessage[K::StepMessageText].name, s.text);
             w_.EndObject();
         }
         w_.EndArray();
@@ -380,8 +384,8 @@ public:
         w_.StartArray();
         for (const auto& b : v.brands) {
             w_.StartObject();
-            num("id", b.id);
-            ints("poi_category_ids", b.categories);
+            num(K::brand[K::BrandId].name, b.id);
+            ints(K::brand[K::BrandCategoryIds].name, b.categories);
             w_.EndObject();
         }
         w_.EndArray();
@@ -390,9 +394,9 @@ public:
         w_.StartArray();
         for (const auto& d : v.dateGroups) {
             w_.StartObject();
-            num("id", d.id);
-            str("name", d.name);
-            w_.Key("dates");
+            num(K::dateGroup[K::DateGroupId].name, d.id);
+            str(K::dateGroup[K::DateGroupName].name, d.name);
+            w_.Key(K::dateGroupDates);
             w_.StartArray();
             for (const auto& s : d.dates)
                 w_.String(s.c_str());

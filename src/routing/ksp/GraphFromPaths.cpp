@@ -1,7 +1,7 @@
 // Building the search graph from venue paths: which paths are usable now.
 #include <unordered_map>
 
-#include "data/DataManager.h"
+#include "data/PathType.h"
 #include "data/Path.h"
 #include "platform/Log.h"
 #include "routing/StepFreeSeam.h"
@@ -15,8 +15,8 @@ namespace {
 class StepFreeRules {
 public:
     StepFreeRules() {
-        const Velm::DataManager* store = Velm::DataManager::getInstance();
-        for (const Velm::Data::PathType& type : store->pathTypes)
+        const std::vector<Velm::Data::PathType>* types = Velm::Routing::stepFreePathTypes();
+        for (const Velm::Data::PathType& type : types ? *types : std::vector<Velm::Data::PathType>())
             closedById_.emplace(type.getId(), type.isNotForDisability()); // first record of an id wins
         auto one = closedById_.find(1);
         hasTypeOne_ = one != closedById_.end();

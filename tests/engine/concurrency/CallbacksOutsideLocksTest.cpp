@@ -26,6 +26,12 @@ public:
         probe("pathType");
     }
     void onTTSMessageReceived(const std::string&, bool, bool) override { probe("tts"); }
+    // A query, not a callback, but a host call all the same: the engine must
+    // not be holding the store while the host answers it.
+    std::string getLanguage() override {
+        probe("language");
+        return RecordingCallback::getLanguage();
+    }
 
     std::vector<std::string> seen;
     std::vector<std::string> heldDuring;
@@ -35,7 +41,7 @@ private:
         seen.push_back(name);
         auto freeElsewhere = std::async(std::launch::async, [] {
             std::unique_lock<std::recursive_mutex> store(DataManager::getInstance()->getStoreMutex(), std::try_to_lock);
-            std::unique_lock<std::recursive_mutex> engine(CoreEngine::engineMutex(), std::try_to_lock);
+            std::unique_lock<std::mutex> engine(CoreEngine::engineMutex(), std::try_to_lock);
             return store.owns_lock() && engine.owns_lock();
         });
         if (!freeElsewhere.get()) heldDuring.push_back(name);
@@ -44,7 +50,7 @@ private:
 
 class CallbacksOutsideLocksTest : public EngineFixture {};
 
-TEST_F(CallbacksOutsideLocksTest, NoCallbackArrivesWhileTheStoreOrEngineMutexIsHeld) {
+TEST_F(CallbacksOutsideLocksTest, NoCallbackOrLanguageQueryArrivesWhileTheStoreOrEngineMutexIsHeld) {
     AsciiFloor floor(pad("A-----B-----C\n"), 1, {100.0f, 0.01, 0.1, 30});
     VenueDoc doc(floor);
     doc.pois = {poiJson(1, 1, 1300, 100, {id('C')})};
@@ -62,7 +68,7 @@ TEST_F(CallbacksOutsideLocksTest, NoCallbackArrivesWhileTheStoreOrEngineMutexIsH
     fix(700, 800);
     engine->clearSearchResult();
 
-    for (const char* expected : {"step", "tts", "pathType", "arrival", "clear"}) {
+    for (const char* expected : {"step", "tts", "language", "pathType", "arrival", "clear"}) {
         EXPECT_NE(std::find(probe.seen.begin(), probe.seen.end(), expected), probe.seen.end()) << expected;
     }
     EXPECT_TRUE(probe.heldDuring.empty()) << probe.heldDuring.size() << " callbacks under a lock, first "

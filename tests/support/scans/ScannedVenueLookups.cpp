@@ -13,8 +13,8 @@ Routing::Point ScannedVenueLookups::snapToNetwork(Routing::VertexMap& map, Routi
 }
 
 // The store's own list under its own lock, as the utility reads it.
-Data::Area ScannedVenueLookups::areaAt(DataManager&, float x, float y) const {
-    return Routing::Utilities::getAreaByCoordinate(glm::vec2(x, y), true, 0);
+Data::Area ScannedVenueLookups::areaAt(DataManager& store, float x, float y) const {
+    return Routing::Utilities::getAreaByCoordinate(store, glm::vec2(x, y), true, 0);
 }
 
 int ScannedVenueLookups::areaIdAt(DataManager& store, float x, float y) const { return areaAt(store, x, y).getId(); }

@@ -65,11 +65,6 @@ using Value = rapidjson::Value;
 using Kind = Velm::Data::VenueKeyKind;
 namespace Keys = Velm::Data::VenueKeys;
 
-struct Field {
-    const char* key;
-    Kind kind;
-};
-
 const char* kindName(Kind k) {
     switch (k) {
     case Kind::Int: return "an integer";
@@ -175,20 +170,13 @@ public:
         }
     }
 
-    void fields(const Value& o, const std::string& where, std::initializer_list<Field> specs) {
-        for (const auto& f : specs) {
-            auto m = o.FindMember(f.key);
-            if (m != o.MemberEnd())
-                kindOk(m->value, f.kind, where + "." + f.key);
-        }
-    }
-
     void schedule(const Value& s, const std::string& where) {
         if (!s.IsObject()) {
             error(where, std::string("expected a schedule object, found ") + typeName(s));
             return;
         }
-        for (const char* k : {"starts_at", "ends_at"}) {
+        const auto& rule = Keys::schedule;
+        for (const char* k : {rule[Keys::ScheduleStartsAt].name, rule[Keys::ScheduleEndsAt].name}) {
             auto m = s.FindMember(k);
             if (m == s.MemberEnd())
                 error(where + "." + k, "missing; expected a time HH:MM");
@@ -197,15 +185,18 @@ public:
             else if (!isClockTime(m->value.GetString()))
                 error(where + "." + k, std::string("'") + m->value.GetString() + "' is not a time HH:MM");
         }
-        auto d = s.FindMember("days_of_week");
+        const std::string days = where + "." + rule[Keys::ScheduleDaysOfWeek].name;
+        const std::string group = where + "." + rule[Keys::ScheduleDateGroupId].name;
+        auto d = s.FindMember(rule[Keys::ScheduleDaysOfWeek].name);
+        auto g = s.FindMember(rule[Keys::ScheduleDateGroupId].name);
         if (d != s.MemberEnd()) {
-            if (kindOk(d->value, Kind::IntList, where + ".days_of_week"))
+            if (kindOk(d->value, Kind::IntList, days))
                 for (rapidjson::SizeType i = 0; i < d->value.Size(); ++i)
                     if (d->value[i].IsInt() && (d->value[i].GetInt() < 0 || d->value[i].GetInt() > 7))
-                        error(at(where + ".days_of_week", i), "a weekday is 0 to 7 (0 and 7 are Sunday)");
-        } else if (s.HasMember("date_group_id")) {
-            if (kindOk(s["date_group_id"], Kind::Int, where + ".date_group_id"))
-                dateGroupRefs_.push_back({s["date_group_id"].GetInt(), where + ".date_group_id"});
+                        error(at(days, i), "a weekday is 0 to 7 (0 and 7 are Sunday)");
+        } else if (g != s.MemberEnd()) {
+            if (kindOk(g->value, Kind::Int, group))
+                dateGroupRefs_.push_back({g->value.GetInt(), group});
         } else {
             warning(where, "neither days_of_week nor date_group_id: the rule never applies");
         }
@@ -291,9 +282,7 @@ public:
                 error(w, std::string("expected an object, found ") + typeName(c));
                 continue;
             }
-            fields(c, w, {{"id", Kind::Int}, {"name", Kind::Localised}, {"external_id", Kind::String}, {"image", Kind::String},
-                          {"has_details", Kind::Bool}, {"invisible", Kind::Bool}, {"unsearchable", Kind::Bool},
-                          {"is_start_point", Kind::Bool}, {"is_oversea", Kind::Bool}, {"is_landmark", Kind::Bool}});
+            fields(c, w, Keys::category);
             int id = intOr(c, "id", 0);
             ids.push_back({id, w + ".id"});
             if (boolOr(c, "is_start_point"))
@@ -317,8 +306,7 @@ public:
                 continue;
             }
             ++r_.summary.areas;
-            fields(a, w, {{"id", Kind::Int}, {"map_id", Kind::Int}, {"isRestricted", Kind::Bool}, {"name", Kind::Localised},
-                          {"external_id", Kind::String}});
+            fields(a, w, Keys::area);
             int mapId = intOr(a, "map_id", 0);
             if (!mapIds_.count(mapId))
                 warning(w + ".map_id", "area on unknown floor " + std::to_string(mapId));
@@ -366,7 +354,7 @@ public:
         // Languages.
         std::vector<std::pair<std::string, std::string>> codes;
         for (const auto& [o, w] : objects(root, "languages")) {
-            fields(*o, w, {{"id", Kind::Int}, {"code", Kind::String}});
+            fields(*o, w, Keys::language);
             codes.push_back({strOr(*o, "code"), w + ".code"});
             r_.summary.languages.push_back({strOr(*o, "code"), intOr(*o, "id", 0)});
         }
@@ -379,10 +367,7 @@ public:
         int defaults = 0;
         const std::string prefix = strOr(root, "tile_url_prefix");
         for (const auto& [o, w] : objects(root, "maps")) {
-            fields(*o, w, {{"id", Kind::Int}, {"name", Kind::String}, {"width", Kind::Int}, {"height", Kind::Int},
-                           {"tile_size", Kind::Int}, {"background_color", Kind::String}, {"zoom_max", Kind::Number},
-                           {"zoom_min", Kind::Number}, {"static_map", Kind::Bool}, {"default", Kind::Bool},
-                           {"default_location_x", Kind::Number}, {"default_location_y", Kind::Number}});
+            fields(*o, w, Keys::map);
             FloorSummary fs;
             fs.id = intOr(*o, "id", 0);
             fs.name = strOr(*o, "name");
@@ -403,8 +388,7 @@ public:
                         error(iw, std::string("expected an object, found ") + typeName(im));
                         continue;
                     }
-                    fields(im, iw, {{"width", Kind::Int}, {"height", Kind::Int}, {"zoom_level", Kind::Int},
-                                    {"version", Kind::String}, {"threshold", Kind::Number}});
+                    fields(im, iw, Keys::mapImage);
                     ++fs.levels;
                     int z = intOr(im, "zoom_level", 0), iwid = intOr(im, "width", 0), ihei = intOr(im, "height", 0);
                     zoom0 = zoom0 || z == 0;
@@ -461,33 +445,26 @@ public:
             fields(*o, w, Keys::device);
         }
         for (const auto& [o, w] : objects(root, "uuids")) {
-            fields(*o, w, {{"id", Kind::Int}});
-            if (!o->HasMember("content") || !(*o)["content"].IsString())
+            fields(*o, w, Keys::uuid);
+            if (!o->HasMember(Keys::uuidContent) || !(*o)[Keys::uuidContent].IsString())
                 error(w + ".content", "a UUID entry needs its content as a string");
         }
         for (const auto& [o, w] : objects(root, "map_device_types"))
-            fields(*o, w, {{"id", Kind::Int}, {"threshold", Kind::Int}});
+            fields(*o, w, Keys::deviceType);
         for (const auto& [o, w] : objects(root, "markers")) {
             ++r_.summary.markers;
-            fields(*o, w, {{"id", Kind::Int}, {"map_id", Kind::Int}, {"x", Kind::Number}, {"y", Kind::Number},
-                           {"z", Kind::Number}, {"map_zoom_min", Kind::Number}, {"map_zoom_max", Kind::Number},
-                           {"responsive", Kind::Bool}, {"status", Kind::Bool}, {"z_index", Kind::Int},
-                           {"content", Kind::Localised}, {"images", Kind::Localised}});
+            fields(*o, w, Keys::marker);
         }
         for (const auto& [o, w] : objects(root, "promotions")) {
             ++r_.summary.promotions;
-            fields(*o, w, {{"id", Kind::Int}, {"promotion_type", Kind::Int}, {"device_group_id", Kind::Int},
-                           {"reference_type", Kind::String}, {"reference_ids", Kind::IntList}, {"message", Kind::Localised},
-                           {"details", Kind::Localised}, {"pin_image", Kind::String}, {"banner_icon", Kind::String},
-                           {"active_radius", Kind::Int}, {"schedules", Kind::Schedules}});
+            fields(*o, w, Keys::promotion);
         }
 
         // Path types (needed before paths for the step-free view).
         std::vector<std::pair<int, std::string>> typeIds;
         bool haveType1 = false;
         for (const auto& [o, w] : objects(root, "path_types")) {
-            fields(*o, w, {{"id", Kind::Int}, {"not_for_disability", Kind::Bool}, {"message", Kind::Localised},
-                           {"color", Kind::String}});
+            fields(*o, w, Keys::pathType);
             int id = intOr(*o, "id", 0);
             typeIds.push_back({id, w + ".id"});
             haveType1 = haveType1 || id == 1;
@@ -566,13 +543,7 @@ public:
         std::vector<std::pair<int, std::string>> poiIds;
         auto pois = objects(root, "pois");
         for (const auto& [o, w] : pois) {
-            fields(*o, w, {{"id", Kind::Int}, {"map_id", Kind::Int}, {"x", Kind::Number}, {"y", Kind::Number},
-                           {"z", Kind::Number}, {"map_lat", Kind::Number}, {"map_lng", Kind::Number},
-                           {"map_zoom_min", Kind::Number}, {"map_zoom_max", Kind::Number}, {"z_index", Kind::Int},
-                           {"brand_id", Kind::Int}, {"poi_category_ids", Kind::IntList}, {"marker_image", Kind::String},
-                           {"image", Kind::String}, {"not_covered", Kind::Bool}, {"pin_image", Kind::String},
-                           {"external_id", Kind::String}, {"name", Kind::Localised}, {"last_step_message", Kind::Localised},
-                           {"node_ids", Kind::IntList}, {"schedules", Kind::Schedules}});
+            fields(*o, w, Keys::poi);
             PoiInfo p;
             p.id = intOr(*o, "id", 0);
             p.where = w;
@@ -615,9 +586,9 @@ public:
 
         std::vector<std::pair<int, std::string>> stepIds;
         for (const auto& [o, w] : objects(root, "custom_step_messages"))
-            fields(*o, w, {{"id", Kind::Int}, {"message", Kind::Localised}, {"paths", Kind::IntList}});
+            fields(*o, w, Keys::customStepMessage);
         for (const auto& [o, w] : objects(root, "step_messages")) {
-            fields(*o, w, {{"id", Kind::Int}, {"message", Kind::Localised}});
+            fields(*o, w, Keys::stepMessage);
             stepIds.push_back({intOr(*o, "id", 0), w + ".id"});
         }
         unique(stepIds, "step message id", "first");
@@ -628,14 +599,14 @@ public:
 
         std::vector<std::pair<int, std::string>> brandIds;
         for (const auto& [o, w] : objects(root, "brands")) {
-            fields(*o, w, {{"id", Kind::Int}, {"poi_category_ids", Kind::IntList}});
+            fields(*o, w, Keys::brand);
             brandIds.push_back({intOr(*o, "id", 0), w + ".id"});
         }
         unique(brandIds, "brand id", "last");
 
         std::set<int> groups;
         for (const auto& [o, w] : objects(root, "date_groups")) {
-            fields(*o, w, {{"id", Kind::Int}, {"name", Kind::String}});
+            fields(*o, w, Keys::dateGroup);
             groups.insert(intOr(*o, "id", 0));
             auto d = o->FindMember("dates");
             if (d != o->MemberEnd() && kindOk(d->value, Kind::Array, w + ".dates"))
