@@ -177,8 +177,8 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     if (!generatedDir.empty()) {
         const std::string command = "rm -rf \"" + generatedDir + "\"";
-        if (std::system(command.c_str()) != 0) std::fprintf(stderr, "bench_alternatives: could not remove %s\n",
-                                                             generatedDir.c_str());
+        if (std::system(command.c_str()) != 0)
+            std::fprintf(stderr, "bench_alternatives: could not remove %s\n", generatedDir.c_str());
     }
     return 0;
 }

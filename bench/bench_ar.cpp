@@ -118,7 +118,8 @@ void run(benchmark::State& state, bool render) {
             benchmark::DoNotOptimize(image.getData().data());
         }
     }
-    state.counters["route_nodes"] = static_cast<double>(Engine::CoreEngine::getInstance()->getPathResult().nodes.size());
+    state.counters["route_nodes"] =
+        static_cast<double>(Engine::CoreEngine::getInstance()->getPathResult().nodes.size());
     state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.SetLabel(std::string(state.range(0) == 0 ? "walk 215 m" : "1 km with escalator") +
                    (state.range(1) ? ", calibrated" : ", not calibrated"));

@@ -60,7 +60,8 @@ void Placement(benchmark::State& state) {
     std::size_t k = 0, placed = 0, frames = 0;
     for (auto _ : state) {
         const Screen& s = screens[k++ % screens.size()];
-        const auto r = Grid ? LabelPlacement::place(s.icons, s.items, 2.0f) : Velm::Testing::placeLabelsByScan(s.icons, s.items, 2.0f);
+        const auto r = Grid ? LabelPlacement::place(s.icons, s.items, 2.0f)
+                            : Velm::Testing::placeLabelsByScan(s.icons, s.items, 2.0f);
         for (const auto& p : r) placed += p.placement != LabelPlacement::kNever;
         ++frames;
         benchmark::DoNotOptimize(r.data());
@@ -82,7 +83,8 @@ void Layout(benchmark::State& state) {
                                    {Velm::Data::MapImage(1, 1080, 1920, 0, 0.0f, "1", "1")}, 540.0, 960.0)};
     store->languages = {{"en", 1}};
     store->poiCategoryIndex.clear();
-    store->poiCategoryIndex[1] = Velm::Data::PoiCategory(1, "", {}, "", "", true, false, false, false, false, false, nullptr);
+    store->poiCategoryIndex[1] =
+        Velm::Data::PoiCategory(1, "", {}, "", "", true, false, false, false, false, false, nullptr);
     store->pois.clear();
     std::mt19937 random(5);
     std::uniform_real_distribution<float> x(0, 1080), y(0, 1920);
@@ -98,7 +100,7 @@ void Layout(benchmark::State& state) {
     scene->addChild(layer);
     layer->setMapId(1, true);
     const Velm::Platform::Mat4 identity(1.0f);
-    layer->updateMapScaleAndRotation(identity, 1.0f, 0.0f);  // nodes made outside the timing
+    layer->updateMapScaleAndRotation(identity, 1.0f, 0.0f); // nodes made outside the timing
     for (auto _ : state) layer->updateMapScaleAndRotation(identity, 1.0f, 0.0f);
     state.SetComplexityN(n);
     layer->removeFromParent();
@@ -107,10 +109,34 @@ void Layout(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK_TEMPLATE(Placement, true, false)->Name("Placement/grid/dense")->Arg(100)->Arg(1000)->Arg(10000)->Complexity(benchmark::oNLogN)->Unit(benchmark::kMicrosecond);
-BENCHMARK_TEMPLATE(Placement, false, false)->Name("Placement/scan/dense")->Arg(100)->Arg(1000)->Arg(10000)->Complexity()->Unit(benchmark::kMicrosecond);
-BENCHMARK_TEMPLATE(Placement, true, true)->Name("Placement/grid/spread")->Arg(100)->Arg(1000)->Arg(10000)->Complexity(benchmark::oNLogN)->Unit(benchmark::kMicrosecond);
-BENCHMARK_TEMPLATE(Placement, false, true)->Name("Placement/scan/spread")->Arg(100)->Arg(1000)->Arg(10000)->Complexity()->Unit(benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE(Placement, true, false)
+    ->Name("Placement/grid/dense")
+    ->Arg(100)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Complexity(benchmark::oNLogN)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE(Placement, false, false)
+    ->Name("Placement/scan/dense")
+    ->Arg(100)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Complexity()
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE(Placement, true, true)
+    ->Name("Placement/grid/spread")
+    ->Arg(100)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Complexity(benchmark::oNLogN)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE(Placement, false, true)
+    ->Name("Placement/scan/spread")
+    ->Arg(100)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Complexity()
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(Layout)->Arg(100)->Arg(1000)->Arg(10000)->Complexity()->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

@@ -140,7 +140,7 @@ public:
         options.seed = 11;
         fixes = WalkSimulator::planFixes(engine.getPathResult(), DataManager::getInstance()->mapScale, options);
         next = 0;
-        base = walker.now() + 1.0;  // the hand clock only moves forward
+        base = walker.now() + 1.0; // the hand clock only moves forward
     }
     bool feedNext() {
         if (next >= fixes.size()) return false;
@@ -293,7 +293,7 @@ public:
             // The fastest repetition: the least disturbed by other work on the machine.
             std::string name = r.benchmark_name();
             name = name.substr(0, name.find("/min_time"));
-            const double us = r.GetAdjustedRealTime();  // in the run's unit, microseconds
+            const double us = r.GetAdjustedRealTime(); // in the run's unit, microseconds
             auto it = micros.find(name);
             if (it == micros.end() || us < it->second) micros[name] = us;
         }
@@ -318,8 +318,8 @@ public:
 
 private:
     double find(const std::string& walk, const std::string& scale, bool indexed) const {
-        const auto it = micros.find(std::string("BM_LocationUpdate/") + walk + "/" +
-                                    (indexed ? "indexed/" : "reference/") + scale);
+        const auto it =
+            micros.find(std::string("BM_LocationUpdate/") + walk + "/" + (indexed ? "indexed/" : "reference/") + scale);
         return it == micros.end() ? 0.0 : it->second;
     }
     std::map<std::string, double> micros;
@@ -335,12 +335,10 @@ int main(int argc, char** argv) {
         for (const char* walk : {"across", "150m"}) {
             const double metres = std::string(walk) == "150m" ? 150.0 : 0.0;
             for (bool indexed : {true, false}) {
-                benchmark::RegisterBenchmark((std::string("BM_LocationUpdate/") + walk + "/" +
-                                              (indexed ? "indexed/" : "reference/") + scale)
-                                                 .c_str(),
-                                             [scale, indexed, metres](benchmark::State& s) {
-                                                 BM_LocationUpdate(s, scale, indexed, metres);
-                                             })
+                benchmark::RegisterBenchmark(
+                    (std::string("BM_LocationUpdate/") + walk + "/" + (indexed ? "indexed/" : "reference/") + scale)
+                        .c_str(),
+                    [scale, indexed, metres](benchmark::State& s) { BM_LocationUpdate(s, scale, indexed, metres); })
                     ->Unit(benchmark::kMicrosecond)
                     ->MinTime(0.3)
                     ->Repetitions(3);

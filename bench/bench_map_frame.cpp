@@ -40,7 +40,7 @@ using Platform::Stage;
 
 namespace {
 
-constexpr int kDestinationPoi = 117;  // Gate 31, beyond the people mover
+constexpr int kDestinationPoi = 117; // Gate 31, beyond the people mover
 
 struct Setup {
     std::unique_ptr<Testing::LoopbackHttpServer> server;

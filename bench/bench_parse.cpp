@@ -85,14 +85,26 @@ std::string syntheticVenue(int floors, int side) {
     for (int f = 0; f < floors; ++f) {
         std::string images = "[";
         const auto& level = K::mapImage;
-        Record(images, true).num(level[K::ImageWidth], 4096).num(level[K::ImageHeight], 4096)
-            .num(level[K::ImageZoomLevel], 0).text(level[K::ImageVersion], "v1").num(level[K::ImageThreshold], 1);
-        Record(images, false).num(level[K::ImageWidth], 2048).num(level[K::ImageHeight], 2048)
-            .num(level[K::ImageZoomLevel], 1).text(level[K::ImageVersion], "v1").raw(level[K::ImageThreshold], "0.5");
+        Record(images, true)
+            .num(level[K::ImageWidth], 4096)
+            .num(level[K::ImageHeight], 4096)
+            .num(level[K::ImageZoomLevel], 0)
+            .text(level[K::ImageVersion], "v1")
+            .num(level[K::ImageThreshold], 1);
+        Record(images, false)
+            .num(level[K::ImageWidth], 2048)
+            .num(level[K::ImageHeight], 2048)
+            .num(level[K::ImageZoomLevel], 1)
+            .text(level[K::ImageVersion], "v1")
+            .raw(level[K::ImageThreshold], "0.5");
         images += "]";
         const auto& map = K::map;
-        Record(s, f == 0).num(map[K::MapId], f + 1).text(map[K::MapName], "L" + std::to_string(f + 1))
-            .num(map[K::MapTileSize], 256).num(map[K::MapZoomMax], 4).raw(map[K::MapZoomMin], "0.25")
+        Record(s, f == 0)
+            .num(map[K::MapId], f + 1)
+            .text(map[K::MapName], "L" + std::to_string(f + 1))
+            .num(map[K::MapTileSize], 256)
+            .num(map[K::MapZoomMax], 4)
+            .raw(map[K::MapZoomMin], "0.25")
             .raw(K::mapImages, images);
     }
     auto nodeId = [side](int f, int r, int c) { return f * side * side + r * side + c + 1; };
@@ -104,9 +116,12 @@ std::string syntheticVenue(int floors, int side) {
                 int id = nodeId(f, r, c);
                 const auto& node = K::node;
                 Record n(s, first);
-                n.num(node[K::NodeId], id).num(node[K::NodeMapId], f + 1)
-                    .raw(node[K::NodeX], std::to_string(c * 40) + ".5").raw(node[K::NodeY], std::to_string(r * 40) + ".25")
-                    .num(node[K::NodeZ], 0).num(node[K::NodeStatus], 1);
+                n.num(node[K::NodeId], id)
+                    .num(node[K::NodeMapId], f + 1)
+                    .raw(node[K::NodeX], std::to_string(c * 40) + ".5")
+                    .raw(node[K::NodeY], std::to_string(r * 40) + ".25")
+                    .num(node[K::NodeZ], 0)
+                    .num(node[K::NodeStatus], 1);
                 if (id % 10 == 0) n.raw(node[K::NodePoiIds], "[" + std::to_string(id) + "]");
                 first = false;
             }
@@ -116,10 +131,16 @@ std::string syntheticVenue(int floors, int side) {
     auto addPath = [&](int from, int to, int type, bool lift) {
         const auto& path = K::path;
         Record p(s, first);
-        p.num(path[K::PathId], pathId++).num(path[K::PathTypeId], type).num(path[K::PathStart], from)
-            .num(path[K::PathEnd], to).raw(path[K::PathDistance], "4.0").raw(path[K::PathDuration], "3.2")
-            .raw(path[K::PathReverse], "3.2").raw(path[K::PathDisabilityDistance], "4.0")
-            .raw(path[K::PathDisabilityDuration], "4.1").raw(path[K::PathOutDoor], "false")
+        p.num(path[K::PathId], pathId++)
+            .num(path[K::PathTypeId], type)
+            .num(path[K::PathStart], from)
+            .num(path[K::PathEnd], to)
+            .raw(path[K::PathDistance], "4.0")
+            .raw(path[K::PathDuration], "3.2")
+            .raw(path[K::PathReverse], "3.2")
+            .raw(path[K::PathDisabilityDistance], "4.0")
+            .raw(path[K::PathDisabilityDuration], "4.1")
+            .raw(path[K::PathOutDoor], "false")
             .raw(path[K::PathNotForDisability], type == 1 ? "false" : "true");
         if (lift) p.num(path[K::PathBlueDot], 20).text(path[K::PathQueueKey], "LIFT");
         first = false;
@@ -150,41 +171,61 @@ std::string syntheticVenue(int floors, int side) {
                 if (id % 10) continue;
                 std::string rule = "[";
                 const auto& when = K::schedule;
-                Record(rule, true).text(when[K::ScheduleStartsAt], "08:00").text(when[K::ScheduleEndsAt], "22:00")
+                Record(rule, true)
+                    .text(when[K::ScheduleStartsAt], "08:00")
+                    .text(when[K::ScheduleEndsAt], "22:00")
                     .raw(when[K::ScheduleDaysOfWeek], "[1, 2, 3, 4, 5]");
                 rule += "]";
                 const std::string n = std::to_string(id);
                 const auto& poi = K::poi;
-                Record(s, first).num(poi[K::PoiId], id).num(poi[K::PoiMapId], f + 1).num(poi[K::PoiX], c * 40)
-                    .num(poi[K::PoiY], r * 40).num(poi[K::PoiZIndex], 1)
+                Record(s, first)
+                    .num(poi[K::PoiId], id)
+                    .num(poi[K::PoiMapId], f + 1)
+                    .num(poi[K::PoiX], c * 40)
+                    .num(poi[K::PoiY], r * 40)
+                    .num(poi[K::PoiZIndex], 1)
                     .raw(poi[K::PoiCategoryIds], "[" + std::to_string(1 + id % 20) + ", 100]")
                     .text(poi[K::PoiMarkerImage], "markers/" + std::to_string(id % 50) + ".png")
-                    .raw(poi[K::PoiNodeIds], "[" + n + "]").text(poi[K::PoiExternalId], "E" + n)
-                    .raw(poi[K::PoiName], texts({"Shop " + n, "商店 " + n})).raw(poi[K::PoiSchedules], rule);
+                    .raw(poi[K::PoiNodeIds], "[" + n + "]")
+                    .text(poi[K::PoiExternalId], "E" + n)
+                    .raw(poi[K::PoiName], texts({"Shop " + n, "商店 " + n}))
+                    .raw(poi[K::PoiSchedules], rule);
                 first = false;
             }
     s += R"(], "path_types": [)";
     {
         const auto& type = K::pathType;
-        Record(s, true).num(type[K::PathTypeKeyId], 1).text(type[K::PathTypeColor], "#cccccc")
+        Record(s, true)
+            .num(type[K::PathTypeKeyId], 1)
+            .text(type[K::PathTypeColor], "#cccccc")
             .raw(type[K::PathTypeMessage], texts({"Walk"}));
-        Record(s, false).num(type[K::PathTypeKeyId], 6).text(type[K::PathTypeColor], "#0000ff")
+        Record(s, false)
+            .num(type[K::PathTypeKeyId], 6)
+            .text(type[K::PathTypeColor], "#0000ff")
             .raw(type[K::PathTypeMessage], texts({"Lift up"}));
     }
     s += R"(], "poi_categories": [)";
     for (int i = 1; i <= 20; ++i) {
         const auto& cat = K::category;
         std::string sub = "[";
-        Record(sub, true).num(cat[K::CategoryId], 1000 + i).text(cat[K::CategoryImage], "sub/" + std::to_string(i) + ".png");
+        Record(sub, true)
+            .num(cat[K::CategoryId], 1000 + i)
+            .text(cat[K::CategoryImage], "sub/" + std::to_string(i) + ".png");
         sub += "]";
-        Record(s, i == 1).num(cat[K::CategoryId], i).text(cat[K::CategoryImage], "cat/" + std::to_string(i) + ".png")
-            .raw(cat[K::CategoryName], texts({"Cat " + std::to_string(i)})).raw(K::subCategories, sub);
+        Record(s, i == 1)
+            .num(cat[K::CategoryId], i)
+            .text(cat[K::CategoryImage], "cat/" + std::to_string(i) + ".png")
+            .raw(cat[K::CategoryName], texts({"Cat " + std::to_string(i)}))
+            .raw(K::subCategories, sub);
     }
     s += R"(], "markers": [)";
     for (int i = 1; i <= 200; ++i) {
         const auto& marker = K::marker;
-        Record(s, i == 1).num(marker[K::MarkerId], i).num(marker[K::MarkerMapId], 1 + i % floors)
-            .num(marker[K::MarkerX], 10).num(marker[K::MarkerY], 20)
+        Record(s, i == 1)
+            .num(marker[K::MarkerId], i)
+            .num(marker[K::MarkerMapId], 1 + i % floors)
+            .num(marker[K::MarkerX], 10)
+            .num(marker[K::MarkerY], 20)
             .raw(marker[K::MarkerImages], texts({"mk/" + std::to_string(i) + ".png"}))
             .raw(marker[K::MarkerContent], texts({"Marker " + std::to_string(i)}));
     }
@@ -195,7 +236,7 @@ std::string syntheticVenue(int floors, int side) {
 const std::string& venueText() {
     static const std::string text = [] {
         const char* path = std::getenv("VELM_BENCH_VENUE");
-        if (!path) path = std::getenv("VELM_BENCH_VENUE_100K");  // set by scripts/bench.sh
+        if (!path) path = std::getenv("VELM_BENCH_VENUE_100K"); // set by scripts/bench.sh
         if (path) {
             std::ifstream in(path, std::ios::binary);
             if (in) {
@@ -252,7 +293,7 @@ void BM_ParseJson(benchmark::State& state) {
     size_t bytes = 0, nodes = 1;
     for (auto _ : state) {
         state.PauseTiming();
-        auto host = std::make_shared<Velm::Host::DesktopHost>();  // empty host cache: a first load
+        auto host = std::make_shared<Velm::Host::DesktopHost>(); // empty host cache: a first load
         auto previous = Velm::Host::setHostServices(host);
         auto store = std::make_unique<Velm::DataManager>();
         // Both sides start from a trimmed heap, so each faults in the pages

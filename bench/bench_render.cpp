@@ -27,9 +27,10 @@ std::shared_ptr<Texture> iconTexture(int seed) {
             const int dx = x - 24, dy = y - 24;
             const bool inside = dx * dx + dy * dy < 22 * 22;
             image.setPixel(x, y,
-                           inside ? Image::Pixel{static_cast<std::uint8_t>(40 * seed), static_cast<std::uint8_t>(120 + x),
-                                                 static_cast<std::uint8_t>(200 - y), 255}
-                                  : Image::Pixel{0, 0, 0, 0});
+                           inside
+                               ? Image::Pixel{static_cast<std::uint8_t>(40 * seed), static_cast<std::uint8_t>(120 + x),
+                                              static_cast<std::uint8_t>(200 - y), 255}
+                               : Image::Pixel{0, 0, 0, 0});
         }
     }
     return Texture::createWithImage(image);

@@ -65,15 +65,13 @@ void noteAlloc(long long n) {
 
 void* operator new(std::size_t n) {
     void* p = std::malloc(n + 16);
-    if (!p)
-        throw std::bad_alloc();
+    if (!p) throw std::bad_alloc();
     *static_cast<std::size_t*>(p) = n;
     noteAlloc(static_cast<long long>(n));
     return static_cast<char*>(p) + 16;
 }
 void operator delete(void* p) noexcept {
-    if (!p)
-        return;
+    if (!p) return;
     char* base = static_cast<char*>(p) - 16;
     g_liveBytes.fetch_sub(static_cast<long long>(*reinterpret_cast<std::size_t*>(base)));
     std::free(base);
@@ -120,19 +118,18 @@ std::vector<Path> syntheticVenue(int targetNodes, unsigned seed) {
     std::vector<Path> paths;
     int pid = 1, shop = w * h + 1;
     auto twoWay = [&](int a, int b, double t) {
-        paths.emplace_back(pid++, 1, a, b, true, t * 1.3, t, 0.0f, false, false, t * 1.3, t, 30, "", std::vector<Velm::Data::Schedule>{});
-        paths.emplace_back(pid++, 1, b, a, true, t * 1.3, t, 0.0f, false, false, t * 1.3, t, 30, "", std::vector<Velm::Data::Schedule>{});
+        paths.emplace_back(pid++, 1, a, b, true, t * 1.3, t, 0.0f, false, false, t * 1.3, t, 30, "",
+                           std::vector<Velm::Data::Schedule>{});
+        paths.emplace_back(pid++, 1, b, a, true, t * 1.3, t, 0.0f, false, false, t * 1.3, t, 30, "",
+                           std::vector<Velm::Data::Schedule>{});
     };
     std::uniform_real_distribution<double> cost(3.0, 12.0);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             bool spine = y % 6 == 0 || x % 9 == 0;
-            if (x + 1 < w && (spine || rng() % 100 < 70))
-                twoWay(id(x, y), id(x + 1, y), cost(rng));
-            if (y + 1 < h && (x % 9 == 0 || rng() % 100 < 70))
-                twoWay(id(x, y), id(x, y + 1), cost(rng));
-            if (rng() % 100 < 12)
-                twoWay(id(x, y), shop++, cost(rng));
+            if (x + 1 < w && (spine || rng() % 100 < 70)) twoWay(id(x, y), id(x + 1, y), cost(rng));
+            if (y + 1 < h && (x % 9 == 0 || rng() % 100 < 70)) twoWay(id(x, y), id(x, y + 1), cost(rng));
+            if (rng() % 100 < 12) twoWay(id(x, y), shop++, cost(rng));
         }
     return paths;
 }
@@ -166,8 +163,7 @@ std::vector<Path> randomGrid(int side, unsigned seed) {
 
 bool loadVenueDocument(const std::string& file, Venue& v) {
     std::ifstream in(file, std::ios::binary);
-    if (!in)
-        return false;
+    if (!in) return false;
     std::stringstream ss;
     ss << in.rdbuf();
     Velm::DataManager* store = Velm::DataManager::getInstance();
@@ -178,12 +174,10 @@ bool loadVenueDocument(const std::string& file, Venue& v) {
     for (const Velm::Data::DynamicFloorData* b : store->dynamicFloorData)
         if (b)
             for (const Velm::Data::DynamicFloor* f : b->getFloorVector())
-                if (f)
-                    buildingOfMap[f->getId()] = b->getId();
+                if (f) buildingOfMap[f->getId()] = b->getId();
     for (const Velm::Data::Node& n : store->nodes) {
         auto it = buildingOfMap.find(n.getMapId());
-        if (it == buildingOfMap.end() || n.getId() < 0)
-            continue;
+        if (it == buildingOfMap.end() || n.getId() < 0) continue;
         if (static_cast<size_t>(n.getId()) >= v.buildingOfNode.size())
             v.buildingOfNode.resize(static_cast<size_t>(n.getId()) + 1, -1);
         v.buildingOfNode[static_cast<size_t>(n.getId())] = it->second;
@@ -198,14 +192,14 @@ struct RequestSkip {
     bool operator()(const Path& p) const {
         const bool touchesA = p.getStartNodeId() == a || p.getEndNodeId() == a;
         const bool touchesB = p.getStartNodeId() == b || p.getEndNodeId() == b;
-        if (touchesA && touchesB)
-            return true;
+        if (touchesA && touchesB) return true;
         return Velm::ScheduleParser::isClosedNow(p.getSchedules());
     }
 };
 
 // The request's graph; with `tree`, also the destination's tree, as a re-route asks.
-Graph requestGraph(Venue& v, const Pair& pair, std::shared_ptr<const VenueSearchGraph::DestinationTree>* tree = nullptr) {
+Graph requestGraph(Venue& v, const Pair& pair,
+                   std::shared_ptr<const VenueSearchGraph::DestinationTree>* tree = nullptr) {
     RequestSkip skip{pair.splitA, pair.splitB};
     VenueSearchGraph::Request r{skip};
     r.split = true;
@@ -229,13 +223,11 @@ Graph ownGraph(Venue& v, const Pair& pair) {
 bool placePosition(const Venue& v, Pair& pair) {
     Graph& g = *v.graph;
     BaseVertex* s = g.find_vertex(pair.from);
-    if (!s)
-        return false;
+    if (!s) return false;
     const Graph::Row row = g.outRow(s->index());
     for (uint32_t k = row.firstSlot; k < row.firstSlot + row.size; ++k) {
         const int x = static_cast<int>(row.to[k - row.firstSlot]);
-        if (g.slotOf(x, s->index()) < 0)
-            continue;
+        if (g.slotOf(x, s->index()) < 0) continue;
         const double w = row.weight[k - row.firstSlot];
         const int xid = g.vertexAt(x)->getID();
         auto leg = [&](int to, double t) {
@@ -256,8 +248,7 @@ void choosePairs(Venue& v, unsigned seed) {
     DijkstraShortestPathAlg dijkstra(&g);
     const int n = g.structureSize();
     auto reachable = [&](Pair& p) {
-        if (p.from == p.to || !placePosition(v, p))
-            return false;
+        if (p.from == p.to || !placePosition(v, p)) return false;
         Graph r = requestGraph(v, p);
         DijkstraShortestPathAlg d(&r);
         std::unique_ptr<BasePath> found(d.get_shortest_path(r.find_vertex(kPosition), r.find_vertex(p.to)));
@@ -268,8 +259,7 @@ void choosePairs(Venue& v, unsigned seed) {
         p.from = g.vertexAt(static_cast<int>(rng() % n))->getID();
         p.to = g.vertexAt(static_cast<int>(rng() % n))->getID();
         p.kind = "seeded";
-        if (reachable(p))
-            v.pairs.push_back(p);
+        if (reachable(p)) v.pairs.push_back(p);
     }
     // The farthest pair a double sweep finds.
     auto farthestFrom = [&](int id) {
@@ -291,13 +281,13 @@ void choosePairs(Venue& v, unsigned seed) {
             p.from = ends.first;
             p.to = ends.second;
             p.kind = "farthest";
-            if (reachable(p))
-                v.pairs.push_back(p);
+            if (reachable(p)) v.pairs.push_back(p);
         }
     }
     // Ends in different buildings.
     auto building = [&](int id) {
-        return id >= 0 && static_cast<size_t>(id) < v.buildingOfNode.size() ? v.buildingOfNode[static_cast<size_t>(id)] : -1;
+        return id >= 0 && static_cast<size_t>(id) < v.buildingOfNode.size() ? v.buildingOfNode[static_cast<size_t>(id)]
+                                                                            : -1;
     };
     int across = 0;
     for (int tries = 0; tries < 4000 && across < 4 && !v.buildingOfNode.empty(); ++tries) {
@@ -305,8 +295,7 @@ void choosePairs(Venue& v, unsigned seed) {
         p.from = g.vertexAt(static_cast<int>(rng() % n))->getID();
         p.to = g.vertexAt(static_cast<int>(rng() % n))->getID();
         p.kind = "buildings";
-        if (building(p.from) < 0 || building(p.to) < 0 || building(p.from) == building(p.to))
-            continue;
+        if (building(p.from) < 0 || building(p.to) < 0 || building(p.from) == building(p.to)) continue;
         if (reachable(p)) {
             v.pairs.push_back(p);
             ++across;
@@ -332,8 +321,7 @@ int gridSide() {
 Venue& venue(const std::string& name) {
     auto& all = venues();
     auto it = all.find(name);
-    if (it != all.end())
-        return *it->second;
+    if (it != all.end()) return *it->second;
     auto v = std::make_unique<Venue>();
     v->name = name;
     if (name == "grid") {
@@ -370,8 +358,7 @@ std::vector<Found> yenRoutes(const Graph& g, int from, int to, int k) {
     while (static_cast<int>(out.size()) < k && yen.has_next()) {
         BasePath* p = yen.next();
         Found f{p->Weight(), {}};
-        for (BaseVertex* x : p->vertices())
-            f.ids.push_back(x->getID());
+        for (BaseVertex* x : p->vertices()) f.ids.push_back(x->getID());
         out.push_back(f);
     }
     return out;
@@ -379,8 +366,7 @@ std::vector<Found> yenRoutes(const Graph& g, int from, int to, int k) {
 
 std::vector<double> weightsOf(const std::vector<Found>& routes) {
     std::vector<double> w;
-    for (const Found& f : routes)
-        w.push_back(f.weight);
+    for (const Found& f : routes) w.push_back(f.weight);
     return w;
 }
 
@@ -394,8 +380,7 @@ struct IgraphCopy {
         for (int u = 0; u < g.vertexSlots(); ++u) {
             const Graph::Row row = g.outRow(u);
             for (uint32_t k = row.firstSlot; k < row.firstSlot + row.size; ++k) {
-                if (g.isEdgeRemoved(k))
-                    continue;
+                if (g.isEdgeRemoved(k)) continue;
                 ends.push_back(u);
                 ends.push_back(static_cast<igraph_integer_t>(row.to[k - row.firstSlot]));
                 w.push_back(row.weight[k - row.firstSlot]);
@@ -403,11 +388,9 @@ struct IgraphCopy {
         }
         igraph_vector_int_t edges;
         igraph_vector_int_init(&edges, static_cast<igraph_integer_t>(ends.size()));
-        for (size_t i = 0; i < ends.size(); ++i)
-            VECTOR(edges)[i] = ends[i];
+        for (size_t i = 0; i < ends.size(); ++i) VECTOR(edges)[i] = ends[i];
         igraph_vector_init(&weights, static_cast<igraph_integer_t>(w.size()));
-        for (size_t i = 0; i < w.size(); ++i)
-            VECTOR(weights)[i] = w[i];
+        for (size_t i = 0; i < w.size(); ++i) VECTOR(weights)[i] = w[i];
         igraph_create(&graph, &edges, g.vertexSlots(), IGRAPH_DIRECTED);
         igraph_vector_int_destroy(&edges);
     }
@@ -425,8 +408,7 @@ struct IgraphCopy {
         for (igraph_integer_t i = 0; i < igraph_vector_int_list_size(&edgePaths); ++i) {
             igraph_vector_int_t* p = igraph_vector_int_list_get_ptr(&edgePaths, i);
             double sum = 0;
-            for (igraph_integer_t j = 0; j < igraph_vector_int_size(p); ++j)
-                sum += VECTOR(weights)[VECTOR(*p)[j]];
+            for (igraph_integer_t j = 0; j < igraph_vector_int_size(p); ++j) sum += VECTOR(weights)[VECTOR(*p)[j]];
             w.push_back(sum);
         }
         igraph_vector_int_list_destroy(&edgePaths);
@@ -435,36 +417,31 @@ struct IgraphCopy {
 };
 
 bool sameWeights(const std::vector<double>& a, const std::vector<double>& b) {
-    if (a.size() != b.size())
-        return false;
+    if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i)
-        if (std::fabs(a[i] - b[i]) > 1e-9 * std::max(1.0, std::fabs(a[i])))
-            return false;
+        if (std::fabs(a[i] - b[i]) > 1e-9 * std::max(1.0, std::fabs(a[i]))) return false;
     return true;
 }
 
 double quantile(std::vector<double> v, double q) {
-    if (v.empty())
-        return 0.0;
+    if (v.empty()) return 0.0;
     std::sort(v.begin(), v.end());
     size_t i = static_cast<size_t>(q * static_cast<double>(v.size() - 1) + 0.5);
     return v[std::min(i, v.size() - 1)];
 }
 
 // Per-pair times (each pair's median over its repetitions) as median, p90, max.
-void reportPairs(benchmark::State& state, const std::vector<std::vector<double>>& perPair, std::vector<double>* medians = nullptr) {
+void reportPairs(benchmark::State& state, const std::vector<std::vector<double>>& perPair,
+                 std::vector<double>* medians = nullptr) {
     std::vector<double> m;
     for (const auto& t : perPair)
-        if (!t.empty())
-            m.push_back(quantile(t, 0.5));
-    if (m.empty())
-        return;
+        if (!t.empty()) m.push_back(quantile(t, 0.5));
+    if (m.empty()) return;
     state.counters["median_ms"] = quantile(m, 0.5);
     state.counters["p90_ms"] = quantile(m, 0.9);
     state.counters["max_ms"] = quantile(m, 1.0);
     state.counters["pairs"] = static_cast<double>(m.size());
-    if (medians)
-        *medians = m;
+    if (medians) *medians = m;
 }
 
 using Clock = std::chrono::steady_clock;
@@ -496,15 +473,15 @@ void BM_Dijkstra(benchmark::State& state, const std::string& name) {
     Venue& v = venue(name);
     std::vector<std::vector<double>> perPair(v.pairs.size());
     std::vector<Graph> graphs;
-    for (const Pair& p : v.pairs)
-        graphs.push_back(requestGraph(v, p));
+    for (const Pair& p : v.pairs) graphs.push_back(requestGraph(v, p));
     size_t i = 0;
     for (auto _ : state) {
         const size_t at = i++ % v.pairs.size();
         Graph& g = graphs[at];
         auto t0 = Clock::now();
         DijkstraShortestPathAlg dijkstra(&g);
-        std::unique_ptr<BasePath> path(dijkstra.get_shortest_path(g.find_vertex(kPosition), g.find_vertex(v.pairs[at].to)));
+        std::unique_ptr<BasePath> path(
+            dijkstra.get_shortest_path(g.find_vertex(kPosition), g.find_vertex(v.pairs[at].to)));
         benchmark::DoNotOptimize(path->Weight());
         perPair[at].push_back(since(t0));
     }
@@ -575,8 +552,7 @@ void BM_RequestOwnGraph(benchmark::State& state, const std::string& name, int k)
         auto t0 = Clock::now();
         Graph g = ownGraph(v, p);
         YenTopKShortestPathsAlg yen(g, g.find_vertex(kPosition), g.find_vertex(p.to));
-        for (int found = 0; found < k && yen.has_next(); ++found)
-            benchmark::DoNotOptimize(yen.next());
+        for (int found = 0; found < k && yen.has_next(); ++found) benchmark::DoNotOptimize(yen.next());
         perPair[at].push_back(since(t0));
     }
     reportPairs(state, perPair);
@@ -596,22 +572,19 @@ struct Reroutes {
 std::vector<Pair> deviations(Venue& v, const Pair& pair, size_t count) {
     std::vector<Pair> out;
     const std::vector<Found> route = yenRoutes(requestGraph(v, pair), kPosition, pair.to, 1);
-    if (route.empty())
-        return out;
+    if (route.empty()) return out;
     const std::vector<int>& ids = route[0].ids;
     std::set<int> on(ids.begin(), ids.end());
     Graph& g = *v.graph;
     const size_t step = std::max<size_t>(1, ids.size() / (count + 1));
     for (size_t i = step; i + 1 < ids.size() && out.size() < count; i += step) {
         BaseVertex* u = g.find_vertex(ids[i]);
-        if (!u)
-            continue;
+        if (!u) continue;
         // A walkway out of the route vertex that the route does not take.
         const Graph::Row row = g.outRow(u->index());
         for (uint32_t k = row.firstSlot; k < row.firstSlot + row.size; ++k) {
             const int x = g.vertexAt(static_cast<int>(row.to[k - row.firstSlot]))->getID();
-            if (on.count(x) || g.slotOf(static_cast<int>(row.to[k - row.firstSlot]), u->index()) < 0)
-                continue;
+            if (on.count(x) || g.slotOf(static_cast<int>(row.to[k - row.firstSlot]), u->index()) < 0) continue;
             Pair p;
             p.from = x; // the position stands 30 % along the walkway from x back to the route
             p.to = pair.to;
@@ -641,13 +614,11 @@ std::vector<Found> reroute(Venue& v, const Pair& p) {
     std::vector<Found> out;
     // One route: the first search alone, on the request graph itself.
     DijkstraShortestPathAlg dijkstra(&g);
-    if (bound < Graph::DISCONNECT)
-        dijkstra.setPruning(tree->toTarget.data(), bound + 1e-9 * std::max(1.0, bound));
+    if (bound < Graph::DISCONNECT) dijkstra.setPruning(tree->toTarget.data(), bound + 1e-9 * std::max(1.0, bound));
     std::unique_ptr<BasePath> path(dijkstra.get_shortest_path(source, g.find_vertex(p.to)));
     if (path->length() > 1) {
         Found f{path->Weight(), {}};
-        for (BaseVertex* x : path->vertices())
-            f.ids.push_back(x->getID());
+        for (BaseVertex* x : path->vertices()) f.ids.push_back(x->getID());
         out.push_back(f);
     }
     return out;
@@ -657,13 +628,11 @@ void BM_Reroute(benchmark::State& state, const std::string& name) {
     Venue& v = venue(name);
     const size_t destinations = std::min<size_t>(v.pairs.size(), 12);
     std::vector<std::vector<Pair>> positions;
-    for (size_t j = 0; j < destinations; ++j)
-        positions.push_back(deviations(v, v.pairs[j], 6));
+    for (size_t j = 0; j < destinations; ++j) positions.push_back(deviations(v, v.pairs[j], 6));
     Reroutes r;
     for (auto _ : state) {
         for (size_t j = 0; j < destinations; ++j) {
-            if (positions[j].empty())
-                continue;
+            if (positions[j].empty()) continue;
             v.shared.clear(); // a new destination: no tree yet (the structure is rebuilt untimed)
             state.PauseTiming();
             requestGraph(v, positions[j][0]);
@@ -681,7 +650,8 @@ void BM_Reroute(benchmark::State& state, const std::string& name) {
                 ++r.checked;
                 auto t1 = Clock::now();
                 DijkstraShortestPathAlg dijkstra(&g);
-                std::unique_ptr<BasePath> path(dijkstra.get_shortest_path(g.find_vertex(kPosition), g.find_vertex(p.to)));
+                std::unique_ptr<BasePath> path(
+                    dijkstra.get_shortest_path(g.find_vertex(kPosition), g.find_vertex(p.to)));
                 benchmark::DoNotOptimize(path->Weight());
                 r.dijkstra.push_back(since(t1));
                 state.ResumeTiming();
@@ -703,8 +673,7 @@ void BM_Reroute(benchmark::State& state, const std::string& name) {
 size_t peerPairs(const Venue& v, int k) {
     if (const char* s = std::getenv("VELM_BENCH_PEER_PAIRS"))
         return std::min(v.pairs.size(), static_cast<size_t>(std::max(1, std::atoi(s))));
-    if (v.graph->get_vertex_num() <= 20000)
-        return v.pairs.size();
+    if (v.graph->get_vertex_num() <= 20000) return v.pairs.size();
     return std::min(v.pairs.size(), static_cast<size_t>(k <= 3 ? 8 : 2));
 }
 
@@ -730,8 +699,7 @@ void BM_Igraph(benchmark::State& state, const std::string& name, int k) {
     }
     reportPairs(state, perPair);
     state.counters["weights_differ"] = static_cast<double>(mismatches);
-    if (mismatches)
-        state.SkipWithError("igraph's weights differ from ours");
+    if (mismatches) state.SkipWithError("igraph's weights differ from ours");
 }
 
 // Writes each venue's graph, and per pair the request's differences and our
@@ -744,8 +712,8 @@ void dumpForPeers(const std::string& dir) {
         char line[128];
         for (size_t u = 0; u + 1 < t.outStart.size(); ++u)
             for (uint32_t k = t.outStart[u]; k < t.outStart[u + 1]; ++k) {
-                std::snprintf(line, sizeof line, "%d %d %.17g\n", t.vertices[u].getID(),
-                              t.vertices[t.outTo[k]].getID(), t.outWeight[k]);
+                std::snprintf(line, sizeof line, "%d %d %.17g\n", t.vertices[u].getID(), t.vertices[t.outTo[k]].getID(),
+                              t.outWeight[k]);
                 edges << line;
             }
         // Per pair: "to count" then the arcs the request leaves out as "- from to",
@@ -760,10 +728,12 @@ void dumpForPeers(const std::string& dir) {
                 const Graph::Row row = g.outRow(u);
                 for (uint32_t k = row.firstSlot; k < row.firstSlot + row.size; ++k)
                     if (g.isEdgeRemoved(k))
-                        pairs << "- " << g.vertexAt(u)->getID() << " " << g.vertexAt(static_cast<int>(row.to[k - row.firstSlot]))->getID() << "\n";
+                        pairs << "- " << g.vertexAt(u)->getID() << " "
+                              << g.vertexAt(static_cast<int>(row.to[k - row.firstSlot]))->getID() << "\n";
             }
             for (const Path& leg : p.legs) {
-                std::snprintf(line, sizeof line, "+ %d %d %.17g\n", leg.getStartNodeId(), leg.getEndNodeId(), leg.getDuration());
+                std::snprintf(line, sizeof line, "+ %d %d %.17g\n", leg.getStartNodeId(), leg.getEndNodeId(),
+                              leg.getDuration());
                 pairs << line;
             }
             pairs << "=";
@@ -781,8 +751,7 @@ void dumpForPeers(const std::string& dir) {
 // stock emptied, then the heap one k = 10 request takes at its peak.
 int coldMemory(const std::string& name) {
     Venue& v = venue(name);
-    if (v.pairs.empty())
-        return 1;
+    if (v.pairs.empty()) return 1;
     v.shared.clear();
     RecycledStock::releaseAll(); // the structure takes no arrays stocked by choosing the pairs
     const long long before = g_liveBytes.load();
@@ -794,13 +763,13 @@ int coldMemory(const std::string& name) {
     {
         Graph g = requestGraph(v, v.pairs[0]);
         YenTopKShortestPathsAlg yen(g, g.find_vertex(kPosition), g.find_vertex(v.pairs[0].to));
-        for (int found = 0; found < 10 && yen.has_next(); ++found)
-            benchmark::DoNotOptimize(yen.next());
+        for (int found = 0; found < 10 && yen.has_next(); ++found) benchmark::DoNotOptimize(yen.next());
     }
     const long long peak = g_peakBytes.load() - base;
     const long long kept = g_liveBytes.load() - base;
-    std::printf("{\"venue\": \"%s\", \"structure_MB\": %.2f, \"first_request_peak_MB\": %.2f, \"kept_by_thread_MB\": %.2f}\n",
-                name.c_str(), structure / 1048576.0, peak / 1048576.0, kept / 1048576.0);
+    std::printf(
+        "{\"venue\": \"%s\", \"structure_MB\": %.2f, \"first_request_peak_MB\": %.2f, \"kept_by_thread_MB\": %.2f}\n",
+        name.c_str(), structure / 1048576.0, peak / 1048576.0, kept / 1048576.0);
     return 0;
 }
 
@@ -811,16 +780,21 @@ void registerAll() {
         };
         Venue& v = venue(name);
         const int n = static_cast<int>(v.pairs.size());
-        if (n == 0)
-            continue;
-        reg("BM_StructureBuild/" + name, [name](benchmark::State& s) { BM_StructureBuild(s, name); }, 10);
-        reg("BM_Dijkstra/" + name, [name](benchmark::State& s) { BM_Dijkstra(s, name); }, n * repetitions());
-        reg("BM_Reroute/" + name, [name](benchmark::State& s) { BM_Reroute(s, name); }, 3);
+        if (n == 0) continue;
+        reg(
+            "BM_StructureBuild/" + name, [name](benchmark::State& s) { BM_StructureBuild(s, name); }, 10);
+        reg(
+            "BM_Dijkstra/" + name, [name](benchmark::State& s) { BM_Dijkstra(s, name); }, n * repetitions());
+        reg(
+            "BM_Reroute/" + name, [name](benchmark::State& s) { BM_Reroute(s, name); }, 3);
         for (int k : {3, 10}) {
             const std::string suffix = name + "/" + std::to_string(k);
-            reg("BM_Request/" + suffix, [name, k](benchmark::State& s) { BM_Request(s, name, k); }, n * repetitions());
-            reg("BM_RequestOwnGraph/" + suffix, [name, k](benchmark::State& s) { BM_RequestOwnGraph(s, name, k); }, n);
-            reg("BM_Igraph/" + suffix, [name, k](benchmark::State& s) { BM_Igraph(s, name, k); },
+            reg(
+                "BM_Request/" + suffix, [name, k](benchmark::State& s) { BM_Request(s, name, k); }, n * repetitions());
+            reg(
+                "BM_RequestOwnGraph/" + suffix, [name, k](benchmark::State& s) { BM_RequestOwnGraph(s, name, k); }, n);
+            reg(
+                "BM_Igraph/" + suffix, [name, k](benchmark::State& s) { BM_Igraph(s, name, k); },
                 static_cast<int>(peerPairs(v, k)));
         }
     }
@@ -832,21 +806,17 @@ int main(int argc, char** argv) {
     Velm::Platform::Log::setEchoToStderr(false);
     igraph_set_error_handler(igraph_error_handler_printignore);
     venueOrder() = {"1k", "10k", "100k", "grid"};
-    if (std::getenv("VELM_BENCH_VENUE_1M"))
-        venueOrder().push_back("1m");
+    if (std::getenv("VELM_BENCH_VENUE_1M")) venueOrder().push_back("1m");
     if (const char* only = std::getenv("VELM_BENCH_ROUTE_VENUES")) { // e.g. "100k,grid"
         venueOrder().clear();
         std::stringstream ss(only);
         for (std::string part; std::getline(ss, part, ',');)
-            if (!part.empty())
-                venueOrder().push_back(part);
+            if (!part.empty()) venueOrder().push_back(part);
     }
-    if (argc == 3 && std::string(argv[1]) == "--cold-memory")
-        return coldMemory(argv[2]);
+    if (argc == 3 && std::string(argv[1]) == "--cold-memory") return coldMemory(argv[2]);
     benchmark::Initialize(&argc, argv);
     registerAll();
-    if (const char* dir = std::getenv("VELM_BENCH_DUMP"))
-        dumpForPeers(dir);
+    if (const char* dir = std::getenv("VELM_BENCH_DUMP")) dumpForPeers(dir);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

@@ -79,8 +79,8 @@ struct Session {
         stage.setContentScaleFactor(2.0f);
         stage.setManualClock(true);
         Platform::TaskQueue::engine().setEngineThread(std::this_thread::get_id());
-        dir = std::filesystem::temp_directory_path().string() + "/velm-bench-tiles-" + std::to_string(::getpid()) + "-" +
-              std::to_string(n) + "/";
+        dir = std::filesystem::temp_directory_path().string() + "/velm-bench-tiles-" + std::to_string(::getpid()) +
+              "-" + std::to_string(n) + "/";
         std::filesystem::remove_all(dir);
         Platform::FileUtils::getInstance().setWritablePath(dir);
         Platform::KeyValueStore::getInstance().open(dir + "velm_store.sqlite");
@@ -144,7 +144,7 @@ void BM_TiledFloorFrame(benchmark::State& state) {
     const float scale = state.range(0) / 100.0f;
     const bool panning = state.range(1) != 0;
     Session session(sessionCounter++);
-    const Vec2 centre(505, 318);  // the check-in hall
+    const Vec2 centre(505, 318); // the check-in hall
     session.look(scale, centre);
     if (session.fill() < 0) {
         state.SkipWithError("the floor did not fill");

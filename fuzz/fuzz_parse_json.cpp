@@ -13,7 +13,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static Velm::DataManager* store = [] {
         Velm::Platform::Log::setEchoToStderr(false);
-        return new Velm::DataManager();  // kept across inputs so reloads are exercised too
+        return new Velm::DataManager(); // kept across inputs so reloads are exercised too
     }();
     // A fresh host cache each time keeps the cache strings from growing without bound.
     auto previous = Velm::Host::setHostServices(std::make_shared<Velm::Host::DesktopHost>());

@@ -18,8 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // A relative name that does not climb out never has a ".." component.
     if (!FileUtils::climbsOut(part)) {
         if (!part.empty() && part.front() == '/') std::abort();
-        if (part == ".." || part.substr(0, 3) == "../" ||
-            (part.size() >= 3 && part.substr(part.size() - 3) == "/..") ||
+        if (part == ".." || part.substr(0, 3) == "../" || (part.size() >= 3 && part.substr(part.size() - 3) == "/..") ||
             part.find("/../") != std::string_view::npos)
             std::abort();
     }

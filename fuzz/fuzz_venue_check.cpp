@@ -12,7 +12,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Velm::Tools::VenueCheckOptions options;
     options.tilesDir = "/nonexistent/velm-fuzz-tiles";
     auto result = Velm::Tools::checkVenueText(text, options);
-    for (const auto& issue : result.issues)
-        (void)issue.line();
+    for (const auto& issue : result.issues) (void)issue.line();
     return 0;
 }

@@ -39,8 +39,8 @@ int main(int argc, char** argv) {
             std::printf("POI %d to POI %d: no route\n", trip[0], trip[1]);
             continue;
         }
-        std::printf("POI %d to POI %d: %zu routes, best %.1f s over %zu nodes (node %d to node %d)\n", trip[0],
-                    trip[1], routes.size(), routes.front().weight, routes.front().nodes.size(),
+        std::printf("POI %d to POI %d: %zu routes, best %.1f s over %zu nodes (node %d to node %d)\n", trip[0], trip[1],
+                    routes.size(), routes.front().weight, routes.front().nodes.size(),
                     routes.front().from ? routes.front().from->getId() : -1,
                     routes.front().to ? routes.front().to->getId() : -1);
     }

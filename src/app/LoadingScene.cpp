@@ -34,8 +34,7 @@ LoadingScene::~LoadingScene() {
 bool LoadingScene::init() {
     addChild(Platform::ColorLayer::create(Platform::Color4B(255, 255, 255, 255)));
     loadingLabel = Platform::Label::createWithSystemFont(loadingText(), "Arial", 24, Platform::Size(),
-                                                         Platform::TextHAlignment::LEFT,
-                                                         Platform::TextVAlignment::TOP);
+                                                         Platform::TextHAlignment::LEFT, Platform::TextVAlignment::TOP);
     loadingLabel->setTextColor(Platform::Color4B(0, 0, 0, 255));
     addChild(loadingLabel);
     const Platform::Size win = Platform::Stage::getInstance().getWinSize();

@@ -17,9 +17,7 @@ namespace {
 
 std::string localized(const char* key) { return LocalizationManager::getInstance()->getLocalizedString(key); }
 
-std::string joined(const std::string& a, const char* separator, const std::string& b) {
-    return a + separator + b;
-}
+std::string joined(const std::string& a, const char* separator, const std::string& b) { return a + separator + b; }
 
 // The tens digit needs two characters; the units digit is the last one.
 void digitsOf(const std::string& part, std::string& tens, std::string& units) {
@@ -78,7 +76,8 @@ void ARFlightDetailsBox::drawBackground() {
     detailCell = rect(Vec2(143, H - 21), Vec2(W - 20, H - 61), dark, 0);
     // Thin gaps in the time cell between the digits.
     dividers.clear();
-    for (float x : {45.0f, 71.0f, 88.0f, 114.0f}) dividers.push_back(rect(Vec2(x, H - 21), Vec2(x + 1, H - 61), dark, 0));
+    for (float x : {45.0f, 71.0f, 88.0f, 114.0f})
+        dividers.push_back(rect(Vec2(x, H - 21), Vec2(x + 1, H - 61), dark, 0));
 }
 
 void ARFlightDetailsBox::initLabel() {

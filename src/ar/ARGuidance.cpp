@@ -139,16 +139,19 @@ int cameraDirectionState(bool leftClueVisible, bool rightClueVisible) {
 
 const char* cameraDirectionText(int state) {
     switch (state) {
-        case 2: return "right";
-        case 3: return "left";
-        default: return "forward";
+    case 2:
+        return "right";
+    case 3:
+        return "left";
+    default:
+        return "forward";
     }
 }
 
 std::string twoLineText(const std::string& text, float maxWidth,
                         const std::function<float(const std::string&)>& measure) {
     const std::string s = text + " ";
-    std::size_t previous = 0;  // index of the last blank that still fitted; 0 for none
+    std::size_t previous = 0; // index of the last blank that still fitted; 0 for none
     bool havePrevious = false;
     std::string first, rest;
     bool broken = false;
@@ -188,30 +191,56 @@ int signCentrePieceCount(float labelWidth, float pieceWidth) {
 
 std::string pathTypeImageName(int pathType) {
     switch (pathType) {
-        case 2: case 3: return "ar_icon_escalators@2x.png";
-        case 4: case 5: return "icon_stair_blue@2x.png";
-        case 6: case 7: return "ar_icon_lift@2x.png";
-        case 9: return "ar_icon_departures@2x.png";
-        case 10: return "ar_icon_apm@2x.png";
-        case 11: return "ar_icon_shuttle@2x.png";
-        case 13: case 15: return "ar_icon_immi@2x.png";
-        case 14: return "ar_icon_customs@2x.png";
-        default: return "icon_location@2x.png";
+    case 2:
+    case 3:
+        return "ar_icon_escalators@2x.png";
+    case 4:
+    case 5:
+        return "icon_stair_blue@2x.png";
+    case 6:
+    case 7:
+        return "ar_icon_lift@2x.png";
+    case 9:
+        return "ar_icon_departures@2x.png";
+    case 10:
+        return "ar_icon_apm@2x.png";
+    case 11:
+        return "ar_icon_shuttle@2x.png";
+    case 13:
+    case 15:
+        return "ar_icon_immi@2x.png";
+    case 14:
+        return "ar_icon_customs@2x.png";
+    default:
+        return "icon_location@2x.png";
     }
 }
 
 std::string transitTextKey(int pathType) {
     switch (pathType) {
-        case 2: case 3: return "KESTRAMAP_NAV_TAKING_ESCALATOR";
-        case 4: case 5: return "KESTRAMAP_NAV_TAKING_STAIR";
-        case 6: case 7: return "KESTRAMAP_NAV_TAKING_LIFT";
-        case 9: return "KESTRAMAP_NAV_STEP_IMMIGRATION_CHECK";
-        case 10: return "KESTRAMAP_NAV_TAKING_APM";
-        case 11: return "KESTRAMAP_NAV_TAKING_SHUTTLE_BUS";
-        case 13: return "KESTRAMAP_NAV_STEP_SECURITY_CHECK";
-        case 14: return "KESTRAMAP_NAV_STEP_CUSTOM_CHECK";
-        case 15: return "KESTRAMAP_NAV_STEP_ARR_IMMIGRATION_CHECK";
-        default: return std::string();
+    case 2:
+    case 3:
+        return "KESTRAMAP_NAV_TAKING_ESCALATOR";
+    case 4:
+    case 5:
+        return "KESTRAMAP_NAV_TAKING_STAIR";
+    case 6:
+    case 7:
+        return "KESTRAMAP_NAV_TAKING_LIFT";
+    case 9:
+        return "KESTRAMAP_NAV_STEP_IMMIGRATION_CHECK";
+    case 10:
+        return "KESTRAMAP_NAV_TAKING_APM";
+    case 11:
+        return "KESTRAMAP_NAV_TAKING_SHUTTLE_BUS";
+    case 13:
+        return "KESTRAMAP_NAV_STEP_SECURITY_CHECK";
+    case 14:
+        return "KESTRAMAP_NAV_STEP_CUSTOM_CHECK";
+    case 15:
+        return "KESTRAMAP_NAV_STEP_ARR_IMMIGRATION_CHECK";
+    default:
+        return std::string();
     }
 }
 

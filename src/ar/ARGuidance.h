@@ -20,13 +20,13 @@ namespace Velm::AR {
 using WorldPoint = Platform::Vec2;
 
 struct ARThresholds {
-    static constexpr float kJunctionMarkerRange = 15.0f;   // metres
-    static constexpr float kJunctionMarkerAhead = 20.0f;   // metres
-    static constexpr float kTransitNear = 30.0f;           // metres
-    static constexpr float kDestinationNear = 40.0f;       // metres
-    static constexpr double kMinWalkAfterTurn = 10.0;      // edge distance units
+    static constexpr float kJunctionMarkerRange = 15.0f; // metres
+    static constexpr float kJunctionMarkerAhead = 20.0f; // metres
+    static constexpr float kTransitNear = 30.0f; // metres
+    static constexpr float kDestinationNear = 40.0f; // metres
+    static constexpr double kMinWalkAfterTurn = 10.0; // edge distance units
     static constexpr float kSimplifyTolerance = 9.8f;
-    static constexpr float kClueAheadBelow = 25.0f;        // degrees
+    static constexpr float kClueAheadBelow = 25.0f; // degrees
     static constexpr float kClueAheadAbove = 335.0f;
     static constexpr float kJunctionBehindFrom = 110.0f;
     static constexpr float kJunctionBehindTo = 290.0f;
@@ -42,7 +42,7 @@ Platform::Vec2 projectToScreen(const Platform::Camera& camera, const Platform::V
 
 // The first turn ahead along the walking stretch at the start of the route.
 struct JunctionSearch {
-    bool shown = false;           // a turn worth showing was found
+    bool shown = false; // a turn worth showing was found
     int junctionDirection = 1;
     int followingDirection = 0;
     WorldPoint junctionPoint{0.0f, 0.0f};
@@ -56,8 +56,8 @@ JunctionSearch findJunction(const Routing::PathResult& route, float mapHeight, f
 struct TransitCheckpoint {
     bool found = false;
     WorldPoint anchor{0.0f, 0.0f};
-    float distance = 0.0f;  // metres from the user
-    int type = -1;          // -1 when far: the sign then shows the plain junction text
+    float distance = 0.0f; // metres from the user
+    int type = -1; // -1 when far: the sign then shows the plain junction text
     std::string textKey;
 };
 TransitCheckpoint findTransitCheckpoint(const Routing::PathResult& route, const WorldPoint& user, float mapHeight,
@@ -82,7 +82,8 @@ const char* cameraDirectionText(int state);
 
 // Breaks a sign text into at most two lines of the given width, the second
 // shortened with "...". `measure` gives the width of a text.
-std::string twoLineText(const std::string& text, float maxWidth, const std::function<float(const std::string&)>& measure);
+std::string twoLineText(const std::string& text, float maxWidth,
+                        const std::function<float(const std::string&)>& measure);
 
 // How many centre pieces of width `pieceWidth` a sign needs around a label;
 // none extra for an image that failed to load (width 0).

@@ -101,8 +101,8 @@ bool AugmentedRealitySceneV2::init(Engine::CoreEngine* engine, Positioning::Bear
     addChild(overlayLayer);
     const Size frame = stage.hasView() ? stage.getFrameSize() : win;
     const float aspect = frame.height > 0 ? frame.width / frame.height : 1.0f;
-    arCamera = Platform::Camera::createPerspective(60.0f, aspect, 1.0f,
-                                                   Platform::Camera::getDefaultEyeDistance() + 2.0f * win.height + 99999.0f);
+    arCamera = Platform::Camera::createPerspective(
+        60.0f, aspect, 1.0f, Platform::Camera::getDefaultEyeDistance() + 2.0f * win.height + 99999.0f);
     arCamera->setCameraFlag(kWorldCameraFlag);
     worldLayer->addChild(arCamera);
 
@@ -320,7 +320,8 @@ std::shared_ptr<Sprite> AugmentedRealitySceneV2::destinationPicture() const {
 void AugmentedRealitySceneV2::setupDestination() {
     const Data::POI dest = engine_->getDestination();
     char name[512];
-    std::snprintf(name, sizeof name, "%s", LocalizationManager::getInstance()->getServerLocalizedString(dest.getName()).c_str());
+    std::snprintf(name, sizeof name, "%s",
+                  LocalizationManager::getInstance()->getServerLocalizedString(dest.getName()).c_str());
     if (destinationNameLabel && destinationNameLabel->getString() == name) return;
 
     DataManager* store = DataManager::getInstance();
@@ -600,30 +601,32 @@ void AugmentedRealitySceneV2::update(float) {
     const float cam = MeasurementHelper::roundDegree(-euler.z);
     lastCameraBearing_ = cam;
     const Vec2 eye(arCamera->getPositionX(), arCamera->getPositionY());
-    const Vec2 target = destinationAnchor->isVisible() ? destinationAnchor->getPosition() : checkpointAnchor->getPosition();
+    const Vec2 target =
+        destinationAnchor->isVisible() ? destinationAnchor->getPosition() : checkpointAnchor->getPosition();
     const float tb = MeasurementHelper::roundDegree(MeasurementHelper::bearingBetweenPositions(eye, target));
     if (currentTarget) currentTarget->setVisible(true);
 
     // 10. A turn behind the camera gets no marker.
-    if (isJunctionBehind(cam, MeasurementHelper::roundDegree(MeasurementHelper::bearingBetweenPositions(eye, junctionPoint))))
+    if (isJunctionBehind(
+            cam, MeasurementHelper::roundDegree(MeasurementHelper::bearingBetweenPositions(eye, junctionPoint))))
         junctionMarker->setVisible(false);
 
     // 11. Edge clues.
     switch (clueFor(cam, tb)) {
-        case ClueSide::None:
-            leftClue->setVisible(false);
-            rightClue->setVisible(false);
-            break;
-        case ClueSide::Left:
-            leftClue->setPosition(Vec2(40, H / 2));
-            leftClue->setVisible(true);
-            rightClue->setVisible(false);
-            break;
-        case ClueSide::Right:
-            rightClue->setPosition(Vec2(overlayLayer->getContentSize().width - 40, H / 2));
-            rightClue->setVisible(true);
-            leftClue->setVisible(false);
-            break;
+    case ClueSide::None:
+        leftClue->setVisible(false);
+        rightClue->setVisible(false);
+        break;
+    case ClueSide::Left:
+        leftClue->setPosition(Vec2(40, H / 2));
+        leftClue->setVisible(true);
+        rightClue->setVisible(false);
+        break;
+    case ClueSide::Right:
+        rightClue->setPosition(Vec2(overlayLayer->getContentSize().width - 40, H / 2));
+        rightClue->setVisible(true);
+        leftClue->setVisible(false);
+        break;
     }
 
     // 12-13. A target behind shows no sign.

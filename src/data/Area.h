@@ -21,7 +21,9 @@ public:
     Area() = default;
     Area(int id, int mapId, bool isRestrictedArea, std::string externalId, std::vector<Area> subAreas,
          LocalizedText name, std::vector<std::vector<int>> coordinates)
-        : id(id), mapId(mapId), isRestrictedArea(isRestrictedArea),
+        : id(id),
+          mapId(mapId),
+          isRestrictedArea(isRestrictedArea),
           shared(prepare(std::move(externalId), std::move(subAreas), std::move(name), std::move(coordinates))) {}
 
     int getId() const { return id; }
@@ -52,8 +54,8 @@ private:
         std::vector<glm::vec2> outline;
         Bounds bounds;
     };
-    static std::shared_ptr<const Shared> prepare(std::string externalId, std::vector<Area> subAreas,
-                                                 LocalizedText name, std::vector<std::vector<int>> coordinates) {
+    static std::shared_ptr<const Shared> prepare(std::string externalId, std::vector<Area> subAreas, LocalizedText name,
+                                                 std::vector<std::vector<int>> coordinates) {
         auto s = std::make_shared<Shared>();
         s->externalId = std::move(externalId);
         s->subAreas = std::move(subAreas);

@@ -145,7 +145,6 @@ Data::VenueLoadResult DataManager::loadVenueText(const std::string& text, bool q
     return result;
 }
 
-
 void DataManager::loadRecords(const Value& root) {
     notePathsChanged();
     VenueDocumentReader(*this).loadRecords(root);
@@ -159,7 +158,9 @@ std::vector<Data::Schedule> DataManager::parseSchedule(const Value& value) {
     return VenueDocumentReader(*this).parseSchedule(value);
 }
 
-std::vector<Data::Area> DataManager::parseArea(const Value& value) { return VenueDocumentReader(*this).parseArea(value); }
+std::vector<Data::Area> DataManager::parseArea(const Value& value) {
+    return VenueDocumentReader(*this).parseArea(value);
+}
 
 std::vector<Data::PoiCategory> DataManager::parsePOISubCategories(Data::PoiCategory* parent, const Value& value) {
     return VenueDocumentReader(*this).parsePOISubCategories(parent, value);
@@ -198,7 +199,7 @@ void DataManager::buildGraph() {
 void DataManager::loadDynamicFloorData() {
     // Records handed out by earlier loads stay alive: their pointers may still be held.
     dynamicFloorData.clear();
-    static std::mutex arenaMutex;  // the arena is shared by every store instance
+    static std::mutex arenaMutex; // the arena is shared by every store instance
     std::lock_guard<std::mutex> arenaLock(arenaMutex);
     rapidjson::Document table;
     table.Parse(builtInFloorTableJson());
@@ -230,7 +231,7 @@ void DataManager::loadDynamicFloorData() {
             }
         }
         floorAreaArena().push_back(std::make_unique<Data::DynamicFloorData>(position++, std::move(name),
-                                                                           std::move(floors), std::move(outline)));
+                                                                            std::move(floors), std::move(outline)));
         dynamicFloorData.push_back(floorAreaArena().back().get());
     }
 }
@@ -338,8 +339,8 @@ void DataManager::updatePathTime(const std::string& queueKey, float time, bool r
     // or non-finite one would give the search a weight it cannot order by.
     double seconds = static_cast<double>(time);
     if (!std::isfinite(seconds) || seconds < 0.0) {
-        Log::write(LogPriority::Warn, kLogTag, "updatePathTime: queue time %g s for %s refused; durations kept", seconds,
-                   queueKey.c_str());
+        Log::write(LogPriority::Warn, kLogTag, "updatePathTime: queue time %g s for %s refused; durations kept",
+                   seconds, queueKey.c_str());
     } else {
         if (seconds > Data::kMaxVenueSeconds) {
             Log::write(LogPriority::Warn, kLogTag, "updatePathTime: queue time %g s for %s; using %g", seconds,

@@ -12,8 +12,17 @@ public:
     Device() = default;
     Device(int id, int mapId, int deviceGroupId, float x, float y, float z, int typeId, int major, int uuidIdentity,
            std::string name, int status)
-        : id(id), deviceGroupId(deviceGroupId), mapId(mapId), x(x), y(y), z(z), typeId(typeId), major(major),
-          uuidIdentity(uuidIdentity), name(std::move(name)), status(status) {}
+        : id(id),
+          deviceGroupId(deviceGroupId),
+          mapId(mapId),
+          x(x),
+          y(y),
+          z(z),
+          typeId(typeId),
+          major(major),
+          uuidIdentity(uuidIdentity),
+          name(std::move(name)),
+          status(status) {}
 
     int getId() const { return id; }
     int getDeviceGroupId() const { return deviceGroupId; }

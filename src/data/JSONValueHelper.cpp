@@ -15,7 +15,8 @@ T numberAs(const rapidjson::Value& value, T defaultValue) {
     if (value.IsInt64()) {
         int64_t v = value.GetInt64();
         if (v < static_cast<int64_t>(std::numeric_limits<T>::min())) return defaultValue;
-        if (v > 0 && static_cast<uint64_t>(v) > static_cast<uint64_t>(std::numeric_limits<T>::max())) return defaultValue;
+        if (v > 0 && static_cast<uint64_t>(v) > static_cast<uint64_t>(std::numeric_limits<T>::max()))
+            return defaultValue;
         return static_cast<T>(v);
     }
     if (value.IsUint64()) {
@@ -33,8 +34,8 @@ T numberAs(const rapidjson::Value& value, T defaultValue) {
 
 // A present member of the wrong kind is worth a line: the document is not what it claims.
 void logWrongKind(const char* key, const char* kind) {
-    Platform::Log::write(Platform::LogPriority::Warn, "DataManager",
-                         "JSON member \"%s\" is not %s; using the default", key, kind);
+    Platform::Log::write(Platform::LogPriority::Warn, "DataManager", "JSON member \"%s\" is not %s; using the default",
+                         key, kind);
 }
 
 } // namespace

@@ -15,9 +15,9 @@ constexpr unsigned kMaxJsonDepth = 512;
 
 struct JsonParseResult {
     bool ok = false;
-    bool tooDeep = false;  // refused: nests deeper than kMaxJsonDepth
+    bool tooDeep = false; // refused: nests deeper than kMaxJsonDepth
     rapidjson::ParseErrorCode code = rapidjson::kParseErrorNone;
-    std::size_t offset = 0;  // of the error in the text
+    std::size_t offset = 0; // of the error in the text
     explicit operator bool() const { return ok; }
     // "nests deeper than 512 levels" or the reader's own message.
     std::string message() const;

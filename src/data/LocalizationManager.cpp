@@ -98,7 +98,9 @@ std::string LocalizationManager::getLocalizedString(const std::string& key, cons
     loadTableNamedIfNeeded(code);
     return Host::guardedHostCall(
         "main", [&] { return "translation of " + key; }, "failed", std::string(),
-        [&] { return Host::hostServices()->getLocalizedStringWithSpecifiedLanguage(key, code).value_or(std::string()); });
+        [&] {
+            return Host::hostServices()->getLocalizedStringWithSpecifiedLanguage(key, code).value_or(std::string());
+        });
 }
 
 std::string LocalizationManager::getLocalizedString(const std::string& key) {
@@ -152,12 +154,18 @@ std::string LocalizationManager::getServerLocalizedString(const Data::LocalizedT
 
 std::string LocalizationManager::languageCodeForId(int languageId) {
     switch (languageId) {
-    case 1: return "en";
-    case 2: return "zh-hk";
-    case 3: return "zh-cn";
-    case 4: return "jp";
-    case 5: return "ko";
-    default: return "en";
+    case 1:
+        return "en";
+    case 2:
+        return "zh-hk";
+    case 3:
+        return "zh-cn";
+    case 4:
+        return "jp";
+    case 5:
+        return "ko";
+    default:
+        return "en";
     }
 }
 

@@ -9,9 +9,17 @@ namespace Velm::Data {
 Map::Map(int id, std::string name, int /*width*/, int /*height*/, int tileSize, std::string backgroundColor,
          double zoomMax, double zoomMin, bool staticMap, bool isDefault, std::vector<MapImage> images,
          double defaultLocationX, double defaultLocationY)
-    : id(id), name(std::move(name)), tileSize(tileSize), isDefaultMap(isDefault), staticMap(staticMap),
-      backgroundColor(std::move(backgroundColor)), mapZoomMax(zoomMax), mapZoomMin(zoomMin),
-      mapImages(std::move(images)), defaultLocationX(defaultLocationX), defaultLocationY(defaultLocationY) {
+    : id(id),
+      name(std::move(name)),
+      tileSize(tileSize),
+      isDefaultMap(isDefault),
+      staticMap(staticMap),
+      backgroundColor(std::move(backgroundColor)),
+      mapZoomMax(zoomMax),
+      mapZoomMin(zoomMin),
+      mapImages(std::move(images)),
+      defaultLocationX(defaultLocationX),
+      defaultLocationY(defaultLocationY) {
     // The floor's size is that of its base (zoom level 0) image.
     for (const MapImage& image : mapImages) {
         if (image.getZoomLevel() == 0) {

@@ -10,8 +10,13 @@ public:
     MapImage() = default;
     MapImage(int id, int width, int height, int zoomLevel, float threshold, std::string version,
              std::string cacheVersion)
-        : id(id), width(width), height(height), zoomLevel(zoomLevel), threshold(threshold),
-          version(std::move(version)), cacheVersion(std::move(cacheVersion)) {}
+        : id(id),
+          width(width),
+          height(height),
+          zoomLevel(zoomLevel),
+          threshold(threshold),
+          version(std::move(version)),
+          cacheVersion(std::move(cacheVersion)) {}
 
     int getId() const { return id; }
     int getWidth() const { return width; }

@@ -11,9 +11,19 @@ public:
     Marker() = default;
     Marker(int id, int mapId, float x, float y, float z, float mapZoomMin, float mapZoomMax, int zIndex,
            LocalizedText contents, LocalizedText images, LocalizedText cachedTimestamp, bool responsive, bool status)
-        : id(id), mapId(mapId), x(x), y(y), z(z), mapZoomMin(mapZoomMin), mapZoomMax(mapZoomMax), zIndex(zIndex),
-          contents(std::move(contents)), images(std::move(images)), cachedTimestamp(std::move(cachedTimestamp)),
-          responsive(responsive), status(status) {}
+        : id(id),
+          mapId(mapId),
+          x(x),
+          y(y),
+          z(z),
+          mapZoomMin(mapZoomMin),
+          mapZoomMax(mapZoomMax),
+          zIndex(zIndex),
+          contents(std::move(contents)),
+          images(std::move(images)),
+          cachedTimestamp(std::move(cachedTimestamp)),
+          responsive(responsive),
+          status(status) {}
 
     int getId() const { return id; }
     int getMapId() const { return mapId; }

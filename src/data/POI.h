@@ -16,12 +16,28 @@ public:
         float mapZoomMin, float mapZoomMax, int zIndex, std::string markerImage, std::string cachedMarkerImage,
         std::string pinImage, std::string image, std::string externalID, LocalizedText lastStepMessage,
         std::vector<int> nodeIds, std::vector<int> poiCategoryIds, std::vector<Schedule> schedules, int brandId)
-        : id(id), mapId(mapId), name(std::move(name)), notCovered(notCovered), x(x), y(y), z(z), mapLat(mapLat),
-          mapLng(mapLng), mapZoomMin(mapZoomMin), mapZoomMax(mapZoomMax), zIndex(zIndex),
-          markerImage(std::move(markerImage)), cachedMarkerImage(std::move(cachedMarkerImage)),
-          pinImage(std::move(pinImage)), image(std::move(image)), externalID(std::move(externalID)),
-          lastStepMessage(std::move(lastStepMessage)), nodeIds(std::move(nodeIds)),
-          poiCategoryIds(std::move(poiCategoryIds)), schedules(std::move(schedules)), brandId(brandId) {}
+        : id(id),
+          mapId(mapId),
+          name(std::move(name)),
+          notCovered(notCovered),
+          x(x),
+          y(y),
+          z(z),
+          mapLat(mapLat),
+          mapLng(mapLng),
+          mapZoomMin(mapZoomMin),
+          mapZoomMax(mapZoomMax),
+          zIndex(zIndex),
+          markerImage(std::move(markerImage)),
+          cachedMarkerImage(std::move(cachedMarkerImage)),
+          pinImage(std::move(pinImage)),
+          image(std::move(image)),
+          externalID(std::move(externalID)),
+          lastStepMessage(std::move(lastStepMessage)),
+          nodeIds(std::move(nodeIds)),
+          poiCategoryIds(std::move(poiCategoryIds)),
+          schedules(std::move(schedules)),
+          brandId(brandId) {}
 
     int getId() const { return id; }
     int getMapId() const { return mapId; }

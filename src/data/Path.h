@@ -19,9 +19,18 @@ public:
     Path(int id, int pathTypeId, int startNodeId, int endNodeId, bool isDirected, double distance, double duration,
          float durationReverse, bool outDoor, bool notForDisability, double disabilityDistance,
          double disabilityDuration, int blueDotStayTime, std::string queueTimeKey, std::vector<Schedule> schedules)
-        : id(id), pathTypeId(pathTypeId), startNodeId(startNodeId), endNodeId(endNodeId), duration(duration),
-          disabilityDuration(disabilityDuration), distance(distance), disabilityDistance(disabilityDistance),
-          durationReverse(durationReverse), blueDotStayTime(blueDotStayTime), directed(isDirected), outDoor(outDoor),
+        : id(id),
+          pathTypeId(pathTypeId),
+          startNodeId(startNodeId),
+          endNodeId(endNodeId),
+          duration(duration),
+          disabilityDuration(disabilityDuration),
+          distance(distance),
+          disabilityDistance(disabilityDistance),
+          durationReverse(durationReverse),
+          blueDotStayTime(blueDotStayTime),
+          directed(isDirected),
+          outDoor(outDoor),
           notForDisability(notForDisability) {
         if (!queueTimeKey.empty() || !schedules.empty())
             extras.p.reset(new Extras{std::move(queueTimeKey), std::move(schedules)});
@@ -62,8 +71,7 @@ private:
         ExtrasHolder() = default;
         ExtrasHolder(const ExtrasHolder& o) : p(o.p ? new Extras(*o.p) : nullptr) {}
         ExtrasHolder& operator=(const ExtrasHolder& o) {
-            if (this != &o)
-                p.reset(o.p ? new Extras(*o.p) : nullptr);
+            if (this != &o) p.reset(o.p ? new Extras(*o.p) : nullptr);
             return *this;
         }
         ExtrasHolder(ExtrasHolder&&) noexcept = default;

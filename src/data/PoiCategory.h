@@ -12,11 +12,19 @@ class PoiCategory {
 public:
     PoiCategory() = default;
     PoiCategory(int id, std::string externalId, LocalizedText names, std::string image, std::string cachedTimestamp,
-                bool hasDetails, bool invisible, bool unsearchable, bool isStartPoint, bool isOversea,
-                bool isLandmark, PoiCategory* parent)
-        : id(id), externalId(std::move(externalId)), names(std::move(names)), image(std::move(image)),
-          cachedTimestamp(std::move(cachedTimestamp)), parentCategory(parent), landmark(isLandmark),
-          details(hasDetails), hidden(invisible), notSearchable(unsearchable), startPoint(isStartPoint),
+                bool hasDetails, bool invisible, bool unsearchable, bool isStartPoint, bool isOversea, bool isLandmark,
+                PoiCategory* parent)
+        : id(id),
+          externalId(std::move(externalId)),
+          names(std::move(names)),
+          image(std::move(image)),
+          cachedTimestamp(std::move(cachedTimestamp)),
+          parentCategory(parent),
+          landmark(isLandmark),
+          details(hasDetails),
+          hidden(invisible),
+          notSearchable(unsearchable),
+          startPoint(isStartPoint),
           oversea(isOversea) {}
 
     int getId() const { return id; }

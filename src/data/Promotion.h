@@ -16,9 +16,16 @@ public:
     Promotion(int id, int deviceGroupId, int promotionType, std::string referenceType, std::vector<int> referenceIds,
               LocalizedText message, LocalizedText detail, std::string bannerIcon, std::string pinImage,
               int activeRadius, std::vector<Schedule> schedules)
-        : id(id), deviceGroupId(deviceGroupId), promotionType(promotionType), referenceType(std::move(referenceType)),
-          referenceIds(std::move(referenceIds)), message(std::move(message)), detail(std::move(detail)),
-          bannerIcon(std::move(bannerIcon)), pinImage(std::move(pinImage)), activeRadius(activeRadius),
+        : id(id),
+          deviceGroupId(deviceGroupId),
+          promotionType(promotionType),
+          referenceType(std::move(referenceType)),
+          referenceIds(std::move(referenceIds)),
+          message(std::move(message)),
+          detail(std::move(detail)),
+          bannerIcon(std::move(bannerIcon)),
+          pinImage(std::move(pinImage)),
+          activeRadius(activeRadius),
           schedules(std::move(schedules)) {}
 
     int getId() const { return id; }

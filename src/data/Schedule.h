@@ -12,7 +12,9 @@ class Schedule {
 public:
     Schedule() = default;
     Schedule(std::string startsAt, std::string endsAt, int dateGroupId, std::vector<int> daysOfWeek)
-        : startsAt(std::move(startsAt)), endsAt(std::move(endsAt)), dateGroupId(dateGroupId),
+        : startsAt(std::move(startsAt)),
+          endsAt(std::move(endsAt)),
+          dateGroupId(dateGroupId),
           daysOfWeek(std::move(daysOfWeek)) {}
 
     const std::string& getStartsAt() const { return startsAt; }

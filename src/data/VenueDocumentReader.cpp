@@ -89,7 +89,8 @@ bool fitsCacheText(const std::string& reference, const char* record, int id) {
 
 // A float figure of a record, within the document's bounds (so the narrowing is defined).
 float floatField(const Value& object, const char* key, double defaultValue, const char* record = "record", int id = 0) {
-    return static_cast<float>(Data::venueCoordinate(J::GetJSONObjDoubleField(object, key, defaultValue), record, id, key));
+    return static_cast<float>(
+        Data::venueCoordinate(J::GetJSONObjDoubleField(object, key, defaultValue), record, id, key));
 }
 
 namespace K = Data::VenueKeys;
@@ -238,11 +239,11 @@ void VenueDocumentReader::parsePromotions(const Value& root) {
         if (const Value* m = J::findMember(p, keys[K::PromotionDetails].name)) detail = parseLocalizedMap(*m);
         std::vector<Data::Schedule> schedules;
         if (const Value* s = J::findMember(p, keys[K::PromotionSchedules].name)) schedules = parseSchedule(*s);
-        store.promotions.emplace_back(intField(p, keys[K::PromotionId]), intField(p, keys[K::PromotionGroupId]),
-                                      intField(p, keys[K::PromotionType]), textField(p, keys[K::PromotionReferenceType]),
-                                      std::move(referenceIds), std::move(message), std::move(detail),
-                                      textField(p, keys[K::PromotionBannerIcon]), textField(p, keys[K::PromotionPinImage]),
-                                      intField(p, keys[K::PromotionRadius]), std::move(schedules));
+        store.promotions.emplace_back(
+            intField(p, keys[K::PromotionId]), intField(p, keys[K::PromotionGroupId]),
+            intField(p, keys[K::PromotionType]), textField(p, keys[K::PromotionReferenceType]), std::move(referenceIds),
+            std::move(message), std::move(detail), textField(p, keys[K::PromotionBannerIcon]),
+            textField(p, keys[K::PromotionPinImage]), intField(p, keys[K::PromotionRadius]), std::move(schedules));
     }
 }
 
@@ -268,13 +269,12 @@ void VenueDocumentReader::parsePaths(const Value& root) {
             // Distance and duration travel through float on the way in.
             double distance = Util::roundToFloatPrecision(length(K::PathDistance));
             double duration = Util::roundToFloatPrecision(seconds(K::PathDuration));
-            store.paths.emplace_back(id, intAt(m, keys, K::PathTypeId), intAt(m, keys, K::PathStart),
-                                     intAt(m, keys, K::PathEnd), true, distance, duration,
-                                     static_cast<float>(seconds(K::PathReverse)), flagAt(m, keys, K::PathOutDoor),
-                                     flagAt(m, keys, K::PathNotForDisability), length(K::PathDisabilityDistance),
-                                     seconds(K::PathDisabilityDuration), intAt(m, keys, K::PathBlueDot),
-                                     J::StringMember(m[K::PathQueueKey], keys[K::PathQueueKey].name, ""),
-                                     std::move(schedules));
+            store.paths.emplace_back(
+                id, intAt(m, keys, K::PathTypeId), intAt(m, keys, K::PathStart), intAt(m, keys, K::PathEnd), true,
+                distance, duration, static_cast<float>(seconds(K::PathReverse)), flagAt(m, keys, K::PathOutDoor),
+                flagAt(m, keys, K::PathNotForDisability), length(K::PathDisabilityDistance),
+                seconds(K::PathDisabilityDuration), intAt(m, keys, K::PathBlueDot),
+                J::StringMember(m[K::PathQueueKey], keys[K::PathQueueKey].name, ""), std::move(schedules));
         }
     }
 }
@@ -384,7 +384,8 @@ void VenueDocumentReader::parseMaps(const Value& root) {
                 std::string cacheVersion = store.cachedValue(formatKey("CACHE_MAP_%i_%i", id, zoomLevel), version);
                 float threshold = coordinateField(image, level[K::ImageThreshold], "floor", id);
                 // 0 counts as "no threshold seen yet".
-                if (store.minImageThreshold == 0.0 || threshold < store.minImageThreshold) store.minImageThreshold = threshold;
+                if (store.minImageThreshold == 0.0 || threshold < store.minImageThreshold)
+                    store.minImageThreshold = threshold;
                 images.emplace_back(zoomLevel, width, height, zoomLevel, threshold, std::move(version),
                                     std::move(cacheVersion));
             }
@@ -453,22 +454,22 @@ void VenueDocumentReader::parsePois(const Value& root) {
         std::vector<Data::Schedule> schedules;
         if (const Value* s = J::findMember(p, keys[K::PoiSchedules].name)) schedules = parseSchedule(*s);
         const auto figure = [&](int k) { return coordinateField(p, keys[k], "POI", id); };
-        store.pois.emplace_back(id, intField(p, keys[K::PoiMapId]), std::move(name),
-                                flagField(p, keys[K::PoiNotCovered]), figure(K::PoiX), figure(K::PoiY), figure(K::PoiZ),
-                                figure(K::PoiLat), figure(K::PoiLng), figure(K::PoiZoomMin), figure(K::PoiZoomMax),
-                                intField(p, keys[K::PoiZIndex]), std::move(markerImage), std::move(cachedMarker),
-                                textField(p, keys[K::PoiPinImage]), textField(p, keys[K::PoiImage]),
-                                textField(p, keys[K::PoiExternalId]), std::move(lastStep),
-                                typedIntList(arrayOrEmpty(p, keys[K::PoiNodeIds].name)),
-                                untypedIntList(arrayOrEmpty(p, keys[K::PoiCategoryIds].name), keys[K::PoiCategoryIds].name),
-                                std::move(schedules), intField(p, keys[K::PoiBrandId]));
+        store.pois.emplace_back(
+            id, intField(p, keys[K::PoiMapId]), std::move(name), flagField(p, keys[K::PoiNotCovered]), figure(K::PoiX),
+            figure(K::PoiY), figure(K::PoiZ), figure(K::PoiLat), figure(K::PoiLng), figure(K::PoiZoomMin),
+            figure(K::PoiZoomMax), intField(p, keys[K::PoiZIndex]), std::move(markerImage), std::move(cachedMarker),
+            textField(p, keys[K::PoiPinImage]), textField(p, keys[K::PoiImage]), textField(p, keys[K::PoiExternalId]),
+            std::move(lastStep), typedIntList(arrayOrEmpty(p, keys[K::PoiNodeIds].name)),
+            untypedIntList(arrayOrEmpty(p, keys[K::PoiCategoryIds].name), keys[K::PoiCategoryIds].name),
+            std::move(schedules), intField(p, keys[K::PoiBrandId]));
         // The last POI with an id wins the index; the list keeps them all.
         store.poiIndex.insert_or_assign(id, store.pois.back());
     }
     store.setUserDefaultString("POI_MARKER_KEY", store.convertMapIntoString(cache));
 }
 
-Data::PoiCategory VenueDocumentReader::parseCategory(const Value& c, const char* cacheKeyFormat, Data::PoiCategory* parent) {
+Data::PoiCategory VenueDocumentReader::parseCategory(const Value& c, const char* cacheKeyFormat,
+                                                     Data::PoiCategory* parent) {
     const auto& keys = K::category;
     int id = intField(c, keys[K::CategoryId]);
     std::string image = textField(c, keys[K::CategoryImage]);
@@ -485,7 +486,7 @@ Data::PoiCategory VenueDocumentReader::parseCategory(const Value& c, const char*
 namespace {
 // Nesting level of the category being read; per thread, as separate stores may load at once.
 thread_local int categoryDepth = 0;
-}
+} // namespace
 
 void VenueDocumentReader::parseCategories(const Value& root) {
     if (!hasMember(root, "poi_categories")) return;
@@ -505,7 +506,8 @@ void VenueDocumentReader::parseCategories(const Value& root) {
     }
 }
 
-std::vector<Data::PoiCategory> VenueDocumentReader::parsePOISubCategories(Data::PoiCategory* parent, const Value& value) {
+std::vector<Data::PoiCategory> VenueDocumentReader::parsePOISubCategories(Data::PoiCategory* parent,
+                                                                          const Value& value) {
     std::vector<Data::PoiCategory> children;
     if (!value.IsArray()) {
         Log::write(LogPriority::Warn, kLogTag, "JSON member \"sub_categories\" is not an array; read as empty");

@@ -27,8 +27,8 @@ VenueFigureLog::VenueFigureLog() { figureCount = 0; }
 
 VenueFigureLog::~VenueFigureLog() {
     if (figureCount > kShown)
-        Platform::Log::write(Platform::LogPriority::Warn, kTag, "parseJson: %zu figures out of bounds in all (%zu shown)",
-                             figureCount, kShown);
+        Platform::Log::write(Platform::LogPriority::Warn, kTag,
+                             "parseJson: %zu figures out of bounds in all (%zu shown)", figureCount, kShown);
     figureCount = 0;
 }
 

@@ -24,28 +24,52 @@ using K = VenueKeyKind;
 
 enum RootKey { MapScale, MapDirection, TileUrlPrefix, NumSearchPaths, DefaultZoom };
 inline constexpr VenueKey root[] = {
-    {"map_scale", K::Number, 0.0},      {"map_direction", K::Number, 0.0},   {"tile_url_prefix", K::String, 0.0},
+    {"map_scale", K::Number, 0.0},         {"map_direction", K::Number, 0.0},    {"tile_url_prefix", K::String, 0.0},
     {"map_num_search_paths", K::Int, 3.0}, {"map_default_zoom", K::Number, 0.0},
 };
 
 enum NodeKey { NodeId, NodeMapId, NodeX, NodeY, NodeZ, NodeStatus, NodePoiIds };
 inline constexpr VenueKey node[] = {
-    {"id", K::Int, 0.0},    {"map_id", K::Int, 0.0}, {"x", K::Number, 0.0},       {"y", K::Number, 0.0},
-    {"z", K::Number, 0.0},  {"status", K::Int, 0.0}, {"poi_ids", K::IntList, 0.0},
+    {"id", K::Int, 0.0},   {"map_id", K::Int, 0.0}, {"x", K::Number, 0.0},        {"y", K::Number, 0.0},
+    {"z", K::Number, 0.0}, {"status", K::Int, 0.0}, {"poi_ids", K::IntList, 0.0},
 };
 
-enum DeviceKey { DeviceId, DeviceMapId, DeviceX, DeviceY, DeviceZ, DeviceTypeId, DeviceMajor, DeviceName,
-                 DeviceStatus, DeviceGroupId };
+enum DeviceKey {
+    DeviceId,
+    DeviceMapId,
+    DeviceX,
+    DeviceY,
+    DeviceZ,
+    DeviceTypeId,
+    DeviceMajor,
+    DeviceName,
+    DeviceStatus,
+    DeviceGroupId
+};
 inline constexpr VenueKey device[] = {
-    {"id", K::Int, 0.0},          {"map_id", K::Int, 0.0},      {"x", K::Number, 0.0},
-    {"y", K::Number, 0.0},        {"z", K::Number, 0.0},        {"map_device_type_id", K::Int, 0.0},
-    {"major_no", K::Int, 0.0},    {"device_name", K::String, 0.0}, {"status", K::Int, 1.0},
-    {"device_group_id", K::Int, 0.0},
+    {"id", K::Int, 0.0},       {"map_id", K::Int, 0.0},
+    {"x", K::Number, 0.0},     {"y", K::Number, 0.0},
+    {"z", K::Number, 0.0},     {"map_device_type_id", K::Int, 0.0},
+    {"major_no", K::Int, 0.0}, {"device_name", K::String, 0.0},
+    {"status", K::Int, 1.0},   {"device_group_id", K::Int, 0.0},
 };
 
-enum PathKey { PathId, PathTypeId, PathStart, PathEnd, PathDistance, PathDuration, PathReverse, PathOutDoor,
-               PathNotForDisability, PathDisabilityDistance, PathDisabilityDuration, PathBlueDot, PathQueueKey,
-               PathSchedules };
+enum PathKey {
+    PathId,
+    PathTypeId,
+    PathStart,
+    PathEnd,
+    PathDistance,
+    PathDuration,
+    PathReverse,
+    PathOutDoor,
+    PathNotForDisability,
+    PathDisabilityDistance,
+    PathDisabilityDuration,
+    PathBlueDot,
+    PathQueueKey,
+    PathSchedules
+};
 inline constexpr VenueKey path[] = {
     {"id", K::Int, 0.0},
     {"path_type_id", K::Int, 0.0},
@@ -70,20 +94,42 @@ inline constexpr const char* textLanguageId = "language_id";
 inline constexpr const char* textContent = "content";
 enum ScheduleKey { ScheduleStartsAt, ScheduleEndsAt, ScheduleDaysOfWeek, ScheduleDateGroupId };
 inline constexpr VenueKey schedule[] = {
-    {"starts_at", K::String, 0.0}, {"ends_at", K::String, 0.0}, {"days_of_week", K::IntList, 0.0},
+    {"starts_at", K::String, 0.0},
+    {"ends_at", K::String, 0.0},
+    {"days_of_week", K::IntList, 0.0},
     {"date_group_id", K::Int, 0.0},
 };
 
 enum LanguageKey { LanguageId, LanguageCode };
 inline constexpr VenueKey language[] = {{"id", K::Int, 0.0}, {"code", K::String, 0.0}};
 
-enum MapKey { MapId, MapName, MapWidth, MapHeight, MapTileSize, MapBackgroundColor, MapZoomMax, MapZoomMin,
-              MapStatic, MapDefault, MapDefaultX, MapDefaultY };
+enum MapKey {
+    MapId,
+    MapName,
+    MapWidth,
+    MapHeight,
+    MapTileSize,
+    MapBackgroundColor,
+    MapZoomMax,
+    MapZoomMin,
+    MapStatic,
+    MapDefault,
+    MapDefaultX,
+    MapDefaultY
+};
 inline constexpr VenueKey map[] = {
-    {"id", K::Int, 0.0},          {"name", K::String, 0.0},          {"width", K::Int, 0.0},
-    {"height", K::Int, 0.0},      {"tile_size", K::Int, 0.0},        {"background_color", K::String, 0.0},
-    {"zoom_max", K::Number, 0.0}, {"zoom_min", K::Number, 0.0},      {"static_map", K::Bool, 0.0},
-    {"default", K::Bool, 0.0},    {"default_location_x", K::Number, 0.0}, {"default_location_y", K::Number, 0.0},
+    {"id", K::Int, 0.0},
+    {"name", K::String, 0.0},
+    {"width", K::Int, 0.0},
+    {"height", K::Int, 0.0},
+    {"tile_size", K::Int, 0.0},
+    {"background_color", K::String, 0.0},
+    {"zoom_max", K::Number, 0.0},
+    {"zoom_min", K::Number, 0.0},
+    {"static_map", K::Bool, 0.0},
+    {"default", K::Bool, 0.0},
+    {"default_location_x", K::Number, 0.0},
+    {"default_location_y", K::Number, 0.0},
 };
 // A floor without a background colour is drawn on black.
 inline constexpr const char* mapBackgroundFallback = "#000000";
@@ -91,7 +137,7 @@ inline constexpr const char* mapImages = "map_images";
 
 enum MapImageKey { ImageWidth, ImageHeight, ImageZoomLevel, ImageVersion, ImageThreshold };
 inline constexpr VenueKey mapImage[] = {
-    {"width", K::Int, 0.0},      {"height", K::Int, 0.0},        {"zoom_level", K::Int, 0.0},
+    {"width", K::Int, 0.0},      {"height", K::Int, 0.0},       {"zoom_level", K::Int, 0.0},
     {"version", K::String, 0.0}, {"threshold", K::Number, 0.0},
 };
 
@@ -102,18 +148,48 @@ inline constexpr const char* uuidContent = "content";
 enum DeviceTypeKey { DeviceTypeKeyId, DeviceTypeThreshold };
 inline constexpr VenueKey deviceType[] = {{"id", K::Int, 0.0}, {"threshold", K::Int, 0.0}};
 
-enum MarkerKey { MarkerId, MarkerMapId, MarkerX, MarkerY, MarkerZ, MarkerZoomMin, MarkerZoomMax, MarkerResponsive,
-                 MarkerStatus, MarkerZIndex, MarkerContent, MarkerImages };
+enum MarkerKey {
+    MarkerId,
+    MarkerMapId,
+    MarkerX,
+    MarkerY,
+    MarkerZ,
+    MarkerZoomMin,
+    MarkerZoomMax,
+    MarkerResponsive,
+    MarkerStatus,
+    MarkerZIndex,
+    MarkerContent,
+    MarkerImages
+};
 inline constexpr VenueKey marker[] = {
-    {"id", K::Int, 0.0},           {"map_id", K::Int, 0.0},          {"x", K::Number, 0.0},
-    {"y", K::Number, 0.0},         {"z", K::Number, 0.0},            {"map_zoom_min", K::Number, 0.0},
-    {"map_zoom_max", K::Number, 0.0}, {"responsive", K::Bool, 0.0},  {"status", K::Bool, 1.0},
-    {"z_index", K::Int, 0.0},      {"content", K::Localised, 0.0},   {"images", K::Localised, 0.0},
+    {"id", K::Int, 0.0},
+    {"map_id", K::Int, 0.0},
+    {"x", K::Number, 0.0},
+    {"y", K::Number, 0.0},
+    {"z", K::Number, 0.0},
+    {"map_zoom_min", K::Number, 0.0},
+    {"map_zoom_max", K::Number, 0.0},
+    {"responsive", K::Bool, 0.0},
+    {"status", K::Bool, 1.0},
+    {"z_index", K::Int, 0.0},
+    {"content", K::Localised, 0.0},
+    {"images", K::Localised, 0.0},
 };
 
-enum PromotionKey { PromotionId, PromotionType, PromotionGroupId, PromotionReferenceType, PromotionReferenceIds,
-                    PromotionMessage, PromotionDetails, PromotionPinImage, PromotionBannerIcon, PromotionRadius,
-                    PromotionSchedules };
+enum PromotionKey {
+    PromotionId,
+    PromotionType,
+    PromotionGroupId,
+    PromotionReferenceType,
+    PromotionReferenceIds,
+    PromotionMessage,
+    PromotionDetails,
+    PromotionPinImage,
+    PromotionBannerIcon,
+    PromotionRadius,
+    PromotionSchedules
+};
 inline constexpr VenueKey promotion[] = {
     {"id", K::Int, 0.0},
     {"promotion_type", K::Int, 0.0},
@@ -130,22 +206,61 @@ inline constexpr VenueKey promotion[] = {
 
 enum PathTypeKey { PathTypeKeyId, PathTypeNotForDisability, PathTypeMessage, PathTypeColor };
 inline constexpr VenueKey pathType[] = {
-    {"id", K::Int, 0.0}, {"not_for_disability", K::Bool, 0.0}, {"message", K::Localised, 0.0}, {"color", K::String, 0.0},
+    {"id", K::Int, 0.0},
+    {"not_for_disability", K::Bool, 0.0},
+    {"message", K::Localised, 0.0},
+    {"color", K::String, 0.0},
 };
 
-enum CategoryKey { CategoryId, CategoryName, CategoryExternalId, CategoryImage, CategoryHasDetails,
-                   CategoryInvisible, CategoryUnsearchable, CategoryStartPoint, CategoryOversea, CategoryLandmark };
+enum CategoryKey {
+    CategoryId,
+    CategoryName,
+    CategoryExternalId,
+    CategoryImage,
+    CategoryHasDetails,
+    CategoryInvisible,
+    CategoryUnsearchable,
+    CategoryStartPoint,
+    CategoryOversea,
+    CategoryLandmark
+};
 inline constexpr VenueKey category[] = {
-    {"id", K::Int, 0.0},          {"name", K::Localised, 0.0},   {"external_id", K::String, 0.0},
-    {"image", K::String, 0.0},    {"has_details", K::Bool, 0.0}, {"invisible", K::Bool, 0.0},
-    {"unsearchable", K::Bool, 0.0}, {"is_start_point", K::Bool, 0.0}, {"is_oversea", K::Bool, 0.0},
+    {"id", K::Int, 0.0},
+    {"name", K::Localised, 0.0},
+    {"external_id", K::String, 0.0},
+    {"image", K::String, 0.0},
+    {"has_details", K::Bool, 0.0},
+    {"invisible", K::Bool, 0.0},
+    {"unsearchable", K::Bool, 0.0},
+    {"is_start_point", K::Bool, 0.0},
+    {"is_oversea", K::Bool, 0.0},
     {"is_landmark", K::Bool, 0.0},
 };
 inline constexpr const char* subCategories = "sub_categories";
 
-enum PoiKey { PoiId, PoiMapId, PoiX, PoiY, PoiZ, PoiLat, PoiLng, PoiZoomMin, PoiZoomMax, PoiZIndex, PoiBrandId,
-              PoiCategoryIds, PoiMarkerImage, PoiImage, PoiNotCovered, PoiPinImage, PoiExternalId, PoiName,
-              PoiLastStepMessage, PoiNodeIds, PoiSchedules };
+enum PoiKey {
+    PoiId,
+    PoiMapId,
+    PoiX,
+    PoiY,
+    PoiZ,
+    PoiLat,
+    PoiLng,
+    PoiZoomMin,
+    PoiZoomMax,
+    PoiZIndex,
+    PoiBrandId,
+    PoiCategoryIds,
+    PoiMarkerImage,
+    PoiImage,
+    PoiNotCovered,
+    PoiPinImage,
+    PoiExternalId,
+    PoiName,
+    PoiLastStepMessage,
+    PoiNodeIds,
+    PoiSchedules
+};
 inline constexpr VenueKey poi[] = {
     {"id", K::Int, 0.0},
     {"map_id", K::Int, 0.0},
@@ -172,7 +287,9 @@ inline constexpr VenueKey poi[] = {
 
 enum CustomStepMessageKey { CustomStepId, CustomStepMessage, CustomStepPaths };
 inline constexpr VenueKey customStepMessage[] = {
-    {"id", K::Int, 0.0}, {"message", K::Localised, 0.0}, {"paths", K::IntList, 0.0},
+    {"id", K::Int, 0.0},
+    {"message", K::Localised, 0.0},
+    {"paths", K::IntList, 0.0},
 };
 
 enum StepMessageKey { StepId, StepMessageText };
@@ -180,8 +297,8 @@ inline constexpr VenueKey stepMessage[] = {{"id", K::Int, 0.0}, {"message", K::L
 
 enum AreaKey { AreaId, AreaMapId, AreaRestricted, AreaName, AreaExternalId };
 inline constexpr VenueKey area[] = {
-    {"id", K::Int, 0.0},          {"map_id", K::Int, 0.0},         {"isRestricted", K::Bool, 0.0},
-    {"name", K::Localised, 0.0},  {"external_id", K::String, 0.0},
+    {"id", K::Int, 0.0},         {"map_id", K::Int, 0.0},         {"isRestricted", K::Bool, 0.0},
+    {"name", K::Localised, 0.0}, {"external_id", K::String, 0.0},
 };
 inline constexpr const char* areaCoordinates = "coordinates";
 inline constexpr const char* subAreas = "sub_areas";

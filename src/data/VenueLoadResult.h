@@ -9,10 +9,10 @@ namespace Velm::Data {
 struct VenueLoadResult {
     enum class Status {
         Loaded,
-        Unreadable,   // the file could not be read (missing, a directory, no permission)
-        TooDeep,      // the text nests deeper than the loader goes
-        NotJson,      // a JSON syntax error
-        NotAnObject,  // valid JSON, but not a venue document
+        Unreadable, // the file could not be read (missing, a directory, no permission)
+        TooDeep, // the text nests deeper than the loader goes
+        NotJson, // a JSON syntax error
+        NotAnObject, // valid JSON, but not a venue document
     };
     Status status = Status::Loaded;
     // Empty when loaded; otherwise one line on what was wrong, the previous venue being kept.

@@ -21,7 +21,8 @@ ThreadOutbox& outbox() {
 
 void send(const std::function<void()>& callback) {
     Host::guardedHostCall(
-        "JNICoreEngine", [] { return std::string("host callback"); }, "failed", false, [&] {
+        "JNICoreEngine", [] { return std::string("host callback"); }, "failed", false,
+        [&] {
             callback();
             return true;
         });

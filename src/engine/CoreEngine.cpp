@@ -132,9 +132,7 @@ void CoreEngine::setVenueLookups(std::shared_ptr<VenueLookups> replacement) {
     lookups = replacement ? std::move(replacement) : std::make_shared<IndexedVenueLookups>();
 }
 
-Data::Area CoreEngine::areaAt(float x, float y) const {
-    return lookups->areaAt(dataStore, x, y);
-}
+Data::Area CoreEngine::areaAt(float x, float y) const { return lookups->areaAt(dataStore, x, y); }
 
 int CoreEngine::areaIdAt(float x, float y) const { return lookups->areaIdAt(dataStore, x, y); }
 
@@ -213,9 +211,7 @@ void CoreEngine::onDataUpdated() {
     engineReadyReported = true;
 }
 
-int CoreEngine::getLangId() {
-    return static_cast<int>(Platform::KeyValueStore::getInstance().getInteger("LangId", 1));
-}
+int CoreEngine::getLangId() { return static_cast<int>(Platform::KeyValueStore::getInstance().getInteger("LangId", 1)); }
 
 void CoreEngine::setLangId(int langId) {
     Platform::KeyValueStore& store = Platform::KeyValueStore::getInstance();

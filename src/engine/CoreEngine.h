@@ -50,7 +50,7 @@ class Graph;
 namespace Velm {
 class DataManager;
 class LocalizationManager;
-}
+} // namespace Velm
 
 namespace Velm::Host {
 class AnalyticsLogger;
@@ -59,7 +59,7 @@ class AnalyticsLogger;
 namespace Velm::Platform {
 class EventListenerAcceleration;
 class Stage;
-}
+} // namespace Velm::Platform
 
 namespace Velm::Positioning {
 class MontionManager;

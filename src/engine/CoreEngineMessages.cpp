@@ -104,8 +104,7 @@ void CoreEngine::updatePathMessage(std::string* text, std::string* subText, std:
         lastWalkBearing = walkBearing;
     };
     const GuidanceBuilder::ApproachStep step = GuidanceBuilder::approach(
-        pathResult.nodes, *currentLocationVertex,
-        [this] { return calibratedBearing(); },
+        pathResult.nodes, *currentLocationVertex, [this] { return calibratedBearing(); },
         [this](float x, float y) { return areaAt(x, y); }, mapScale(), *this, veto, observe);
     if (!step.icon.empty()) *icon = step.icon;
     *text = localized(step.key);
@@ -191,7 +190,6 @@ void CoreEngine::rememberSkippedTransit(const Vertex* legFrom) {
     passedTransitFloor = floor;
 }
 
-
 bool CoreEngine::onTransitAhead(float x, float y, float limit) const {
     const glm::vec2 p(x, y);
     const bool checkpoint = isCheckpoint(transitType);
@@ -205,8 +203,7 @@ bool CoreEngine::onTransitAhead(float x, float y, float limit) const {
             inRun = node.nextPathType == transitType && node.current->x == transitStartPoint.x &&
                     node.current->y == transitStartPoint.y;
             if (!inRun) continue;
-        } else if (!afterRun && node.nextPathType != transitType &&
-                   !(checkpoint && isCheckpoint(node.nextPathType))) {
+        } else if (!afterRun && node.nextPathType != transitType && !(checkpoint && isCheckpoint(node.nextPathType))) {
             // Checkpoints one after the other (security, then immigration) are one hall.
             if (!checkpoint) break;
             afterRun = true;
@@ -301,9 +298,9 @@ int CoreEngine::getPathMessage(int beaconType, std::string* text, std::string* s
         // copy never carries the host's value. A checkpoint hall can be longer
         // than that distance: a person still inside it has not left it, and a
         // re-route from there would send them back to its entrance.
-        left = dStart >= mapConfig.transitLeaveDistance &&
-               !onTransitAhead(currentLocation.x, currentLocation.y,
-                               static_cast<float>(getConfig().rerouteThreshold * s));
+        left =
+            dStart >= mapConfig.transitLeaveDistance &&
+            !onTransitAhead(currentLocation.x, currentLocation.y, static_cast<float>(getConfig().rerouteThreshold * s));
     }
 
     if (left && isTransiting) {
@@ -319,9 +316,10 @@ int CoreEngine::getPathMessage(int beaconType, std::string* text, std::string* s
     if (metres(transitStartPoint, here->x, here->y) <= masking) {
         isTransiting = true;
         if (Callback* cb = callback) {
-            CallbackOutbox::post([cb, type = transitType, turn = turnAfterTransit, mapId = transitMapId, areaId = transitArea.getId(),
-                                   after = typeAfterTransit, followingMapId = followingTransitMapId,
-                                   followingAreaId = followingTransitArea.getId()] {
+            CallbackOutbox::post([cb, type = transitType, turn = turnAfterTransit, mapId = transitMapId,
+                                  areaId = transitArea.getId(), after = typeAfterTransit,
+                                  followingMapId = followingTransitMapId,
+                                  followingAreaId = followingTransitArea.getId()] {
                 cb->onPathTypeChecked(type, turn, mapId, areaId, after, followingMapId, followingAreaId);
             });
         }

@@ -175,8 +175,8 @@ void CoreEngine::reroute(int beaconType, bool force) {
 
     Vertex* here = currentLocationVertex.get();
     if (getConfig().snapToPath || mapMode == MAP_MODE_NAVIGATION) {
-        const Point p = snapToNetwork(Point(currentLocation.x, currentLocation.y, 0.0f), currentLocation.floor,
-                                      &distanceToNetwork);
+        const Point p =
+            snapToNetwork(Point(currentLocation.x, currentLocation.y, 0.0f), currentLocation.floor, &distanceToNetwork);
         here->x = p.x;
         here->y = p.y;
     } else {

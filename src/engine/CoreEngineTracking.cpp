@@ -131,8 +131,8 @@ float CoreEngine::followRoute(int b, const Point& shown, const SPLocation& fix) 
         // further on than the one the user walks: moving there would skip the
         // walkways between. Along walkways the route start advances no further
         // than the fix is from it (give or take the off-route distance).
-        const bool plausible = !onRoute || !skipsWalkwaysBeyondReach(q, legFrom, here,
-                                                                       static_cast<float>(kProgressSlackMetres * mapScale()));
+        const bool plausible = !onRoute || !skipsWalkwaysBeyondReach(
+                                               q, legFrom, here, static_cast<float>(kProgressSlackMetres * mapScale()));
         if ((remaining <= bestRemaining && plausible) || areaChanged) {
             if (areaChanged) unfreezeCurrentLocationVertex();
             // Without a walkable leg there is no point to move to; (0, 0) would
@@ -170,10 +170,9 @@ float CoreEngine::followRoute(int b, const Point& shown, const SPLocation& fix) 
 
 void CoreEngine::advanceDestinationProgress(const Config& config, bool onDestinationFloor) {
     FixTracker::DestinationProgress progress{navigationStep, nearDestination, bypassTimerSet, bypassTime};
-    const FixTracker::DestinationEvent event =
-        FixTracker::advance(progress, distanceRemaining, onDestinationFloor,
-                            {config.destinationThreshold, config.passDestinationAlertThreshold},
-                            [this] { return monotonicSeconds(); });
+    const FixTracker::DestinationEvent event = FixTracker::advance(
+        progress, distanceRemaining, onDestinationFloor,
+        {config.destinationThreshold, config.passDestinationAlertThreshold}, [this] { return monotonicSeconds(); });
     navigationStep = progress.navigationStep;
     nearDestination = progress.nearDestination;
     bypassTimerSet = progress.bypassTimerSet;
@@ -225,8 +224,7 @@ bool CoreEngine::skipsWalkwaysBeyondReach(const Point& q, const Vertex* legFrom,
         }
         const bool sameFloor = node.current->mapId == node.next->mapId;
         if (Routing::BaseEdge::isWalkable(node.nextPathType) && sameFloor) {
-            if (!pastCheckpoint)
-                along += planar(node.current->x, node.current->y, node.next->x, node.next->y);
+            if (!pastCheckpoint) along += planar(node.current->x, node.current->y, node.next->x, node.next->y);
             continue;
         }
         // A checkpoint hall on the way is no walk the fix can measure, but a
@@ -265,9 +263,9 @@ bool CoreEngine::freezeLocationWhenTransiting() const {
     }
     // A checkpoint hall can be longer than the limit: a user still inside it
     // is held until they come out of it.
-    if (d > limit && !(Routing::BaseEdge::isCheckpoint(transitType) &&
-                       onTransitAhead(currentLocation.x, currentLocation.y,
-                                      static_cast<float>(getConfig().rerouteThreshold * s))))
+    if (d > limit &&
+        !(Routing::BaseEdge::isCheckpoint(transitType) &&
+          onTransitAhead(currentLocation.x, currentLocation.y, static_cast<float>(getConfig().rerouteThreshold * s))))
         return false;
     return !(areaOK && floorOK);
 }

@@ -20,7 +20,7 @@ public:
     enum class DestinationEvent { None, Arrived, Passed, PassedReset };
 
     struct Thresholds {
-        float destination = 20.0f;       // metres: arrived within this
+        float destination = 20.0f; // metres: arrived within this
         float passDestinationAlert = 25.0f; // metres: passed at this distance after arriving
     };
 

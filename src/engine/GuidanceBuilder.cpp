@@ -29,7 +29,6 @@ glm::vec2 xy(const Routing::Vertex* v) { return glm::vec2(v->x, v->y); }
 Point flat(const Routing::Vertex* v) { return Point(v->x, v->y, 0.0f); }
 Point flat(const glm::vec2& p) { return Point(p.x, p.y, 0.0f); }
 
-
 // The walk from the user to the next transit (its vertices), and the look-ahead
 // to that transit: its kind, floors, area, start, and a second ride chained to it.
 std::vector<glm::vec2> walkToTransit(const std::vector<PathNode>& nodes, const GuidanceBuilder::AreaLookup& areaAt,
@@ -175,12 +174,12 @@ void lookPastTransit(const std::vector<PathNode>& nodes, size_t lookAhead, const
 
             departure = Routing::DouglasPeucker::douglasPeucker(departure, kSimplifyEpsilon);
             const Point p = isLift(state.transitType) ? state.transitExitPoint : turnReference;
-            state.turnAfterTransit = departure.size() >= 2 ? Routing::turnDirection(flat(departure[1]), flat(departure[0]), p) : 1;
+            state.turnAfterTransit =
+                departure.size() >= 2 ? Routing::turnDirection(flat(departure[1]), flat(departure[0]), p) : 1;
         }
     } else {
         state.turnAfterTransit = 1;
     }
-
 }
 
 // The walking step: wrong way, straight on, or the turn at the next bend.

@@ -22,7 +22,7 @@ public:
 
     // The walking step towards the next transit.
     struct ApproachStep {
-        std::string key;  // localisation key of the step text
+        std::string key; // localisation key of the step text
         std::string icon; // empty: the caller's icon stays
     };
 

@@ -30,23 +30,32 @@ bool isTransit(int t) { return isRide(t) || t == BaseEdge::PEOPLE_MOVER || t == 
 
 const char* checkpointName(int t) {
     switch (t) {
-    case 9: return "departure immigration";
-    case 13: return "security check";
-    case 14: return "customs";
-    default: return "arrival immigration";
+    case 9:
+        return "departure immigration";
+    case 13:
+        return "security check";
+    case 14:
+        return "customs";
+    default:
+        return "arrival immigration";
     }
 }
 // A transit by what a person takes, whatever its direction.
 const char* transitName(int t) {
     switch (t) {
     case 2:
-    case 3: return "escalator";
+    case 3:
+        return "escalator";
     case 4:
-    case 5: return "stairs";
+    case 5:
+        return "stairs";
     case 6:
-    case 7: return "lift";
-    case BaseEdge::PEOPLE_MOVER: return "people mover";
-    default: return "shuttle bus";
+    case 7:
+        return "lift";
+    case BaseEdge::PEOPLE_MOVER:
+        return "people mover";
+    default:
+        return "shuttle bus";
     }
 }
 
@@ -69,7 +78,7 @@ std::string mapName(const DataManager& store, int mapId) {
 
 struct Traits {
     std::map<int, std::set<int>> checkpointStarts; // checkpoint type -> start nodes
-    std::vector<int> transits;                      // in route order, by kind
+    std::vector<int> transits; // in route order, by kind
     std::set<int> floors;
 };
 
@@ -100,7 +109,8 @@ std::string transitList(const std::vector<int>& kinds) {
     return s;
 }
 
-std::vector<std::string> describeDifferences(const DataManager& store, const PathResult& route, const PathResult& best) {
+std::vector<std::string> describeDifferences(const DataManager& store, const PathResult& route,
+                                             const PathResult& best) {
     std::vector<std::string> out;
     const Traits mine = traitsOf(route);
     const Traits theirs = traitsOf(best);
@@ -205,8 +215,8 @@ std::vector<RouteAlternative> findRouteAlternatives(CoreEngine& engine, int star
     arcs.reserve(topo.outTo.size());
     for (size_t u = 0; u + 1 < topo.outStart.size(); ++u) {
         for (uint32_t slot = topo.outStart[u]; slot < topo.outStart[u + 1]; ++slot) {
-            arcs.push_back(Graph::Arc{topo.vertices[u].getID(), topo.vertices[topo.outTo[slot]].getID(),
-                                      topo.outWeight[slot]});
+            arcs.push_back(
+                Graph::Arc{topo.vertices[u].getID(), topo.vertices[topo.outTo[slot]].getID(), topo.outWeight[slot]});
         }
     }
     std::map<std::pair<int, int>, size_t> arcOf;
@@ -266,8 +276,9 @@ std::vector<RouteAlternative> findRouteAlternatives(CoreEngine& engine, int star
         alternative.differences = describeDifferences(*store, candidate, best.front());
         out.push_back(std::move(alternative));
     }
-    std::stable_sort(out.begin() + 1, out.end(),
-                     [](const RouteAlternative& a, const RouteAlternative& b) { return a.route.weight < b.route.weight; });
+    std::stable_sort(out.begin() + 1, out.end(), [](const RouteAlternative& a, const RouteAlternative& b) {
+        return a.route.weight < b.route.weight;
+    });
     return out;
 }
 

@@ -17,9 +17,9 @@
 namespace Velm::Engine {
 
 struct AlternativeOptions {
-    int maxRoutes = 3;               // the best route included
-    double maxSharedFraction = 0.7;  // of a route's length, with every better route
-    double maxTimeFactor = 1.3;      // of the best route's time
+    int maxRoutes = 3; // the best route included
+    double maxSharedFraction = 0.7; // of a route's length, with every better route
+    double maxTimeFactor = 1.3; // of the best route's time
     // Searches made after the best route, at most.
     int maxRounds = 12;
     // Each leg of a route found is made this much dearer for the next searches.

@@ -22,8 +22,8 @@ using Routing::PathNode;
 using Routing::PathResult;
 using Routing::Vertex;
 
-std::vector<PathResult> RoutePlanner::search(Graph& graph, int fromId, int toId, int maxResults,
-                                             const double* toTarget, double limit) const {
+std::vector<PathResult> RoutePlanner::search(Graph& graph, int fromId, int toId, int maxResults, const double* toTarget,
+                                             double limit) const {
     std::vector<PathResult> results;
     Routing::VertexMap* vm = store.vertexMap;
     if (!vm) return results;

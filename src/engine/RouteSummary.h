@@ -25,10 +25,10 @@ struct FloorStretch {
 };
 
 struct RouteSummary {
-    double seconds = 0.0;  // the route's weight
+    double seconds = 0.0; // the route's weight
     double metres = 0.0;
-    std::vector<int> nodes;  // vertex ids in order
-    std::vector<int> types;  // one per leg
+    std::vector<int> nodes; // vertex ids in order
+    std::vector<int> types; // one per leg
     // Consecutive legs of one kind.
     std::vector<RouteStep> steps;
     // The steps that are checkpoints (security, immigration, customs) and rides.

@@ -86,13 +86,15 @@ HostParameters AnalyticsLogger::convertParameters(const AnalyticsParameters& par
 
 void AnalyticsLogger::logEvent(std::string eventName, AnalyticsParameters parameters) {
     Platform::Log::debug(kTag, "logEvent");
-    guardedHostCall(kTag, [&] { return "logEvent " + eventName; }, "dropped", true, [&] {
-        HostParameters converted = convertParameters(parameters);
-        if (!hostServices()->logEvent(eventName, converted)) {
-            Platform::Log::debug(kTag, "AnalyticsLogger not found");
-        }
-        return true;
-    });
+    guardedHostCall(
+        kTag, [&] { return "logEvent " + eventName; }, "dropped", true,
+        [&] {
+            HostParameters converted = convertParameters(parameters);
+            if (!hostServices()->logEvent(eventName, converted)) {
+                Platform::Log::debug(kTag, "AnalyticsLogger not found");
+            }
+            return true;
+        });
 }
 
 } // namespace Velm::Host

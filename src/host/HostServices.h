@@ -31,7 +31,7 @@ public:
     }
     // Translation of an interface text key in a language ("en", "zh-hk", ...).
     virtual std::optional<std::string> getLocalizedStringWithSpecifiedLanguage(const std::string& key,
-                                                                              const std::string& languageCode) {
+                                                                               const std::string& languageCode) {
         return std::nullopt;
     }
     // [0] yaw, [1] pitch, [2] roll.

@@ -95,7 +95,7 @@ void AndroidCoreEngineCallback::onStepStepMessageUpdate(int navigationStep, std:
     LocalRef<jstring> jsub(env, newJavaString(env, subText));
     LocalRef<jstring> jicon(env, newJavaString(env, icon));
     const jvalue args[] = {jvInt(navigationStep), jvObject(jtext.get()), jvObject(jsub.get()),
-                           jvObject(jicon.get()),  jvFloat(distanceA),   jvFloat(distanceB)};
+                           jvObject(jicon.get()), jvFloat(distanceA),    jvFloat(distanceB)};
     call(kStepMessageUpdate, "onStepStepMessageUpdate", args);
 }
 
@@ -104,12 +104,12 @@ void AndroidCoreEngineCallback::onMapModeChanged(int mapMode) {
     call(kMapModeChanged, "onMapModeChanged", args);
 }
 
-void AndroidCoreEngineCallback::onPathTypeChecked(Engine::CoreEngine::PathType transitType, int turnAfterTransit, int destinationMapId,
-                                                  int areaId, Engine::CoreEngine::PathType typeAfterTransit, int followingMapId,
+void AndroidCoreEngineCallback::onPathTypeChecked(Engine::CoreEngine::PathType transitType, int turnAfterTransit,
+                                                  int destinationMapId, int areaId,
+                                                  Engine::CoreEngine::PathType typeAfterTransit, int followingMapId,
                                                   int followingAreaId) {
-    const jvalue args[] = {jvInt(transitType),      jvInt(turnAfterTransit), jvInt(destinationMapId),
-                           jvInt(areaId),           jvInt(typeAfterTransit), jvInt(followingMapId),
-                           jvInt(followingAreaId)};
+    const jvalue args[] = {jvInt(transitType),      jvInt(turnAfterTransit), jvInt(destinationMapId), jvInt(areaId),
+                           jvInt(typeAfterTransit), jvInt(followingMapId),   jvInt(followingAreaId)};
     call(kPathTypeChecked, "onPathTypeChecked", args);
 }
 

@@ -24,7 +24,15 @@ public:
     void onInsideBuilding(Data::DynamicFloorData* building, bool userMovingMap) override;
 
 private:
-    enum Method { kPOISelect, kDeselectAllPOI, kMapCoordUpdate, kMapSceneInitated, kARPathDirectionUpdate, kInsideBuilding, kCount };
+    enum Method {
+        kPOISelect,
+        kDeselectAllPOI,
+        kMapCoordUpdate,
+        kMapSceneInitated,
+        kARPathDirectionUpdate,
+        kInsideBuilding,
+        kCount
+    };
     void call(Method m, const jvalue* args);
 
     jobject listener = nullptr;

@@ -14,7 +14,8 @@ AndroidTTSManagerBridge::AndroidTTSManagerBridge(JNIEnv* env, jobject object) {
         return;
     }
     if (!object || !env->IsInstanceOf(object, cls)) {
-        Platform::Log::write(Platform::LogPriority::Warn, kTag, "nativeInitial: the object is no AndroidTTSManagerBridge");
+        Platform::Log::write(Platform::LogPriority::Warn, kTag,
+                             "nativeInitial: the object is no AndroidTTSManagerBridge");
         return;
     }
     speaker = env->NewGlobalRef(object);
@@ -50,6 +51,8 @@ std::string AndroidTTSManagerBridge::getLanguage() {
     return Jni::jstring2string(env, code.get());
 }
 
-std::string AndroidTTSManagerBridge::jstring2string(JNIEnv* env, jstring text) { return Jni::jstring2string(env, text); }
+std::string AndroidTTSManagerBridge::jstring2string(JNIEnv* env, jstring text) {
+    return Jni::jstring2string(env, text);
+}
 
 } // namespace Velm::Jni

@@ -109,7 +109,8 @@ VELM_ENGINE_EXPORT(void, nativeSetCompassEnable)(JNIEnv* env, jobject, jboolean 
 }
 
 VELM_ENGINE_EXPORT(jboolean, nativeIsCompassEnable)(JNIEnv* env, jobject) {
-    return guarded<jboolean>(env, "nativeIsCompassEnable", JNI_FALSE, [&] { return toJava(engine()->isEnableCompass()); });
+    return guarded<jboolean>(env, "nativeIsCompassEnable", JNI_FALSE,
+                             [&] { return toJava(engine()->isEnableCompass()); });
 }
 
 VELM_ENGINE_EXPORT(void, nativeSetRecenterModeEnable)(JNIEnv* env, jobject, jboolean enable) {
@@ -122,7 +123,8 @@ VELM_ENGINE_EXPORT(jboolean, nativeIsRecenterModeEnable)(JNIEnv* env, jobject) {
 }
 
 VELM_ENGINE_EXPORT(jfloat, nativeGetNavigationTotalTime)(JNIEnv* env, jobject) {
-    return guarded<jfloat>(env, "nativeGetNavigationTotalTime", 0.0f, [&] { return engine()->getNavigationTotalTime(); });
+    return guarded<jfloat>(env, "nativeGetNavigationTotalTime", 0.0f,
+                           [&] { return engine()->getNavigationTotalTime(); });
 }
 
 VELM_ENGINE_EXPORT(jfloat, nativeGetNavigationTotalDistance)(JNIEnv* env, jobject) {
@@ -145,8 +147,8 @@ VELM_ENGINE_EXPORT(jfloat, nativeGetApiDuration)(JNIEnv* env, jobject) {
                            [&] { return static_cast<jfloat>(engine()->getApiDuration()); });
 }
 
-VELM_ENGINE_EXPORT(void, nativeOnIndoorLocationUpdate)(JNIEnv* env, jobject, jint beaconType, jdouble x, jdouble y,
-                                                        jdouble z, jint mapId) {
+VELM_ENGINE_EXPORT(void, nativeOnIndoorLocationUpdate)
+(JNIEnv* env, jobject, jint beaconType, jdouble x, jdouble y, jdouble z, jint mapId) {
     guardedVoid(env, "nativeOnIndoorLocationUpdate", [&] { indoorLocationUpdate(beaconType, x, y, z, mapId); });
 }
 
@@ -253,7 +255,8 @@ VELM_ENGINE_EXPORT(void, nativeSetInsideRegion)(JNIEnv* env, jobject, jboolean v
 }
 
 VELM_ENGINE_EXPORT(jboolean, nativeIsInsideRegion)(JNIEnv* env, jobject) {
-    return guarded<jboolean>(env, "nativeIsInsideRegion", JNI_FALSE, [&] { return toJava(engine()->isInsideRegion()); });
+    return guarded<jboolean>(env, "nativeIsInsideRegion", JNI_FALSE,
+                             [&] { return toJava(engine()->isInsideRegion()); });
 }
 
 VELM_ENGINE_EXPORT(jint, nativeGetBlueDotStayTimeout)(JNIEnv* env, jobject) {
@@ -279,11 +282,13 @@ VELM_ENGINE_EXPORT(jstring, nativeGetCurrentMapName)(JNIEnv* env, jobject) {
 }
 
 VELM_ENGINE_EXPORT(void, nativeStartCalibration)(JNIEnv* env, jobject) {
-    guardedVoid(env, "nativeStartCalibration", [&] { Positioning::BearingCalculator::getInstance()->startCalibration(); });
+    guardedVoid(env, "nativeStartCalibration",
+                [&] { Positioning::BearingCalculator::getInstance()->startCalibration(); });
 }
 
 VELM_ENGINE_EXPORT(void, nativeResetCalibration)(JNIEnv* env, jobject) {
-    guardedVoid(env, "nativeResetCalibration", [&] { Positioning::BearingCalculator::getInstance()->resetCalibration(); });
+    guardedVoid(env, "nativeResetCalibration",
+                [&] { Positioning::BearingCalculator::getInstance()->resetCalibration(); });
 }
 
 VELM_ENGINE_EXPORT(void, nativeAddCalibrationCount)(JNIEnv* env, jobject, jint bearing) {
@@ -315,8 +320,8 @@ VELM_ENGINE_EXPORT(jobjectArray, nativeGetRouteStepIndicators)(JNIEnv* env, jobj
     });
 }
 
-VELM_ENGINE_EXPORT(jint, nativeGetAreaIDByCoordinate)(JNIEnv* env, jobject, jint x, jint y, jboolean topLevel,
-                                                       jint mapId) {
+VELM_ENGINE_EXPORT(jint, nativeGetAreaIDByCoordinate)
+(JNIEnv* env, jobject, jint x, jint y, jboolean topLevel, jint mapId) {
     return guarded<jint>(env, "nativeGetAreaIDByCoordinate", 0, [&] {
         const glm::vec2 point(static_cast<float>(x), static_cast<float>(y));
         return Routing::Utilities::getAreaByCoordinate(point, toBool(topLevel), mapId).getId();

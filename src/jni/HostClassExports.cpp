@@ -135,7 +135,8 @@ VELM_CONFIG_EXPORT(jfloat, getLastSearchRemainDistanceInMeter)(JNIEnv* env, jcla
 }
 
 VELM_CONFIG_EXPORT(jfloat, getLastSearchTotalTimeInSec)(JNIEnv* env, jclass) {
-    return guarded<jfloat>(env, "getLastSearchTotalTimeInSec", 0.0f, [&] { return engine()->getNavigationTotalTime(); });
+    return guarded<jfloat>(env, "getLastSearchTotalTimeInSec", 0.0f,
+                           [&] { return engine()->getNavigationTotalTime(); });
 }
 
 VELM_CONFIG_EXPORT(jfloat, getLastSearchRemainTimeInSec)(JNIEnv* env, jclass) {
@@ -143,8 +144,8 @@ VELM_CONFIG_EXPORT(jfloat, getLastSearchRemainTimeInSec)(JNIEnv* env, jclass) {
                            [&] { return engine()->getNavigationTimeRemaining(); });
 }
 
-VELM_CONFIG_EXPORT(void, onIndoorLocationUpdate)(JNIEnv* env, jclass, jint beaconType, jdouble x, jdouble y, jdouble z,
-                                                  jint mapId) {
+VELM_CONFIG_EXPORT(void, onIndoorLocationUpdate)
+(JNIEnv* env, jclass, jint beaconType, jdouble x, jdouble y, jdouble z, jint mapId) {
     guardedVoid(env, "onIndoorLocationUpdate", [&] { indoorLocationUpdate(beaconType, x, y, z, mapId); });
 }
 
@@ -161,7 +162,8 @@ VELM_CONFIG_EXPORT(void, setEnableDebug)(JNIEnv* env, jclass, jboolean value) {
 }
 
 VELM_CONFIG_EXPORT(void, setRerouteThreshold)(JNIEnv* env, jclass, jfloat value) {
-    guardedVoid(env, "setRerouteThreshold", [&] { editConfig([&](CoreEngine::Config& c) { c.rerouteThreshold = value; }); });
+    guardedVoid(env, "setRerouteThreshold",
+                [&] { editConfig([&](CoreEngine::Config& c) { c.rerouteThreshold = value; }); });
 }
 
 VELM_CONFIG_EXPORT(void, setPassDestinataionThreshold)(JNIEnv* env, jclass, jfloat value) {
@@ -293,8 +295,8 @@ VELM_DATA_EXPORT(void, nativeParseJson)(JNIEnv* env, jclass, jstring json, jbool
     guardedVoid(env, "nativeParseJson", [&] { parseDocument(env, json, toBool(quiet)); });
 }
 
-VELM_DATA_EXPORT(void, updatePathTime)(JNIEnv* env, jclass, jstring queueKey, jint time, jboolean rebuildGraph,
-                                      jboolean apiDuration) {
+VELM_DATA_EXPORT(void, updatePathTime)
+(JNIEnv* env, jclass, jstring queueKey, jint time, jboolean rebuildGraph, jboolean apiDuration) {
     guardedVoid(env, "updatePathTime", [&] {
         if (!queueKey) {
             Platform::Log::debug(kWrapperTag, "updatePathTime: null queue key ignored");

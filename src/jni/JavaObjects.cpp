@@ -31,9 +31,9 @@ bool addToList(JNIEnv* env, jobject list, jobject element) {
 // One Java Edge per edge of the set, added to list.
 bool addEdges(JNIEnv* env, jobject list, const Routing::EdgeSet& edges) {
     jclass cls = javaClass(env, JavaClass::Edge);
-    jmethodID init = VELM_CACHED_METHOD(
-        env, JavaClass::Edge, "<init>",
-        "(Lcom/quillory/kestramap/datamodel/Vertex;Lcom/quillory/kestramap/datamodel/Vertex;DDII)V");
+    jmethodID init =
+        VELM_CACHED_METHOD(env, JavaClass::Edge, "<init>",
+                           "(Lcom/quillory/kestramap/datamodel/Vertex;Lcom/quillory/kestramap/datamodel/Vertex;DDII)V");
     if (!init) {
         logMissing(JavaClass::Edge, "<init>");
         return false;
@@ -41,10 +41,10 @@ bool addEdges(JNIEnv* env, jobject list, const Routing::EdgeSet& edges) {
     for (const Routing::Edge* e : edges) {
         LocalRef<jobject> from = newBareVertex(env, e->getFromVertex());
         LocalRef<jobject> to = newBareVertex(env, e->getToVertex());
-        LocalRef<jobject> edge(env, env->NewObject(cls, init, from.get(), to.get(), static_cast<jdouble>(e->getWeight()),
-                                                   static_cast<jdouble>(e->getDistance()),
-                                                   static_cast<jint>(e->getCondition()),
-                                                   static_cast<jint>(e->getPathType())));
+        LocalRef<jobject> edge(
+            env, env->NewObject(cls, init, from.get(), to.get(), static_cast<jdouble>(e->getWeight()),
+                                static_cast<jdouble>(e->getDistance()), static_cast<jint>(e->getCondition()),
+                                static_cast<jint>(e->getPathType())));
         if (clearPendingException(env, "Edge") || !edge) return false;
         if (!addToList(env, list, edge.get())) return false;
     }
@@ -221,11 +221,11 @@ LocalRef<jobjectArray> newRouteStepIndicatorArray(JNIEnv* env,
         const auto& r = list[n];
         LocalRef<jstring> name(env, newJavaString(env, r.name));
         if (!name) return {};
-        LocalRef<jobject> item(env, env->CallStaticObjectMethod(
-                                        cls, create, name.get(), static_cast<jint>(r.pathType),
-                                        static_cast<jdouble>(r.position.x), static_cast<jdouble>(r.position.y),
-                                        static_cast<jdouble>(r.position.z), static_cast<jint>(r.mapId),
-                                        static_cast<jint>(r.nextMapId), static_cast<jint>(r.nodeValue)));
+        LocalRef<jobject> item(
+            env, env->CallStaticObjectMethod(cls, create, name.get(), static_cast<jint>(r.pathType),
+                                             static_cast<jdouble>(r.position.x), static_cast<jdouble>(r.position.y),
+                                             static_cast<jdouble>(r.position.z), static_cast<jint>(r.mapId),
+                                             static_cast<jint>(r.nextMapId), static_cast<jint>(r.nodeValue)));
         if (clearPendingException(env, "RouteStepIndicator.create")) return {};
         env->SetObjectArrayElement(array.get(), static_cast<jsize>(n), item.get());
         if (clearPendingException(env, "RouteStepIndicator[]")) return {};

@@ -34,7 +34,8 @@ std::optional<std::string> callFragmentText(const char* method, const char* sign
         second = LocalRef<jobject>(env, newJavaString(env, b));
         if (!second) return std::nullopt;
     }
-    LocalRef<jstring> answer(env, static_cast<jstring>(env->CallStaticObjectMethod(cls, mid, first.get(), second.get())));
+    LocalRef<jstring> answer(env,
+                             static_cast<jstring>(env->CallStaticObjectMethod(cls, mid, first.get(), second.get())));
     if (clearPendingException(env, method)) return std::nullopt;
     if (!answer) {
         // The host promises text; a null is taken as "nothing stored".

@@ -120,13 +120,12 @@ jclass javaClass(JNIEnv* env, JavaClass c);
 
 // A method of a cached class, looked up once into slot: the id stays valid while
 // the class is held. A failed lookup is not remembered.
-jmethodID cachedMethod(JNIEnv* env, JavaClass c, const char* name, const char* signature,
-                       std::atomic<jmethodID>& slot);
+jmethodID cachedMethod(JNIEnv* env, JavaClass c, const char* name, const char* signature, std::atomic<jmethodID>& slot);
 // The same with a slot of the call site's own.
-#define VELM_CACHED_METHOD(env, javaClassId, name, signature)                          \
-    ([&] {                                                                               \
-        static std::atomic<jmethodID> slot{nullptr};                                     \
-        return ::Velm::Jni::cachedMethod(env, javaClassId, name, signature, slot);       \
+#define VELM_CACHED_METHOD(env, javaClassId, name, signature)                      \
+    ([&] {                                                                         \
+        static std::atomic<jmethodID> slot{nullptr};                               \
+        return ::Velm::Jni::cachedMethod(env, javaClassId, name, signature, slot); \
     }())
 
 // Method and field lookups that leave no exception pending; null when missing.

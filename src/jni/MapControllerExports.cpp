@@ -127,8 +127,9 @@ VELM_MAP_EXPORT(void, nativeInitial)(JNIEnv* env, jobject thiz) {
 }
 
 VELM_MAP_EXPORT(void, nativeSetCurrnetFloorById)(JNIEnv* env, jobject, jint mapId) {
-    guardedVoid(env, "nativeSetCurrnetFloorById",
-                [&] { runOnEngineThread("nativeSetCurrnetFloorById", [mapId] { map()->setCurrnetFloorById(mapId); }); });
+    guardedVoid(env, "nativeSetCurrnetFloorById", [&] {
+        runOnEngineThread("nativeSetCurrnetFloorById", [mapId] { map()->setCurrnetFloorById(mapId); });
+    });
 }
 
 VELM_MAP_EXPORT(void, nativeSetSelectedPOIId)(JNIEnv* env, jobject, jint poiId) {
@@ -149,9 +150,8 @@ VELM_MAP_EXPORT(void, nativeDeselectAllPOI)(JNIEnv* env, jobject) {
 
 VELM_MAP_EXPORT(void, nativeJumpToPosition)(JNIEnv* env, jobject, jfloat x1, jfloat y1, jfloat x2, jfloat y2) {
     guardedVoid(env, "nativeJumpToPosition", [&] {
-        runOnEngineThread("nativeJumpToPosition", [=] {
-            map()->jumpToPosition(Routing::Point(x1, y1, 0.0f), Routing::Point(x2, y2, 0.0f));
-        });
+        runOnEngineThread("nativeJumpToPosition",
+                          [=] { map()->jumpToPosition(Routing::Point(x1, y1, 0.0f), Routing::Point(x2, y2, 0.0f)); });
     });
 }
 
@@ -199,13 +199,14 @@ VELM_MAP_EXPORT(void, nativeSetZoomLevel)(JNIEnv* env, jobject, jfloat zoom) {
     });
 }
 
-VELM_MAP_EXPORT(void, nativeFitBounds)(JNIEnv* env, jobject, jobject bounds, jobject paddingObject, jboolean,
-                                        jboolean animated) {
+VELM_MAP_EXPORT(void, nativeFitBounds)
+(JNIEnv* env, jobject, jobject bounds, jobject paddingObject, jboolean, jboolean animated) {
     guardedVoid(env, "nativeFitBounds", [&] {
         Box b, p;
         if (!readBox(env, bounds, "bounds", &b) || !readBox(env, paddingObject, "padding", &p)) return;
         const bool force = toBool(animated);
-        runOnEngineThread("nativeFitBounds", [b, p, force] { map()->fitBounds(boundsRect(b), padding(p), true, force); });
+        runOnEngineThread("nativeFitBounds",
+                          [b, p, force] { map()->fitBounds(boundsRect(b), padding(p), true, force); });
     });
 }
 
@@ -271,7 +272,8 @@ VELM_MAP_EXPORT(jboolean, nativeIsOverviewing)(JNIEnv* env, jobject) {
 
 VELM_MAP_EXPORT(jboolean, nativeIsShowingOutlineMap)(JNIEnv* env, jobject) {
     return guarded<jboolean>(env, "nativeIsShowingOutlineMap", JNI_FALSE, [&] {
-        return toJava(askEngineThread<bool>("nativeIsShowingOutlineMap", false, [] { return map()->isShowingOutlineMap(); }));
+        return toJava(
+            askEngineThread<bool>("nativeIsShowingOutlineMap", false, [] { return map()->isShowingOutlineMap(); }));
     });
 }
 
@@ -282,8 +284,8 @@ VELM_MAP_EXPORT(void, nativeSetDefaultFloorForBuilding)(JNIEnv* env, jobject, ji
     });
 }
 
-VELM_MAP_EXPORT(void, nativeSetDefaultFloorForBuildingWithLocation)(JNIEnv* env, jobject, jint x, jint y,
-                                                                     jint floorValue) {
+VELM_MAP_EXPORT(void, nativeSetDefaultFloorForBuildingWithLocation)
+(JNIEnv* env, jobject, jint x, jint y, jint floorValue) {
     guardedVoid(env, "nativeSetDefaultFloorForBuildingWithLocation", [&] {
         runOnEngineThread("nativeSetDefaultFloorForBuildingWithLocation",
                           [=] { map()->setDefaultFloorForBuildingWithLocation(x, y, floorValue); });
@@ -292,12 +294,14 @@ VELM_MAP_EXPORT(void, nativeSetDefaultFloorForBuildingWithLocation)(JNIEnv* env,
 
 VELM_MAP_EXPORT(jboolean, nativeIsMapSceneInitated)(JNIEnv* env, jobject) {
     return guarded<jboolean>(env, "nativeIsMapSceneInitated", JNI_FALSE, [&] {
-        return toJava(askEngineThread<bool>("nativeIsMapSceneInitated", false, [] { return map()->isMapSceneInitiated(); }));
+        return toJava(
+            askEngineThread<bool>("nativeIsMapSceneInitated", false, [] { return map()->isMapSceneInitiated(); }));
     });
 }
 
 VELM_MAP_EXPORT(void, nativeRedrawMapScene)(JNIEnv* env, jobject) {
-    guardedVoid(env, "nativeRedrawMapScene", [&] { runOnEngineThread("nativeRedrawMapScene", [] { map()->redrawMapScene(); }); });
+    guardedVoid(env, "nativeRedrawMapScene",
+                [&] { runOnEngineThread("nativeRedrawMapScene", [] { map()->redrawMapScene(); }); });
 }
 
 VELM_MAP_EXPORT(void, nativeSetEnablePathOverview)(JNIEnv* env, jobject, jboolean on) {
@@ -311,8 +315,8 @@ VELM_MAP_EXPORT(void, nativeSetEnablePathOverview)(JNIEnv* env, jobject, jboolea
 VELM_MAP_EXPORT(jboolean, nativeIsEnablePathOverview)(JNIEnv* env, jobject) {
     // Asked in turn with the setter, which goes through the engine thread.
     return guarded<jboolean>(env, "nativeIsEnablePathOverview", JNI_FALSE, [&] {
-        return toJava(askEngineThread<bool>("nativeIsEnablePathOverview", false,
-                                            [] { return map()->isEnablePathOverview(); }));
+        return toJava(
+            askEngineThread<bool>("nativeIsEnablePathOverview", false, [] { return map()->isEnablePathOverview(); }));
     });
 }
 
@@ -344,7 +348,8 @@ VELM_MAP_EXPORT(jfloat, nativeGetScreenCenterY)(JNIEnv* env, jobject) {
 }
 
 VELM_MAP_EXPORT(jboolean, nativeIsDebug)(JNIEnv* env, jobject) {
-    return guarded<jboolean>(env, "KestraMapController.nativeIsDebug", JNI_FALSE, [&] { return toJava(map()->isDebug()); });
+    return guarded<jboolean>(env, "KestraMapController.nativeIsDebug", JNI_FALSE,
+                             [&] { return toJava(map()->isDebug()); });
 }
 
 VELM_MAP_EXPORT(void, nativeSetDebug)(JNIEnv* env, jobject, jboolean on) {
@@ -352,13 +357,14 @@ VELM_MAP_EXPORT(void, nativeSetDebug)(JNIEnv* env, jobject, jboolean on) {
 }
 
 VELM_JNI_EXPORT(jboolean, Java_com_kestra_mapsdk_app_KestraMapFragment_nativeShowingARScene)(JNIEnv* env, jobject) {
-    return guarded<jboolean>(env, "nativeShowingARScene", JNI_FALSE, [&] { return toJava(map()->getARScene() != nullptr); });
+    return guarded<jboolean>(env, "nativeShowingARScene", JNI_FALSE,
+                             [&] { return toJava(map()->getARScene() != nullptr); });
 }
 
 // --- the AR view
 
-VELM_MAP_EXPORT(void, nativeShowAR)(JNIEnv* env, jobject, jobject, jstring s1, jstring s2, jstring s3, jstring s4,
-                                    jstring s5) {
+VELM_MAP_EXPORT(void, nativeShowAR)
+(JNIEnv* env, jobject, jobject, jstring s1, jstring s2, jstring s3, jstring s4, jstring s5) {
     guardedVoid(env, "nativeShowAR", [&] {
         FlightTexts texts = readFlightTexts(env, s1, s2, s3, s4, s5);
         runOnEngineThread("nativeShowAR", [texts = std::move(texts)] {
@@ -388,8 +394,8 @@ VELM_MAP_EXPORT(jboolean, nativeIsCalibrating)(JNIEnv* env, jobject) {
     });
 }
 
-VELM_MAP_EXPORT(void, nativeUpdateUserFlightForARView)(JNIEnv* env, jobject, jstring s1, jstring s2, jstring s3, jstring s4,
-                                                       jstring s5) {
+VELM_MAP_EXPORT(void, nativeUpdateUserFlightForARView)
+(JNIEnv* env, jobject, jstring s1, jstring s2, jstring s3, jstring s4, jstring s5) {
     guardedVoid(env, "nativeUpdateUserFlightForARView", [&] {
         FlightTexts texts = readFlightTexts(env, s1, s2, s3, s4, s5);
         runOnEngineThread("nativeUpdateUserFlightForARView", [texts = std::move(texts)] {

@@ -54,7 +54,8 @@ bool onEngineThread(const char* where) {
         return false;
     }
     if (!Platform::TaskQueue::engine().isEngineThread()) {
-        Platform::Log::write(Platform::LogPriority::Warn, kTag, "%s: called off the thread that started the view", where);
+        Platform::Log::write(Platform::LogPriority::Warn, kTag, "%s: called off the thread that started the view",
+                             where);
         return false;
     }
     return true;
@@ -74,8 +75,8 @@ VELM_VIEW_EXPORT(void, nativeAppEntry)(JNIEnv* env, jclass) {
     });
 }
 
-VELM_VIEW_EXPORT(jboolean, nativeStart)(JNIEnv* env, jclass, jint widthPixels, jint heightPixels, jfloat density,
-                                        jstring assetsDir) {
+VELM_VIEW_EXPORT(jboolean, nativeStart)
+(JNIEnv* env, jclass, jint widthPixels, jint heightPixels, jfloat density, jstring assetsDir) {
     return guarded<jboolean>(env, "nativeStart", JNI_FALSE, [&]() -> jboolean {
         if (widthPixels <= 0 || heightPixels <= 0 || !(density > 0.0f) || !std::isfinite(density)) {
             Platform::Log::write(Platform::LogPriority::Warn, kTag, "nativeStart: view %dx%d at density %f refused",
@@ -85,7 +86,8 @@ VELM_VIEW_EXPORT(jboolean, nativeStart)(JNIEnv* env, jclass, jint widthPixels, j
         }
         App::AppShell* app = application();
         if (!app) {
-            Platform::Log::write(Platform::LogPriority::Warn, kTag, "nativeStart: no application (call nativeAppEntry first)");
+            Platform::Log::write(Platform::LogPriority::Warn, kTag,
+                                 "nativeStart: no application (call nativeAppEntry first)");
             return JNI_FALSE;
         }
         if (started()) {
@@ -99,8 +101,8 @@ VELM_VIEW_EXPORT(jboolean, nativeStart)(JNIEnv* env, jclass, jint widthPixels, j
         Platform::Log::debug(kTag, "surface RGBA %d%d%d%d, depth %d, stencil %d", attrs.redBits, attrs.greenBits,
                              attrs.blueBits, attrs.alphaBits, attrs.depthBits, attrs.stencilBits);
         // Until the shell applies the host's design size the window is the surface in points.
-        stage.setWindowSize(Platform::Size(static_cast<float>(widthPixels) / density,
-                                           static_cast<float>(heightPixels) / density));
+        stage.setWindowSize(
+            Platform::Size(static_cast<float>(widthPixels) / density, static_cast<float>(heightPixels) / density));
         stage.createView("3d_map", Platform::Size(static_cast<float>(widthPixels), static_cast<float>(heightPixels)));
         if (!assets.empty()) Platform::FileUtils::getInstance().addSearchPath(assets);
         {
@@ -130,7 +132,8 @@ VELM_VIEW_EXPORT(void, nativeTouches)(JNIEnv* env, jclass, jint phase, jintArray
     guardedVoid(env, "nativeTouches", [&] {
         if (!onEngineThread("nativeTouches")) return;
         if (phase < 0 || phase > 3) {
-            Platform::Log::write(Platform::LogPriority::Warn, kTag, "nativeTouches: unknown phase %d", static_cast<int>(phase));
+            Platform::Log::write(Platform::LogPriority::Warn, kTag, "nativeTouches: unknown phase %d",
+                                 static_cast<int>(phase));
             return;
         }
         if (!ids || !xs || !ys) {

@@ -220,7 +220,8 @@ void GestureNode::onZoomAndRoate() {
         rotationVelocity_ = ((coord_.rotation - old) + rotationVelocity_) * 0.5f;
     }
     const float oldScale = coord_.scale;
-    coord_.scale = GestureRules::clampScale(coord_.scale * glm::length(current) / previousDistance, minScale_, maxScale_);
+    coord_.scale =
+        GestureRules::clampScale(coord_.scale * glm::length(current) / previousDistance, minScale_, maxScale_);
     scaleVelocity_ = ((coord_.scale - oldScale) + scaleVelocity_) * 0.5f;
 }
 
@@ -286,8 +287,7 @@ float GestureNode::scaleForBounds(const Platform::Rect& bounds, const Padding& p
     return GestureRules::scaleForBounds(bounds, padding, getContentSize());
 }
 
-void GestureNode::fitBounds(const Platform::Rect& bounds, const Padding& padding, bool animated,
-                            bool forceOutlineMap) {
+void GestureNode::fitBounds(const Platform::Rect& bounds, const Padding& padding, bool animated, bool forceOutlineMap) {
     float s = scaleForBounds(bounds, padding);
     if (!(std::isfinite(s) && s > 0.0f && s < std::numeric_limits<float>::max())) {
         // A rectangle without area (or a padding that leaves no room) has no scale to fit.

@@ -15,8 +15,8 @@ constexpr float kRadToDeg = 180.0f / 3.14159265358979323846f;
 
 bool startsPan(const Vec2& start, const Vec2& current) { return glm::distance(start, current) >= kPanStartDistance; }
 
-TwoFingerStart classifyTwoFingers(const Vec2& start1, const Vec2& current1, const Vec2& start2,
-                                  const Vec2& current2, const Vec2& previousVector, const Vec2& currentVector) {
+TwoFingerStart classifyTwoFingers(const Vec2& start1, const Vec2& current1, const Vec2& start2, const Vec2& current2,
+                                  const Vec2& previousVector, const Vec2& currentVector) {
     if (glm::distance(start1, current1) < kTwoFingerStartDistance ||
         glm::distance(start2, current2) < kTwoFingerStartDistance) {
         return TwoFingerStart::Wait;

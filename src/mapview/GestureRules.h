@@ -22,8 +22,8 @@ enum class TwoFingerStart { Wait, Zoom, ZoomAndRotate };
 
 bool startsPan(const Vec2& start, const Vec2& current);
 // prev and cur are the finger vectors (finger 1 - finger 2) before and after the move.
-TwoFingerStart classifyTwoFingers(const Vec2& start1, const Vec2& current1, const Vec2& start2,
-                                  const Vec2& current2, const Vec2& previousVector, const Vec2& currentVector);
+TwoFingerStart classifyTwoFingers(const Vec2& start1, const Vec2& current1, const Vec2& start2, const Vec2& current2,
+                                  const Vec2& previousVector, const Vec2& currentVector);
 bool isDoubleTap(const Vec2& firstTap, const Vec2& secondTap);
 
 // (atan2(a) - atan2(b)) in degrees.

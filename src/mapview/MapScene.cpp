@@ -227,7 +227,8 @@ void MapScene::setCurrentFloor(const Data::Map& floor, bool animated, bool force
     gestureNode->updateContentSize(Size(floor.getWidth() / s, floor.getHeight() / s));
 
     // Tiles of a floor reached by an animation do not trust unrecorded cached files.
-    std::shared_ptr<MultiLevelTileMap> incoming = MultiLevelTileMap::createForMap(floor, data->tileUrlPrefix, s, !animated);
+    std::shared_ptr<MultiLevelTileMap> incoming =
+        MultiLevelTileMap::createForMap(floor, data->tileUrlPrefix, s, !animated);
     if (!incoming) {
         // The floor's figures are unusable (logged by the tile map): an empty floor of its size keeps the tree whole.
         incoming = std::make_shared<MultiLevelTileMap>();
@@ -314,8 +315,8 @@ void MapScene::setCurrentFloor(const Data::Map& floor, bool animated, bool force
     if (!animated || !outgoing) floorSwitching = false;
 }
 
-std::shared_ptr<Platform::Node> MapScene::makeIndicatorNode(
-    std::size_t i, const std::vector<CoreEngine::RouteStepIndicator>& list) {
+std::shared_ptr<Platform::Node> MapScene::makeIndicatorNode(std::size_t i,
+                                                            const std::vector<CoreEngine::RouteStepIndicator>& list) {
     if (i == 0 || i + 1 >= list.size()) return Platform::Node::create();
     const auto& indicator = list[i];
     LocalizationManager* l10n = LocalizationManager::getInstance();
@@ -332,7 +333,8 @@ std::shared_ptr<Platform::Node> MapScene::makeIndicatorNode(
         const auto& next = list[i + 1].position;
         const Data::Area area = Routing::Utilities::getAreaByCoordinate(glm::vec2(next.x, next.y), true, 0);
         const std::string name = l10n->getServerLocalizedString(area.getName());
-        if (!name.empty()) text = Engine::fillTemplate(l10n->getLocalizedString("KESTRAMAP_SWITCH_FLOOR_CONTINUE"), {name});
+        if (!name.empty())
+            text = Engine::fillTemplate(l10n->getLocalizedString("KESTRAMAP_SWITCH_FLOOR_CONTINUE"), {name});
     }
     if (text.empty()) return Platform::Node::create();
 
@@ -350,8 +352,8 @@ std::shared_ptr<Platform::Node> MapScene::makeIndicatorNode(
     if (!sprite) {
         auto label = Platform::Label::createWithSystemFont(text, "Arial", 16);
         label->setTextColor(Platform::Color4B(68, 68, 68, 222));
-        sprite = Platform::Sprite::createNinePatch("img_route_pop.png",
-                                                   Platform::Rect(30 / s, 30 / s, 142 / s, 42 / s));
+        sprite =
+            Platform::Sprite::createNinePatch("img_route_pop.png", Platform::Rect(30 / s, 30 / s, 142 / s, 42 / s));
         sprite->setAnchorPoint(Vec2(0.5f, 0.17f));
         const Size ls = label->getContentSize();
         sprite->setContentSize(Size(ls.width + 110 / s, ls.height + 120 / s));
@@ -448,9 +450,8 @@ void MapScene::update(float dt) {
     // 1. Calibration progress while navigating.
     const int mode = engine->getMapMode();
     if (mode == CoreEngine::MAP_MODE_NAVIGATION) {
-        engine->calibratingStatusIndexChange(bearingCalculator->getBearingRecordCount() > 0
-                                                 ? 3
-                                                 : bearingCalculator->getStepCount());
+        engine->calibratingStatusIndexChange(
+            bearingCalculator->getBearingRecordCount() > 0 ? 3 : bearingCalculator->getStepCount());
     }
     // 2.
     createRouteStepIndicators();
@@ -546,7 +547,8 @@ void MapScene::update(float dt) {
     if (auto* cb = controller->getCallback()) cb->onMapCoordUpdate(shown);
     // 15.
     if (clusteringLayer)
-        clusteringLayer->updateMapScaleAndRotation(floorMapNode->getNodeToWorldTransform(), shown.scale, shown.rotation);
+        clusteringLayer->updateMapScaleAndRotation(floorMapNode->getNodeToWorldTransform(), shown.scale,
+                                                   shown.rotation);
     // 16.
     reportBuildings();
 
@@ -633,7 +635,8 @@ void MapScene::jumpToPosition(const Routing::Point& position, const Routing::Poi
     MapCoord c = gestureNode->getCoord();
     c.rotation = 0.0f;
     c.scale = static_cast<float>(DataManager::getInstance()->defaultZoom);
-    c.setCoordToScreenPosition(p, Vec2(screenPoint.x, screenPoint.y), gestureNode->getContainerNode()->getContentSize());
+    c.setCoordToScreenPosition(p, Vec2(screenPoint.x, screenPoint.y),
+                               gestureNode->getContainerNode()->getContentSize());
     gestureNode->setCoord(c, true, true);
 }
 
@@ -661,7 +664,8 @@ void MapScene::onTouchesBegan(const Platform::TouchList& touches, Platform::Even
     touchMoving = false;
     touchBeganTimeMs = touches.size() == 1 ? static_cast<std::int64_t>(Stage::getInstance().getTime() * 1000.0)
                                            : std::numeric_limits<std::int64_t>::max();
-    if (positionDot && floorMapNode) dotScreenPositionAtTouchBegan = floorMapNode->convertToWorldSpace(positionDot->getPosition());
+    if (positionDot && floorMapNode)
+        dotScreenPositionAtTouchBegan = floorMapNode->convertToWorldSpace(positionDot->getPosition());
 }
 
 void MapScene::onTouchesMoved(const Platform::TouchList&, Platform::Event*) {

@@ -105,9 +105,8 @@ std::shared_ptr<Action> ActionManager::getActionByTag(int tag, const Node* targe
 }
 
 std::size_t ActionManager::getNumberOfRunningActionsInTarget(const Node* target) const {
-    return static_cast<std::size_t>(std::count_if(entries_.begin(), entries_.end(), [&](const auto& e) {
-        return !e->removed && e->target == target;
-    }));
+    return static_cast<std::size_t>(std::count_if(entries_.begin(), entries_.end(),
+                                                  [&](const auto& e) { return !e->removed && e->target == target; }));
 }
 
 std::size_t ActionManager::getNumberOfRunningActions() const {

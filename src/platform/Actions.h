@@ -105,7 +105,7 @@ public:
 private:
     std::vector<std::shared_ptr<FiniteTimeAction>> actions_;
     std::vector<float> starts_;
-    size_t next_ = 0;       // first action not yet finished
+    size_t next_ = 0; // first action not yet finished
     bool currentStarted_ = false;
 };
 

@@ -12,7 +12,7 @@ namespace Velm::Platform {
 
 // Either reading may be empty: that reading then comes from the next source.
 struct ClockSource {
-    std::function<int64_t()> wallSeconds;     // whole seconds since the epoch
+    std::function<int64_t()> wallSeconds; // whole seconds since the epoch
     std::function<double()> monotonicSeconds; // seconds, only differences matter
 };
 

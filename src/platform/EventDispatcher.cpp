@@ -40,8 +40,7 @@ void EventDispatcher::addEventListenerWithSceneGraphPriority(const std::shared_p
     listeners_.push_back(listener);
 }
 
-void EventDispatcher::addEventListenerWithFixedPriority(const std::shared_ptr<EventListener>& listener,
-                                                        int priority) {
+void EventDispatcher::addEventListenerWithFixedPriority(const std::shared_ptr<EventListener>& listener, int priority) {
     if (!listener || priority == 0 || listener->registered_) {
         Log::write(LogPriority::Warn, "EventDispatcher", "listener refused: null, priority 0 or already added");
         return;
@@ -168,10 +167,18 @@ void EventDispatcher::dispatchTouches(TouchPhase phase, const std::vector<TouchP
         }
         const EventListenerTouchAllAtOnce::Handler* h = nullptr;
         switch (phase) {
-        case TouchPhase::Began: h = &touch->onTouchesBegan; break;
-        case TouchPhase::Moved: h = &touch->onTouchesMoved; break;
-        case TouchPhase::Ended: h = &touch->onTouchesEnded; break;
-        case TouchPhase::Cancelled: h = &touch->onTouchesCancelled; break;
+        case TouchPhase::Began:
+            h = &touch->onTouchesBegan;
+            break;
+        case TouchPhase::Moved:
+            h = &touch->onTouchesMoved;
+            break;
+        case TouchPhase::Ended:
+            h = &touch->onTouchesEnded;
+            break;
+        case TouchPhase::Cancelled:
+            h = &touch->onTouchesCancelled;
+            break;
         }
         if (h && *h) {
             auto handler = *h; // the handler may replace itself

@@ -46,16 +46,19 @@ std::string privateTemporaryDirectory() {
     const std::string base = withSlash(ec ? std::string("/tmp") : tmp.string());
     const std::string dir = base + "velm";
     if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
-        Log::write(LogPriority::Warn, kTag, "cannot create writable directory %s/: %s", dir.c_str(), std::strerror(errno));
+        Log::write(LogPriority::Warn, kTag, "cannot create writable directory %s/: %s", dir.c_str(),
+                   std::strerror(errno));
     } else if (const std::string why = notPrivate(dir); why.empty()) {
         return dir + "/";
     } else {
-        Log::write(LogPriority::Warn, kTag, "refusing writable directory %s/: %s; using a new private one (set VELM_WRITABLE_DIR to choose)",
+        Log::write(LogPriority::Warn, kTag,
+                   "refusing writable directory %s/: %s; using a new private one (set VELM_WRITABLE_DIR to choose)",
                    dir.c_str(), why.c_str());
     }
     std::string tmpl = base + "velm-XXXXXX";
     if (::mkdtemp(tmpl.data())) return tmpl + "/";
-    Log::write(LogPriority::Error, kTag, "no private writable directory under %s: %s; nothing will be stored (set VELM_WRITABLE_DIR)",
+    Log::write(LogPriority::Error, kTag,
+               "no private writable directory under %s: %s; nothing will be stored (set VELM_WRITABLE_DIR)",
                base.c_str(), std::strerror(errno));
     return {};
 }
@@ -105,7 +108,7 @@ void FileUtils::setWritablePath(const std::string& path) {
         std::lock_guard<std::mutex> lock(mutex_);
         writablePath_ = p;
     }
-    if (p.empty()) return;  // refused, and said why
+    if (p.empty()) return; // refused, and said why
     if (!createDirectory(p)) Log::write(LogPriority::Warn, kTag, "cannot create writable directory %s", p.c_str());
 }
 
@@ -129,7 +132,7 @@ void FileUtils::addSearchPath(const std::string& path, bool front) {
     for (auto it = searchPaths_.begin(); it != searchPaths_.end(); ++it) {
         if (*it != p) continue;
         if (!front) return;
-        searchPaths_.erase(it);  // moved to the front below
+        searchPaths_.erase(it); // moved to the front below
         break;
     }
     if (front)
@@ -181,7 +184,7 @@ std::string FileUtils::fullPathForFilename(const std::string& filename) const {
 
 std::string FileUtils::resolve(const std::string& path) const {
     if (isAbsolutePath(path)) return path;
-    if (path.find('\0') != std::string::npos || climbsOut(path)) return fullPathForFilename(path);  // refused, logged
+    if (path.find('\0') != std::string::npos || climbsOut(path)) return fullPathForFilename(path); // refused, logged
     std::string full = fullPathForFilename(path);
     return full.empty() ? path : full;
 }
@@ -224,8 +227,8 @@ bool FileUtils::writeDataToFile(const void* data, std::size_t size, const std::s
     const auto slash = path.find_last_of('/');
     const std::string dir = slash == std::string::npos ? std::string(".") : path.substr(0, slash == 0 ? 1 : slash);
     const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-    std::string tmpl = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + "." + base +
-                       ".tmp-XXXXXX";
+    std::string tmpl =
+        (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + "." + base + ".tmp-XXXXXX";
     std::vector<char> name(tmpl.begin(), tmpl.end());
     name.push_back('\0');
     const int fd = ::mkstemp(name.data());

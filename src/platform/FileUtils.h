@@ -45,8 +45,8 @@ public:
     static bool climbsOut(std::string_view relative);
 
     static bool isAbsolutePath(const std::string& path);
-    bool isFileExist(const std::string& path) const;  // regular files; relative names through search paths
-    bool isDirectoryExist(const std::string& path) const;  // as given
+    bool isFileExist(const std::string& path) const; // regular files; relative names through search paths
+    bool isDirectoryExist(const std::string& path) const; // as given
     // Creates the directory and every missing parent; true when it exists afterwards.
     bool createDirectory(const std::string& path) const;
     bool removeFile(const std::string& path) const;

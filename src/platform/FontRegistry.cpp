@@ -38,21 +38,28 @@ Parsed parse(const std::string& name) {
         p.weight = PANGO_WEIGHT_MEDIUM;
     } else if (suffix.find("light") != std::string::npos) {
         p.weight = PANGO_WEIGHT_LIGHT;
-    } else if (!suffix.empty() && suffix.find("italic") == std::string::npos && suffix.find("regular") == std::string::npos &&
-               suffix.find("oblique") == std::string::npos) {
+    } else if (!suffix.empty() && suffix.find("italic") == std::string::npos &&
+               suffix.find("regular") == std::string::npos && suffix.find("oblique") == std::string::npos) {
         base = name; // a dash that is part of the family name
     }
     if (suffix.find("italic") != std::string::npos || suffix.find("oblique") != std::string::npos) {
         p.style = PANGO_STYLE_ITALIC;
     }
     static const std::map<std::string, std::string> kFamilies = {
-        {"arial", "Liberation Sans"},          {"helvetica", "Liberation Sans"},
-        {"helveticaneue", "Liberation Sans"},  {"helvetica neue", "Liberation Sans"},
-        {"arialmt", "Liberation Sans"},        {"times", "Liberation Serif"},
-        {"times new roman", "Liberation Serif"}, {"timesnewromanpsmt", "Liberation Serif"},
-        {"courier", "Liberation Mono"},        {"courier new", "Liberation Mono"},
-        {"sans-serif", "Liberation Sans"},     {"sans", "Liberation Sans"},
-        {"serif", "Liberation Serif"},         {"monospace", "Liberation Mono"},
+        {"arial", "Liberation Sans"},
+        {"helvetica", "Liberation Sans"},
+        {"helveticaneue", "Liberation Sans"},
+        {"helvetica neue", "Liberation Sans"},
+        {"arialmt", "Liberation Sans"},
+        {"times", "Liberation Serif"},
+        {"times new roman", "Liberation Serif"},
+        {"timesnewromanpsmt", "Liberation Serif"},
+        {"courier", "Liberation Mono"},
+        {"courier new", "Liberation Mono"},
+        {"sans-serif", "Liberation Sans"},
+        {"sans", "Liberation Sans"},
+        {"serif", "Liberation Serif"},
+        {"monospace", "Liberation Mono"},
     };
     const auto it = kFamilies.find(lower(base));
     p.family = it != kFamilies.end() ? it->second : (base.empty() ? "Liberation Sans" : base);

@@ -36,7 +36,7 @@ size_t writeBody(char* data, size_t size, size_t count, void* user) {
     const size_t n = size * count;
     if (n > body->limit - body->bytes.size()) {
         body->tooLarge = true;
-        return 0;  // aborts the transfer with a write error
+        return 0; // aborts the transfer with a write error
     }
     try {
         body->bytes.insert(body->bytes.end(), reinterpret_cast<std::uint8_t*>(data),
@@ -341,7 +341,7 @@ void HttpClient::deliver(std::shared_ptr<HttpResponse> response) {
             std::lock_guard<std::mutex> lock(worker->mutex);
             auto it = worker->pending.find(request.get());
             if (worker->stopping || it == worker->pending.end() || it->second != response->sequence_)
-                return;  // cancelled, or superseded by a later send
+                return; // cancelled, or superseded by a later send
             worker->pending.erase(it);
         }
         if (request->isCancelled()) return;

@@ -182,8 +182,12 @@ bool Image::initWithImageData(const std::uint8_t* data, std::size_t size) {
     const Format format = detectFormat(data, size);
     bool ok = false;
     switch (format) {
-    case Format::Png: ok = decodePng(data, size, w, h, pixels); break;
-    case Format::Jpeg: ok = decodeJpeg(data, size, w, h, pixels); break;
+    case Format::Png:
+        ok = decodePng(data, size, w, h, pixels);
+        break;
+    case Format::Jpeg:
+        ok = decodeJpeg(data, size, w, h, pixels);
+        break;
     default:
         Log::write(LogPriority::Warn, kTag, "unknown image format (%zu bytes)", size);
         return false;

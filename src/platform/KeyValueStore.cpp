@@ -84,8 +84,8 @@ bool KeyValueStore::open(const std::string& path) {
         return false;
     }
     if (sqlite3_prepare_v2(db_, "SELECT value FROM velm_kv WHERE key = ?1", -1, &select_, nullptr) != SQLITE_OK ||
-        sqlite3_prepare_v2(db_, "INSERT OR REPLACE INTO velm_kv(key, value) VALUES(?1, ?2)", -1, &upsert_,
-                           nullptr) != SQLITE_OK ||
+        sqlite3_prepare_v2(db_, "INSERT OR REPLACE INTO velm_kv(key, value) VALUES(?1, ?2)", -1, &upsert_, nullptr) !=
+            SQLITE_OK ||
         sqlite3_prepare_v2(db_, "DELETE FROM velm_kv WHERE key = ?1", -1, &delete_, nullptr) != SQLITE_OK) {
         logError("prepare");
         closeLocked();
@@ -151,7 +151,7 @@ std::string KeyValueStore::getPath() const {
 bool KeyValueStore::ensureOpenLocked() {
     if (db_) return true;
     if (lazyDefault_) {
-        lazyDefault_ = false;  // one attempt; a failure is logged once, not on every call
+        lazyDefault_ = false; // one attempt; a failure is logged once, not on every call
         const std::string dir = FileUtils::getInstance().getWritablePath();
         if (dir.empty()) {
             Log::write(LogPriority::Warn, kTag, "no writable directory; values are not stored");
@@ -193,7 +193,7 @@ bool KeyValueStore::setLocked(const std::string& key, const std::string* text, s
     if (rc != SQLITE_DONE) {
         logError("write");
         Log::write(LogPriority::Warn, kTag, "could not store the value of %s", key.c_str());
-        if (sqlite3_get_autocommit(db_)) inTransaction_ = false;  // rolled back by SQLite
+        if (sqlite3_get_autocommit(db_)) inTransaction_ = false; // rolled back by SQLite
         return false;
     }
     return true;
@@ -219,7 +219,8 @@ std::optional<std::string> KeyValueStore::readLocked(const std::string& key, boo
             result = std::string(p ? p : "", static_cast<std::size_t>(sqlite3_column_bytes(select_, 0)));
             break;
         }
-        default: break;  // a foreign value type reads as absent
+        default:
+            break; // a foreign value type reads as absent
         }
     } else if (rc != SQLITE_DONE) {
         logError("read");

@@ -59,7 +59,7 @@ private:
 
     mutable std::recursive_mutex mutex_;
     std::string path_;
-    bool lazyDefault_ = false;  // getInstance(): open at first use
+    bool lazyDefault_ = false; // getInstance(): open at first use
     sqlite3* db_ = nullptr;
     sqlite3_stmt* select_ = nullptr;
     sqlite3_stmt* upsert_ = nullptr;

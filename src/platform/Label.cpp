@@ -28,9 +28,8 @@ std::string validUtf8(const std::string& text) {
 
 std::shared_ptr<Label> Label::create() { return std::make_shared<Label>(); }
 
-std::shared_ptr<Label> Label::createWithSystemFont(const std::string& text, const std::string& fontName,
-                                                   float fontSize, const Size& dimensions, TextHAlignment h,
-                                                   TextVAlignment v) {
+std::shared_ptr<Label> Label::createWithSystemFont(const std::string& text, const std::string& fontName, float fontSize,
+                                                   const Size& dimensions, TextHAlignment h, TextVAlignment v) {
     auto label = std::make_shared<Label>();
     label->fontName_ = fontName;
     label->fontSize_ = fontSize > 0.0f ? fontSize : 12.0f;

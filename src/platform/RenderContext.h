@@ -9,10 +9,10 @@ namespace Velm::Platform {
 
 struct RenderContext {
     cairo_t* cr = nullptr;
-    double opacity = 1.0;      // displayed opacity, 0..1
-    Color3B color;             // displayed colour
+    double opacity = 1.0; // displayed opacity, 0..1
+    Color3B color; // displayed colour
     float contentScale = 1.0f; // pixels per point
-    double deviceScale = 1.0;  // pixels per node unit (geometric mean of the axes)
+    double deviceScale = 1.0; // pixels per node unit (geometric mean of the axes)
 };
 
 // Cairo draws with y down; node space has y up. Draws a top-down raster into

@@ -47,8 +47,8 @@ private:
         Camera* camera;
         std::vector<Command> commands;
     };
-    void collect(Node* node, const Mat4& parentWorld, double parentOpacity, Color3B parentColor, bool parentCascadesOpacity,
-                 bool parentCascadesColor, Pass& pass);
+    void collect(Node* node, const Mat4& parentWorld, double parentOpacity, Color3B parentColor,
+                 bool parentCascadesOpacity, bool parentCascadesColor, Pass& pass);
     bool deviceMatrix(const Pass& pass, const Mat4& world, cairo_matrix_t& out) const;
 
     std::vector<Pass> passes_;

@@ -21,8 +21,8 @@ public:
     // its own phase (which keeps the remainder), and receives the real time since
     // it last fired (or since it was scheduled). Re-scheduling an existing key for the
     // same target changes its interval and keeps it running.
-    void schedule(Callback callback, const void* target, float interval, unsigned repeat, float delay,
-                  bool paused, const std::string& key);
+    void schedule(Callback callback, const void* target, float interval, unsigned repeat, float delay, bool paused,
+                  const std::string& key);
     void schedule(Callback callback, const void* target, float interval, bool paused, const std::string& key) {
         schedule(std::move(callback), target, interval, kRepeatForever, 0.0f, paused, key);
     }
@@ -55,7 +55,7 @@ private:
         float delay = 0.0f;
         unsigned repeat = kRepeatForever;
         unsigned timesFired = 0;
-        float elapsed = 0.0f;    // phase within the interval (or time into the delay)
+        float elapsed = 0.0f; // phase within the interval (or time into the delay)
         float sinceFired = 0.0f; // handed to the callback
         bool delayDone = false;
         bool paused = false;

@@ -165,8 +165,7 @@ bool Sprite::drawOnWholePixels(RenderContext& ctx, cairo_surface_t* source, cons
     cairo_surface_t* pixels = source;
     if (w != sw || h != sh || flipX || flipY) {
         const double key[4] = {double(w), flipX ? -1.0 : 1.0, double(h), flipY ? -1.0 : 1.0};
-        const bool valid = transformed_ && transformedSource_ == source &&
-                           std::equal(key, key + 4, transformedKey_);
+        const bool valid = transformed_ && transformedSource_ == source && std::equal(key, key + 4, transformedKey_);
         if (!valid) {
             if (double(w) * h > 4096.0 * 4096.0) {
                 return false;
@@ -175,8 +174,8 @@ bool Sprite::drawOnWholePixels(RenderContext& ctx, cairo_surface_t* source, cons
             transformed_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
             cairo_t* tc = cairo_create(transformed_);
             cairo_matrix_t place;
-            cairo_matrix_init(&place, (flipX ? -1.0 : 1.0) * w / sw, 0, 0, (flipY ? -1.0 : 1.0) * h / sh,
-                              flipX ? w : 0, flipY ? h : 0);
+            cairo_matrix_init(&place, (flipX ? -1.0 : 1.0) * w / sw, 0, 0, (flipY ? -1.0 : 1.0) * h / sh, flipX ? w : 0,
+                              flipY ? h : 0);
             cairo_set_matrix(tc, &place);
             cairo_set_source_surface(tc, source, 0, 0);
             cairo_pattern_set_extend(cairo_get_source(tc), CAIRO_EXTEND_PAD);

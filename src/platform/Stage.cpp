@@ -41,8 +41,8 @@ Size Stage::getFrameSize() const {
 
 void Stage::setDesignResolutionSize(float width, float height, ResolutionPolicy policy) {
     if (!(width > 0.0f) || !(height > 0.0f)) {
-        Log::write(LogPriority::Warn, "Stage", "design resolution %.1f x %.1f refused; window stays %.1f x %.1f",
-                   width, height, winSize_.width, winSize_.height);
+        Log::write(LogPriority::Warn, "Stage", "design resolution %.1f x %.1f refused; window stays %.1f x %.1f", width,
+                   height, winSize_.width, winSize_.height);
         return;
     }
     winSize_ = Size(width, height);

@@ -19,9 +19,9 @@ class Renderer;
 
 // How a design resolution maps onto the view's frame.
 enum class ResolutionPolicy {
-    EXACT_FIT,  // stretch each axis to fill the frame
-    NO_BORDER,  // scale uniformly to cover the frame, cropping what overflows
-    SHOW_ALL,   // scale uniformly to fit inside the frame, leaving borders
+    EXACT_FIT, // stretch each axis to fill the frame
+    NO_BORDER, // scale uniformly to cover the frame, cropping what overflows
+    SHOW_ALL, // scale uniformly to fit inside the frame, leaving borders
 };
 
 class Stage {

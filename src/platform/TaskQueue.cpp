@@ -86,8 +86,6 @@ std::thread::id TaskQueue::getEngineThread() const {
     return engineThread_;
 }
 
-bool TaskQueue::isEngineThread() const {
-    return getEngineThread() == std::this_thread::get_id();
-}
+bool TaskQueue::isEngineThread() const { return getEngineThread() == std::this_thread::get_id(); }
 
 } // namespace Velm::Platform

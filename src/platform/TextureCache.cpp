@@ -25,10 +25,10 @@ std::shared_ptr<Texture> decodeFile(const std::string& key) {
 struct TextureCache::Request {
     Ticket ticket = 0;
     std::string key;
-    LoadCallback callback;            // engine thread only
+    LoadCallback callback; // engine thread only
     std::atomic<bool> cancelled{false};
-    bool alreadyCached = false;       // set before queueing: the worker passes it straight on
-    std::shared_ptr<Texture> result;  // written by the worker before it posts the completion
+    bool alreadyCached = false; // set before queueing: the worker passes it straight on
+    std::shared_ptr<Texture> result; // written by the worker before it posts the completion
 };
 
 struct TextureCache::Shared {
@@ -100,7 +100,7 @@ void TextureCache::complete(const std::shared_ptr<Request>& request) {
     if (texture) {
         auto it = textures_.find(request->key);
         if (it != textures_.end())
-            texture = it->second;  // loaded meanwhile: keep one texture per key
+            texture = it->second; // loaded meanwhile: keep one texture per key
         else
             textures_.emplace(request->key, texture);
     }
@@ -140,7 +140,7 @@ TextureCache::Ticket TextureCache::addImageAsync(const std::string& path, LoadCa
         request->alreadyCached = true;
         request->result = it->second;
     } else if (request->key.empty()) {
-        request->alreadyCached = true;  // nothing to decode; delivered as a failure
+        request->alreadyCached = true; // nothing to decode; delivered as a failure
         Log::write(LogPriority::Warn, kTag, "cannot load texture: empty path");
     }
     request->ticket = shared_->nextTicket++;

@@ -66,17 +66,26 @@ float BearingKalmanFilter::update(float measurement) {
 int BearingCalculator::stopTypeCode(int pathType) {
     switch (pathType) {
     case 2:
-    case 3: return 1;
+    case 3:
+        return 1;
     case 4:
-    case 5: return 2;
+    case 5:
+        return 2;
     case 6:
-    case 7: return 3;
-    case 9: return 4;
-    case 10: return 5;
-    case 11: return 6;
-    case 13: return 7;
-    case 15: return 8;
-    default: return 0;
+    case 7:
+        return 3;
+    case 9:
+        return 4;
+    case 10:
+        return 5;
+    case 11:
+        return 6;
+    case 13:
+        return 7;
+    case 15:
+        return 8;
+    default:
+        return 0;
     }
 }
 
@@ -124,8 +133,8 @@ BearingCalculator* BearingCalculator::getInstance() {
         }
         MontionManager::getInstance()->startUpdateDeviceMotion();
         auto scheduleFrames = [calculator] {
-            Platform::Stage::getInstance().getScheduler().schedule(
-                [calculator](float dt) { calculator->update(dt); }, calculator, kFrameInterval, false, "update");
+            Platform::Stage::getInstance().getScheduler().schedule([calculator](float dt) { calculator->update(dt); },
+                                                                   calculator, kFrameInterval, false, "update");
         };
         // The timer belongs to the engine thread; a host thread hands the scheduling over.
         if (Platform::TaskQueue::engine().isEngineThread()) {
@@ -223,8 +232,8 @@ void BearingCalculator::frameLocked(float dt, const FrameInputs& in, Outbox& out
         bool compassDisagrees = false;
         if (steps.size() >= 2) {
             const float walked = MeasurementHelper::bearingBetweenPositions(steps.front(), steps.back());
-            compassDisagrees = MeasurementHelper::differenceBetweenTwoDegree(
-                                   MeasurementHelper::roundDegree(in.compass), walked) >= kCompassAgreement;
+            compassDisagrees = MeasurementHelper::differenceBetweenTwoDegree(MeasurementHelper::roundDegree(in.compass),
+                                                                             walked) >= kCompassAgreement;
         }
         if (!compassDisagrees) {
             yawSamples.push_back(yaw);

@@ -10,8 +10,8 @@ namespace Velm::Positioning {
 
 glm::quat GyroData::getQuaternion() const {
     const std::optional<std::array<float, 4>> wxyz = Host::guardedHostCall(
-        "main", [] { return std::string("the device quaternion"); }, "failed",
-        std::optional<std::array<float, 4>>(), [] { return Host::hostServices()->getQuaternion(); });
+        "main", [] { return std::string("the device quaternion"); }, "failed", std::optional<std::array<float, 4>>(),
+        [] { return Host::hostServices()->getQuaternion(); });
     if (!wxyz) {
         return glm::quat(1.0f, 0.0f, 0.0f, 0.0f);
     }

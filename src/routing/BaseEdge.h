@@ -52,10 +52,17 @@ public:
         return t == DEPARTURE_IMMIGRATION || t == SECURITY || t == CUSTOMS || t == ARRIVAL_IMMIGRATION;
     }
 
-    BaseEdge(int id, Vertex* from, Vertex* to, double weight, double distance, int blueDotStayTime,
-             bool apiDuration, Condition condition, PathType pathType)
-        : apiDuration(apiDuration), id(id), to(to), from(from), weight(weight), distance(distance),
-          condition(condition), pathType(pathType), blueDotStayTime(blueDotStayTime) {}
+    BaseEdge(int id, Vertex* from, Vertex* to, double weight, double distance, int blueDotStayTime, bool apiDuration,
+             Condition condition, PathType pathType)
+        : apiDuration(apiDuration),
+          id(id),
+          to(to),
+          from(from),
+          weight(weight),
+          distance(distance),
+          condition(condition),
+          pathType(pathType),
+          blueDotStayTime(blueDotStayTime) {}
 
     int getId() const { return id; }
     Vertex* getFromVertex() const { return from; }

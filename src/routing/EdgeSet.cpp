@@ -20,9 +20,7 @@ bool EdgeSet::erase(const Edge* e) {
     return true;
 }
 
-bool EdgeSet::contains(const Edge* e) const {
-    return std::find(edges.begin(), edges.end(), e) != edges.end();
-}
+bool EdgeSet::contains(const Edge* e) const { return std::find(edges.begin(), edges.end(), e) != edges.end(); }
 
 Edge* EdgeSet::firstTo(const Vertex* to) const {
     for (auto it = edges.rbegin(); it != edges.rend(); ++it) {

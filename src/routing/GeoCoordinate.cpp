@@ -2,8 +2,7 @@
 
 namespace Velm::Routing {
 
-Point GeoCoordinate::nearestPointToPointOnLineSegment(const Point& p, const Point& a, const Point& b,
-                                                      float* distance) {
+Point GeoCoordinate::nearestPointToPointOnLineSegment(const Point& p, const Point& a, const Point& b, float* distance) {
     if ((p.x == a.x && p.y == a.y) || (p.x == b.x && p.y == b.y)) {
         if (distance) *distance = 0.0f;
         return p;

@@ -53,7 +53,8 @@ Point PathResult::nearestPolylineLocationToCoordinate(Point p, int mapId, BaseEd
     if (fromOut) *fromOut = bestFrom;
     if (toOut) *toOut = bestTo;
     if (!found) return Point(0.0f, 0.0f, 0.0f);
-    const float left = sum - bestFrom->getPosition().distance(bestTo->getPosition()) + best.distance(bestTo->getPosition());
+    const float left =
+        sum - bestFrom->getPosition().distance(bestTo->getPosition()) + best.distance(bestTo->getPosition());
     if (distance) *distance = min;
     if (remaining) *remaining = left;
     return best;

@@ -25,9 +25,9 @@ public:
     // *remaining gets the walkway length still ahead of that point (counting
     // from the route's start when the nearest leg is not the first). With no
     // such walkway the result is (0, 0, 0) and distance/remaining are untouched.
-    Point nearestPolylineLocationToCoordinate(Point p, int mapId, BaseEdge::PathType type,
-                                              double* distance = nullptr, double* remaining = nullptr,
-                                              Vertex** from = nullptr, Vertex** to = nullptr) const;
+    Point nearestPolylineLocationToCoordinate(Point p, int mapId, BaseEdge::PathType type, double* distance = nullptr,
+                                              double* remaining = nullptr, Vertex** from = nullptr,
+                                              Vertex** to = nullptr) const;
 
     // Trims the route to start at its from vertex (the user's spliced position)
     // and continue at the furthest route vertex reachable from it in one leg.

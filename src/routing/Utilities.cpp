@@ -72,16 +72,15 @@ bool Utilities::isInsidePolygon(const glm::vec2& point, const std::vector<glm::v
     for (std::size_t i = 0, j = n - 1; i < n; j = i++) {
         const glm::vec2& pi = polygon[i];
         const glm::vec2& pj = polygon[j];
-        if ((pi.y > point.y) != (pj.y > point.y) &&
-            point.x < pi.x + (pj.x - pi.x) * (point.y - pi.y) / (pj.y - pi.y)) {
+        if ((pi.y > point.y) != (pj.y > point.y) && point.x < pi.x + (pj.x - pi.x) * (point.y - pi.y) / (pj.y - pi.y)) {
             inside = !inside;
         }
     }
     return inside;
 }
 
-Data::Area Utilities::findAreaByCoordinate(const std::vector<Data::Area>& areas, const glm::vec2& point,
-                                           bool topLevel, int mapId) {
+Data::Area Utilities::findAreaByCoordinate(const std::vector<Data::Area>& areas, const glm::vec2& point, bool topLevel,
+                                           int mapId) {
     for (const Data::Area& area : areas) {
         if (const Data::Area* found = matchArea(area, point, topLevel, mapId)) return *found;
     }

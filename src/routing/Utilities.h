@@ -20,8 +20,8 @@ public:
     // First area (list order) containing point. A set topLevel ignores the map
     // and answers with the outermost area; a clear one needs the map to match
     // and answers with the innermost. No match gives an area with id 0.
-    static Data::Area findAreaByCoordinate(const std::vector<Data::Area>& areas, const glm::vec2& point,
-                                           bool topLevel, int mapId);
+    static Data::Area findAreaByCoordinate(const std::vector<Data::Area>& areas, const glm::vec2& point, bool topLevel,
+                                           int mapId);
     // The same over a data store's areas, under its lock.
     static Data::Area getAreaByCoordinate(DataManager& store, const glm::vec2& point, bool topLevel, int mapId);
     // The process store's: for the host's calls.

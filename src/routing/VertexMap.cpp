@@ -113,8 +113,7 @@ void VertexMap::updateByNodesAndPaths(const std::vector<Data::Node>& nodes, cons
 
 void VertexMap::rebuildWalkwayIndex() { index->build(vertices, customVertices); }
 
-Point VertexMap::nearestPolylineLocationToCoordinate(Point p, int mapId, BaseEdge::PathType,
-                                                     double* distance) {
+Point VertexMap::nearestPolylineLocationToCoordinate(Point p, int mapId, BaseEdge::PathType, double* distance) {
     std::optional<WalkwayHit> best = index->nearest(p, mapId, WalkwayFilter{});
     auto consider = [&](const WalkwayEntry& e) {
         auto hit = measureWalkway(p, e);
@@ -178,8 +177,8 @@ void VertexMap::writeNearby(const Vertex& v, const Nearby& n, Vertex** from, dou
     }
 }
 
-void VertexMap::findNearbyBetweenVertex(Vertex* v, Vertex** from, double* fromRatio, Vertex** to,
-                                        double* toRatio, int* reverseEdgeId, int* forwardEdgeId) const {
+void VertexMap::findNearbyBetweenVertex(Vertex* v, Vertex** from, double* fromRatio, Vertex** to, double* toRatio,
+                                        int* reverseEdgeId, int* forwardEdgeId) const {
     if (!v) return;
     writeNearby(*v, nearbyByIndex(*v), from, fromRatio, to, toRatio, reverseEdgeId, forwardEdgeId);
 }
@@ -187,8 +186,8 @@ void VertexMap::findNearbyBetweenVertex(Vertex* v, Vertex** from, double* fromRa
 void VertexMap::addCustomVertex(Vertex* v, bool connect) {
     if (!v) return;
     auto existing = vertices.find(v->id);
-    const bool shadows = existing != vertices.end() && existing->second && existing->second != v &&
-                         customVertices.count(v->id) == 0;
+    const bool shadows =
+        existing != vertices.end() && existing->second && existing->second != v && customVertices.count(v->id) == 0;
     const bool wasIndexed = existing != vertices.end() && existing->second == v && customVertices.count(v->id) == 0;
     customVertices[v->id] = v;
     vertices[v->id] = v;

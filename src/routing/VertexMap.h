@@ -35,8 +35,7 @@ public:
 
     // Nearest point on a walkway (types 1, 8, 12) whose both ends lie on mapId.
     // (0, 0, 0) when none qualifies; *distance then gets the largest double.
-    Point nearestPolylineLocationToCoordinate(Point p, int mapId, BaseEdge::PathType type,
-                                              double* distance = nullptr);
+    Point nearestPolylineLocationToCoordinate(Point p, int mapId, BaseEdge::PathType type, double* distance = nullptr);
 
     // The walkway nearest to v on v's map, as the two end vertices and the share
     // of the walkway from each end to v's foot point. Nothing is written when no
@@ -70,8 +69,8 @@ public:
         Edge* forward = nullptr;
     };
     // Reports a found walkway through findNearbyBetweenVertex's out-pointers.
-    void writeNearby(const Vertex& v, const Nearby& n, Vertex** from, double* fromRatio, Vertex** to,
-                     double* toRatio, int* reverseEdgeId, int* forwardEdgeId) const;
+    void writeNearby(const Vertex& v, const Nearby& n, Vertex** from, double* fromRatio, Vertex** to, double* toRatio,
+                     int* reverseEdgeId, int* forwardEdgeId) const;
 
     std::map<int, Vertex*> vertices;
     std::map<int, Edge*> edges;

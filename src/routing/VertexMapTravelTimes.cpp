@@ -20,8 +20,7 @@ constexpr float kUnreached = std::numeric_limits<float>::max();
 
 std::vector<std::pair<Vertex*, float>> VertexMap::filterVertexByDuration(Vertex* v, float maxDuration) {
     std::vector<std::pair<Vertex*, float>> out;
-    if (!v || !vertices.count(v->id))
-        return out;
+    if (!v || !vertices.count(v->id)) return out;
 
     static const std::vector<Data::Path> kNoPaths;
     const std::vector<Data::Path>& venuePaths = builtFromPaths ? *builtFromPaths : kNoPaths;
@@ -32,8 +31,8 @@ std::vector<std::pair<Vertex*, float>> VertexMap::filterVertexByDuration(Vertex*
     if (v->id == Vertex::kCurrentLocationId) {
         for (const Edge* e : v->getOutgoingEdges()) {
             double w = e->getWeight();
-            legs.emplace_back(Vertex::kCurrentLocationId, 0, v->id, e->getToVertex()->id, true, w, w, 0.0f, false, false,
-                              w, w, e->getBlueDotStayTime(), std::string(), std::vector<Data::Schedule>{});
+            legs.emplace_back(Vertex::kCurrentLocationId, 0, v->id, e->getToVertex()->id, true, w, w, 0.0f, false,
+                              false, w, w, e->getBlueDotStayTime(), std::string(), std::vector<Data::Schedule>{});
         }
     }
     const bool splitWalkway = legs.size() == 2;
@@ -56,12 +55,10 @@ std::vector<std::pair<Vertex*, float>> VertexMap::filterVertexByDuration(Vertex*
     dijkstra.determine_shortest_paths(nullptr, origin, false);
 
     for (const auto& [id, u] : vertices) {
-        if (!u || id == v->id)
-            continue;
+        if (!u || id == v->id) continue;
         BaseVertex* s = graph.find_vertex(id);
         float t = dijkstra.has_distance(s) ? static_cast<float>(dijkstra.get_distance(s)) : kUnreached;
-        if (maxDuration == -1.0f || (t < maxDuration && t != 0.0f))
-            out.emplace_back(u, t);
+        if (maxDuration == -1.0f || (t < maxDuration && t != 0.0f)) out.emplace_back(u, t);
     }
     std::stable_sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
     return out;

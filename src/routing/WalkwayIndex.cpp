@@ -79,8 +79,7 @@ void WalkwayIndex::build(const std::map<int, Vertex*>& vertices, const std::map<
             entries.push_back(entry);
             coordinateScale = std::max({coordinateScale, std::fabs(double(u->x)), std::fabs(double(u->y)),
                                         std::fabs(double(w->x)), std::fabs(double(w->y))});
-            perMap[u->mapId].emplace_back(
-                TreeSegment(TreePoint(u->x, u->y), TreePoint(w->x, w->y)), slot);
+            perMap[u->mapId].emplace_back(TreeSegment(TreePoint(u->x, u->y), TreePoint(w->x, w->y)), slot);
         }
     }
     for (auto& [mapId, values] : perMap) {

@@ -250,15 +250,16 @@ std::vector<SimulatedFix> WalkSimulator::planFixes(const CoreEngine::PathResult&
     }
     if (legs.empty()) return fixes;
     if (!std::isfinite(t) || t < 0.0) {
-        Log::write(Platform::LogPriority::Warn, "WalkSimulator", "walk: the route takes no finite time (%g s); no fixes",
-                   t);
+        Log::write(Platform::LogPriority::Warn, "WalkSimulator",
+                   "walk: the route takes no finite time (%g s); no fixes", t);
         return fixes;
     }
     double interval = baseInterval;
     if (t / interval > static_cast<double>(kMaxFixes - 1)) {
         interval = t / static_cast<double>(kMaxFixes - 1);
         Log::write(Platform::LogPriority::Warn, "WalkSimulator",
-                   "walk: the route takes %.0f s; fixes every %.3g s instead of every %.3g s", t, interval, baseInterval);
+                   "walk: the route takes %.0f s; fixes every %.3g s instead of every %.3g s", t, interval,
+                   baseInterval);
     }
 
     Noise noise(options.seed);
@@ -363,8 +364,7 @@ bool WalkSimulator::startAtPoi(int fromPoiId, int toPoiId) {
         return false;
     }
     // Setting off, a person looks the way the route leads.
-    const std::vector<SimulatedFix> ahead =
-        planFixes(engine_.getPathResult(), store->mapScale, WalkOptions());
+    const std::vector<SimulatedFix> ahead = planFixes(engine_.getPathResult(), store->mapScale, WalkOptions());
     for (const SimulatedFix& next : ahead) {
         if (!next.hasFacing) continue;
         faceTowards(next.facingDx, next.facingDy);

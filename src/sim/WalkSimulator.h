@@ -17,9 +17,9 @@ using Engine::CoreEngine;
 using Engine::TTSManagerBridge;
 
 struct WalkOptions {
-    double walkingSpeed = 1.3;  // metres per second on walkways
-    double fixInterval = 1.0;   // seconds between fixes
-    double noiseMetres = 0.0;   // standard deviation of the position noise, per axis
+    double walkingSpeed = 1.3; // metres per second on walkways
+    double fixInterval = 1.0; // seconds between fixes
+    double noiseMetres = 0.0; // standard deviation of the position noise, per axis
     uint64_t seed = 1;
     // After the destination: turn round and walk this far back along the route
     // (on the destination floor), then stand for standSeconds. Lets a passed
@@ -37,7 +37,7 @@ struct WalkOptions {
 };
 
 struct SimulatedFix {
-    double time = 0.0;  // seconds since the walk started
+    double time = 0.0; // seconds since the walk started
     int beaconType = 1;
     CoreEngine::SPLocation location;
     // Where the walker faces (map units, noise-free); without one the compass

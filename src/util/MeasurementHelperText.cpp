@@ -24,8 +24,8 @@ Platform::Size MeasurementHelper::getFontSize(std::string& text, const std::stri
     std::string working = text;
     // Only a measuring device: never added to a scene.
     auto label = Platform::Label::createWithSystemFont(working, fontName, static_cast<float>(fontSize),
-                                                       Platform::Size(firstWidth, 0.0f),
-                                                       Platform::TextHAlignment::LEFT, Platform::TextVAlignment::TOP);
+                                                       Platform::Size(firstWidth, 0.0f), Platform::TextHAlignment::LEFT,
+                                                       Platform::TextVAlignment::TOP);
     Platform::Size size = label->getContentSize();
     if (size.height <= maxHeight) {
         return size;

@@ -33,8 +33,8 @@ protected:
     void SetUp() override {
         SampleFloorFixture::SetUp();
         host = std::make_shared<Host::DesktopHost>();
-        ASSERT_TRUE(host->loadTranslationsFile(envOr("VELM_SOURCE_DIR", VELM_SOURCE_DIR) +
-                                               "/data/sample/translations.json"));
+        ASSERT_TRUE(
+            host->loadTranslationsFile(envOr("VELM_SOURCE_DIR", VELM_SOURCE_DIR) + "/data/sample/translations.json"));
         previousHost = Host::setHostServices(host);
         LocalizationManager::getInstance()->setLanguage("en");
         MapView::MapController::getInstance()->reset();
@@ -85,7 +85,7 @@ TEST_F(LoadingSceneTest, AVenueReadyBeforeTheFirstFrameMakesOneMapSceneAtOnce) {
     DataManager::getInstance()->dataReady = true;
     auto loading = LoadingScene::create();
     Stage::getInstance().replaceScene(loading);
-    step();  // the loading scene takes over and sees the flag
+    step(); // the loading scene takes over and sees the flag
     // The replacement waits for the next frame; frames in between must not make another.
     loading->update(1.0f / 60.0f);
     loading->onDataUpdated();

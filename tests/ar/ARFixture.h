@@ -56,7 +56,8 @@ public:
 
     // The phone held upright, turned `yaw` degrees clockwise from map up and tilted `pitch` up.
     void holdPhone(float yaw, float pitch = 0.0f) {
-        const glm::quat q = Platform::quatAboutZ(-yaw) * Platform::quatFromEulerDegrees(Platform::Vec3(90.0f + pitch, 0, 0));
+        const glm::quat q =
+            Platform::quatAboutZ(-yaw) * Platform::quatFromEulerDegrees(Platform::Vec3(90.0f + pitch, 0, 0));
         arHost->setQuaternion({q.w, q.x, q.y, q.z});
     }
     // The analytics events of this name as "<direction> <destination_poi_id>".

@@ -55,7 +55,7 @@ TEST_F(ARFlightDetailsBoxTest, StatusCodesAreComparedExactlyAndUnknownOnesKeepTh
 TEST_F(ARFlightDetailsBoxTest, TimeDigitsSplitAtTheFirstColonWithMissingDigitsReadAsZero) {
     auto box = card();
     const std::pair<const char*, const char*> cases[] = {
-        {"20:44", "20:44"}, {"7:05", "07:05"}, {"", "00:00"},   {"1230", "00:00"},
+        {"20:44", "20:44"}, {"7:05", "07:05"}, {"", "00:00"},      {"1230", "00:00"},
         {":5", "00:05"},    {"12:", "12:00"},  {"1:2:3", "01:23"}, {"123:456", "13:46"},
     };
     for (const auto& [time, shown] : cases) {

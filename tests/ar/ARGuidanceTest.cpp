@@ -12,8 +12,8 @@
 namespace Velm::AR {
 namespace {
 
-using Testing::ScriptedRoute;
 using Platform::Vec2;
+using Testing::ScriptedRoute;
 
 constexpr float kMapHeight = 1000.0f;
 WorldPoint world(float x, float y) { return resolveWorldPosition(x, y, kMapHeight, 1.0f); }
@@ -62,7 +62,7 @@ TEST(ARGuidanceTest, StraightShortAndNonWalkingRoutesHaveNoJunctionAndNeverIndex
     JunctionSearch j = findJunction(straight.build(), kMapHeight, 1.0f);
     EXPECT_FALSE(j.shown);
     ASSERT_TRUE(j.afterJunctionPoint);
-    EXPECT_EQ(*j.afterJunctionPoint, world(300, 100));  // simplified to its two ends: p[1]
+    EXPECT_EQ(*j.afterJunctionPoint, world(300, 100)); // simplified to its two ends: p[1]
 
     ScriptedRoute one;
     one.to(100, 100);
@@ -74,7 +74,7 @@ TEST(ARGuidanceTest, StraightShortAndNonWalkingRoutesHaveNoJunctionAndNeverIndex
     ScriptedRoute none;
     EXPECT_FALSE(findJunction(none.build(), kMapHeight, 1.0f).afterJunctionPoint);
 
-    ScriptedRoute lift;  // starts in a lift: no walking stretch at all
+    ScriptedRoute lift; // starts in a lift: no walking stretch at all
     lift.to(100, 100, 6, 5).to(100, 100);
     j = findJunction(lift.build(), kMapHeight, 1.0f);
     EXPECT_FALSE(j.shown);
@@ -119,7 +119,7 @@ TEST(ARGuidanceTest, DestinationCountsAsNearAtFortyMetresInclusive) {
 }
 
 TEST(ARGuidanceTest, TurnMarkerGoesTwentyMetresTowardsAJunctionWithinFifteen) {
-    const double mapScale = 10.0;  // map units per metre
+    const double mapScale = 10.0; // map units per metre
     auto at15 = junctionMarkerPoint(Vec2(0, 0), Vec2(150, 0), Vec2(150, -300), mapScale);
     ASSERT_TRUE(at15);
     EXPECT_NEAR(at15->x, 200.0f, 1e-3f);
@@ -139,10 +139,9 @@ TEST(ARGuidanceTest, CluesFromTwentyFiveToThreeThirtyFiveDegrees) {
         float cam, tb;
         ClueSide side;
     } cases[] = {
-        {0, 0, ClueSide::None},       {24.9f, 0, ClueSide::None},  {25, 0, ClueSide::Left},
-        {179.9f, 0, ClueSide::Left},  {180, 0, ClueSide::Right},   {335, 0, ClueSide::Right},
-        {335.1f, 0, ClueSide::None},  {10, 350, ClueSide::None},   {10, 300, ClueSide::Left},
-        {300, 10, ClueSide::Right},
+        {0, 0, ClueSide::None},    {24.9f, 0, ClueSide::None}, {25, 0, ClueSide::Left},     {179.9f, 0, ClueSide::Left},
+        {180, 0, ClueSide::Right}, {335, 0, ClueSide::Right},  {335.1f, 0, ClueSide::None}, {10, 350, ClueSide::None},
+        {10, 300, ClueSide::Left}, {300, 10, ClueSide::Right},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.cam) + " vs " + std::to_string(c.tb));
@@ -220,7 +219,7 @@ TEST(ARGuidanceTest, ProjectionPutsAPointAheadAtTheCentreAndFlipsOnRequest) {
     stage.setUp();
     auto camera = Platform::Camera::createPerspective(60, 360.0f / 640.0f, 1, 100000);
     camera->setPosition3D(Platform::Vec3(0, 0, 16));
-    camera->setRotationQuat(Platform::quatFromEulerDegrees(Platform::Vec3(90, 0, 0)));  // looking along +y
+    camera->setRotationQuat(Platform::quatFromEulerDegrees(Platform::Vec3(90, 0, 0))); // looking along +y
     EXPECT_EQ(projectToScreen(*camera, Platform::Vec3(0, 100, 16), false), Vec2(180, 320));
     // Below the eye: lower on the screen, so larger y in the window and smaller when flipped.
     const Vec2 down = projectToScreen(*camera, Platform::Vec3(0, 100, 14), false);

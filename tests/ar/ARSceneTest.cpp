@@ -19,7 +19,7 @@ TEST_F(ARSceneTest, BeforeCalibrationOnlyTheAlertAndTheSquareShowAndTheMapDirect
     loadCorner(30.0);
     open(110);
     EXPECT_EQ(MapView::MapController::getInstance()->getARScene(), scene);
-    frame(110, 115);  // the junction 25 degrees to the left of the camera, were it calibrated
+    frame(110, 115); // the junction 25 degrees to the left of the camera, were it calibrated
     EXPECT_TRUE(scene->isCalibrating());
     EXPECT_TRUE(scene->calibrationAlert->isVisible());
     EXPECT_TRUE(scene->walkHereSquare->isVisible());
@@ -40,13 +40,13 @@ TEST_F(ARSceneTest, BeforeCalibrationOnlyTheAlertAndTheSquareShowAndTheMapDirect
 TEST_F(ARSceneTest, CalibratedTheJunctionSignShowsAheadAndCluesFromTwentyFiveDegrees) {
     loadCorner();
     open(110);
-    calibrate(10.0f);  // the map heading is the yaw plus the calibrated offset
+    calibrate(10.0f); // the map heading is the yaw plus the calibrated offset
     // The junction lies at bearing 90: x = cam - 90 = yaw - 80.
     struct Case {
         float yaw;
         bool left, right;
     } cases[] = {
-        {80, false, false}, {104, false, false}, {105.01f, true, false}, {170, true, false},
+        {80, false, false},     {104, false, false},   {105.01f, true, false}, {170, true, false},
         {55.99f, false, false}, {54.99f, false, true}, {300, false, true},
     };
     for (const Case& c : cases) {
@@ -78,19 +78,19 @@ TEST_F(ARSceneTest, CameraDirectionIsLoggedOnlyWhenItChanges) {
     for (float yaw : {90.0f, 95.0f, 130.0f, 140.0f, 90.0f, 50.0f, 40.0f, 45.0f}) frame(110, yaw);
     const std::vector<std::string> events = directions();
     EXPECT_EQ(events, (std::vector<std::string>{"right 100", "forward 100", "left 100"}));
-    EXPECT_EQ(stage.mapEvents.updates.size(), 8u);  // the host hears the direction every frame
+    EXPECT_EQ(stage.mapEvents.updates.size(), 8u); // the host hears the direction every frame
 }
 
 TEST_F(ARSceneTest, TheTurnMarkerShowsWithinFifteenMetresAndTheCornerIsLoggedOncePerApproach) {
     loadTwoTurns();
     open(259.9f);
     calibrate(0.0f);
-    frame(259.9f, 90);  // 15.01 m before the right turn at B
+    frame(259.9f, 90); // 15.01 m before the right turn at B
     EXPECT_TRUE(scene->junctionVisible);
     EXPECT_FALSE(scene->junctionMarker->isVisible());
     EXPECT_TRUE(corners().empty());
 
-    frame(260, 90);  // 15 m
+    frame(260, 90); // 15 m
     ASSERT_TRUE(scene->junctionMarker->isVisible());
     EXPECT_EQ(scene->junctionLabel->getString(), "Right");
     EXPECT_TRUE(endsWith(scene->junctionIcon->getTexture()->getKey(), "icon_turn_right@2x.png"));
@@ -119,13 +119,13 @@ TEST_F(ARSceneTest, ATransitThirtyMetresAwayShowsTheJunctionTextAndCloserItsOwn)
     loadLift();
     open(110);
     calibrate(0.0f);
-    frame(110, 90);  // 30 m from the lift
+    frame(110, 90); // 30 m from the lift
     EXPECT_EQ(scene->checkpointType, -1);
     EXPECT_EQ(scene->checkpointNameLabel->getString(), "Junction ahead");
     EXPECT_TRUE(endsWith(scene->checkpointSignIcon->getTexture()->getKey(), "icon_location@2x.png"));
     EXPECT_EQ(scene->checkpointDistanceLabel->getString(), "30m");
 
-    frame(111, 90);  // 29.9 m
+    frame(111, 90); // 29.9 m
     EXPECT_EQ(scene->checkpointType, 6);
     EXPECT_EQ(scene->checkpointNameLabel->getString(), "Lift ahead");
     EXPECT_TRUE(endsWith(scene->checkpointSignIcon->getTexture()->getKey(), "ar_icon_lift@2x.png"));

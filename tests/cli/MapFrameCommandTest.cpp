@@ -34,7 +34,8 @@ std::size_t coloursIn(const Velm::Platform::Image& image) {
 
 TEST(VelmRenderMap, DrawsTheGateWithTheRouteFromTheBuildsTiles) {
     const std::string out = scratchDir() + "gate.png";
-    auto run = runVelmCommand({"render", "--venue", sampleVenuePath(), "--poi", "117", "--route", "20:117", "--out", out});
+    auto run =
+        runVelmCommand({"render", "--venue", sampleVenuePath(), "--poi", "117", "--route", "20:117", "--out", out});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.out, out + "\n");
     EXPECT_EQ(run.err.find("warning"), std::string::npos) << run.err;
@@ -78,8 +79,8 @@ TEST(VelmRenderMap, FollowModeConeFacesAlongTheRouteWithoutACompass) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string out = scratchDir() + "cone-" + c.name + ".png";
-        std::vector<std::string> args = {"render", "--venue", venue, "--route", "20:117", "--mode", "follow",
-                                         "--scale", "1.5", "--out", out};
+        std::vector<std::string> args = {"render", "--venue", venue, "--route", "20:117", "--mode",
+                                         "follow", "--scale", "1.5", "--out",   out};
         args.insert(args.end(), c.where.begin(), c.where.end());
         auto run = runVelmCommand(args);
         ASSERT_EQ(run.exitCode, 0) << run.err;
@@ -108,11 +109,13 @@ TEST(VelmRenderMap, RefusesCommandLinesItCannotDraw) {
         {{"render", "--venue", venue, "--floor", "28", "--size", "10x10", "--out", out}, 2, "WxH"},
         {{"render", "--venue", venue, "--floor", "28", "--position", "1,2", "--out", out}, 2, "X,Y,FLOOR"},
         {{"render", "--venue", venue, "--floor", "28", "--route", "20-117", "--out", out}, 2, "FROM_POI:TO_POI"},
-        {{"render", "--venue", venue, "--floor", "28", "--tiles", "a", "--tile-server", "http://x/", "--out", out}, 2,
+        {{"render", "--venue", venue, "--floor", "28", "--tiles", "a", "--tile-server", "http://x/", "--out", out},
+         2,
          "not both"},
         {{"render", "--venue", venue, "--floor", "99999", "--out", out}, 1, "no floor with id 99999"},
         {{"render", "--venue", venue, "--poi", "99999", "--out", out}, 1, "no POI with id 99999"},
-        {{"render", "--venue", venue, "--floor", "28", "--tiles", "/nonexistent-tiles", "--out", out}, 1,
+        {{"render", "--venue", venue, "--floor", "28", "--tiles", "/nonexistent-tiles", "--out", out},
+         1,
          "no tiles under /nonexistent-tiles"},
     };
     for (const Case& c : cases) {
@@ -126,8 +129,8 @@ TEST(VelmRenderMap, RefusesCommandLinesItCannotDraw) {
 
 TEST(VelmNavigateFrames, OneFramePerFixAndTheDotMoves) {
     const std::string dir = scratchDir() + "walk";
-    auto run = runVelmCommand({"navigate", "--venue", sampleVenuePath(), "--from-poi", "20", "--to-poi", "21",
-                               "--size", "360x640", "--frames", dir});
+    auto run = runVelmCommand({"navigate", "--venue", sampleVenuePath(), "--from-poi", "20", "--to-poi", "21", "--size",
+                               "360x640", "--frames", dir});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     std::size_t frames = 0;
     for (const auto& entry : std::filesystem::directory_iterator(dir)) frames += entry.path().extension() == ".png";

@@ -16,8 +16,8 @@ std::string outputPath(const std::string& name) {
 }
 
 std::vector<std::string> arFrame(std::vector<std::string> extra) {
-    std::vector<std::string> args = {"render", "--ar", "--venue", sampleVenuePath(), "--route", "1:7",
-                                     "--position", "620,930,27", "--yaw", "90"};
+    std::vector<std::string> args = {"render", "--ar",       "--venue",    sampleVenuePath(), "--route",
+                                     "1:7",    "--position", "620,930,27", "--yaw",           "90"};
     args.insert(args.end(), extra.begin(), extra.end());
     return args;
 }

@@ -28,7 +28,7 @@ TEST_F(BadInputTest, TextThatIsNotAJsonObjectKeepsTheLoadedVenue) {
     const char* refused[] = {"", "{", "not json", "{\"maps\": [}", "{} trailing", "[1, 2]", "42", "null", "\"x\""};
     Listener listener;
     store->addRefreshListener(&listener, 1);
-    load(kGoodVenue, true);  // quiet: dataReady still false
+    load(kGoodVenue, true); // quiet: dataReady still false
     for (const char* text : refused) {
         LogCapture log;
         load(text);
@@ -59,8 +59,8 @@ TEST_F(BadInputTest, MembersOfTheWrongKindTakeTheirDefaults) {
     EXPECT_EQ(p.getBlueDotStayTime(), 30);
     EXPECT_FALSE(p.isOutDoor());
     EXPECT_EQ(p.getQueueTimeKey(), "");
-    EXPECT_EQ(p.getStartNodeId(), 2);  // a fraction is truncated
-    EXPECT_EQ(p.getEndNodeId(), 0);    // out of int range: the default
+    EXPECT_EQ(p.getStartNodeId(), 2); // a fraction is truncated
+    EXPECT_EQ(p.getEndNodeId(), 0); // out of int range: the default
     EXPECT_TRUE(store->markers[0].getStatus());
     EXPECT_TRUE(log.contains("JSON member \"map_scale\" is not a number; using the default"));
     EXPECT_TRUE(log.contains("JSON member \"queue_key\" is not a string; using the default"));
@@ -97,9 +97,9 @@ TEST_F(BadInputTest, IntegerListsByKind) {
     load(R"({"nodes": [{"id": 1, "poi_ids": [1, "x", 2.5, null, 3]}],
              "pois": [{"id": 1, "node_ids": [4, "y", 5], "poi_category_ids": [6, "z", 7.5, 8]}],
              "brands": [{"id": 1, "poi_category_ids": [true, 9]}]})");
-    EXPECT_EQ(store->nodes[0].getPoiIDs(), (std::vector<int>{1, 0, 2, 0, 3}));     // typed: 0 for non-numbers
+    EXPECT_EQ(store->nodes[0].getPoiIDs(), (std::vector<int>{1, 0, 2, 0, 3})); // typed: 0 for non-numbers
     EXPECT_EQ(store->pois[0].getNodeIds(), (std::vector<int>{4, 0, 5}));
-    EXPECT_EQ(store->pois[0].getPoiCategoryIds(), (std::vector<int>{6, 8}));       // untyped: non-integers skipped
+    EXPECT_EQ(store->pois[0].getPoiCategoryIds(), (std::vector<int>{6, 8})); // untyped: non-integers skipped
     EXPECT_EQ(store->brands.at(1).getPoiCategoryIds(), (std::vector<int>{9}));
     EXPECT_TRUE(log.contains("JSON list \"poi_category_ids\" holds non-integer elements; skipped"));
 }
@@ -138,7 +138,7 @@ TEST_F(BadInputTest, DeepNestingNeitherOverflowsTheStackNorLosesTheVenue) {
         EXPECT_EQ(store->nodes.size(), 2u);
         EXPECT_TRUE(log.containsFragment("nests deeper than"));
     }
-    load(nested(400));  // deep, but within what a document may nest
+    load(nested(400)); // deep, but within what a document may nest
     ASSERT_EQ(store->nodes.size(), 1u);
     EXPECT_EQ(store->nodes[0].getId(), 9);
 }
@@ -191,12 +191,12 @@ TEST_F(BadInputTest, AbsurdFiguresAreRefusedOrClampedWithALogLine) {
     EXPECT_EQ(store->nodes[0].getZ(), 12.5f);
     ASSERT_EQ(store->paths.size(), 2u);
     const auto& p = store->paths[0];
-    EXPECT_EQ(p.getDuration(), 86400.0);  // a day at most
-    EXPECT_EQ(p.getDistance(), 1.0);      // negative: the default
+    EXPECT_EQ(p.getDuration(), 86400.0); // a day at most
+    EXPECT_EQ(p.getDistance(), 1.0); // negative: the default
     EXPECT_EQ(p.getDurationReverse(), 86400.0f);
     EXPECT_EQ(p.getDisabilityDuration(), 1.0);
     EXPECT_EQ(p.getDisabilityDistance(), 1e7);
-    EXPECT_EQ(store->paths[1].getDuration(), 86400.0);  // within bounds: kept
+    EXPECT_EQ(store->paths[1].getDuration(), 86400.0); // within bounds: kept
     EXPECT_EQ(store->paths[1].getDistance(), 0.0);
     EXPECT_EQ(store->pois[0].getX(), 1e7f);
     EXPECT_EQ(store->pois[0].getY(), -1e7f);

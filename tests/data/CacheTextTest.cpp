@@ -20,12 +20,12 @@ TEST(CacheTextTest, ReadsTextByItsRules) {
     };
     const Case cases[] = {
         {"a;1,b;2,", {{"a", "1"}, {"b", "2"}}},
-        {"x;1,y;2", {{"x", "1"}}},           // what follows the last "," is not read
-        {"a;1,a;2,", {{"a", "1"}}},          // the first entry for a key stays
-        {"NO KEY", {{"fail", "fail"}}},      // no "," at all
+        {"x;1,y;2", {{"x", "1"}}}, // what follows the last "," is not read
+        {"a;1,a;2,", {{"a", "1"}}}, // the first entry for a key stays
+        {"NO KEY", {{"fail", "fail"}}}, // no "," at all
         {"", {{"fail", "fail"}}},
         {"nosemicolon,", {{"fail", "fail"}}},
-        {"k;v;w,", {{"k", "v;w"}}},          // split at the first ";" only
+        {"k;v;w,", {{"k", "v;w"}}}, // split at the first ";" only
         {",,,", {{"fail", "fail"}}},
         {";,", {{"", ""}}},
     };
@@ -41,7 +41,8 @@ TEST(CacheTextTest, MapPairSplitsAtFirstSemicolon) {
 
 TEST(CacheTextTest, ReadingBackWrittenTextGivesTheSameMap) {
     Entries written;
-    for (int i = 0; i < 500; ++i) written["CACHE_POI_MARKER_IMAGE_" + std::to_string(i)] = "img/" + std::to_string(i * 7);
+    for (int i = 0; i < 500; ++i)
+        written["CACHE_POI_MARKER_IMAGE_" + std::to_string(i)] = "img/" + std::to_string(i * 7);
     written["fail"] = "fail";
     EXPECT_EQ(DataManager::convertCachedStringIntoMap(DataManager::convertMapIntoString(written)), written);
 }

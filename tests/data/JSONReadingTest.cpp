@@ -25,9 +25,9 @@ TEST(JSONReadingTest, IntegerGetterByKindOfNumber) {
         int expected;
     };
     const Case cases[] = {
-        {"7", 7},          {"-7", -7},          {"2.5", 2},    {"-2.9", -2},  {"1e3", 1000},
-        {"2147483647", INT_MAX}, {"2147483648", -1}, {"-2147483649", -1}, {"1e300", -1},
-        {"\"3\"", -1},     {"true", -1},        {"null", -1},  {"[1]", -1},   {"{}", -1},
+        {"7", 7},           {"-7", -7},          {"2.5", 2},    {"-2.9", -2},  {"1e3", 1000}, {"2147483647", INT_MAX},
+        {"2147483648", -1}, {"-2147483649", -1}, {"1e300", -1}, {"\"3\"", -1}, {"true", -1},  {"null", -1},
+        {"[1]", -1},        {"{}", -1},
     };
     for (const Case& c : cases) {
         rapidjson::Document doc = parse(c.json);
@@ -43,7 +43,7 @@ TEST(JSONReadingTest, ObjectGettersOnAnyValue) {
     EXPECT_EQ(JSONValueHelper::GetJSONObjStringField(doc, "s", "-"), "x");
     EXPECT_EQ(JSONValueHelper::GetJSONObjStringField(doc, "n", "-"), "-");
     EXPECT_EQ(JSONValueHelper::GetJSONObjUint64Field(doc, "d", 0), 3u);
-    EXPECT_EQ(JSONValueHelper::GetJSONObjIntField(doc["s"], "d", 5), 5);  // not an object: the default
+    EXPECT_EQ(JSONValueHelper::GetJSONObjIntField(doc["s"], "d", 5), 5); // not an object: the default
     EXPECT_EQ(JSONValueHelper::findArray(doc, "d"), nullptr);
 }
 
@@ -55,7 +55,7 @@ TEST(JSONReadingTest, MemberTableMatchesLookupsOneByOne) {
     for (size_t i = 0; i < table.size(); ++i) {
         EXPECT_EQ(slots[i], JSONValueHelper::findMember(doc, table.key(i))) << table.key(i);
     }
-    EXPECT_EQ(slots[0]->GetInt(), 5);  // the first of two members with one name
+    EXPECT_EQ(slots[0]->GetInt(), 5); // the first of two members with one name
     rapidjson::Document array = parse("[1]");
     table.bind(array, slots);
     EXPECT_EQ(slots[0], nullptr);

@@ -87,7 +87,7 @@ TEST_F(LoaderTest, ReadsEverySection) {
     ASSERT_EQ(store->maps.size(), 1u);
     const auto& map = store->maps[0];
     EXPECT_EQ(map.getName(), "L3");
-    EXPECT_EQ(map.getWidth(), 400);  // the zoom-0 image, not the document's width
+    EXPECT_EQ(map.getWidth(), 400); // the zoom-0 image, not the document's width
     EXPECT_EQ(map.getHeight(), 200);
     EXPECT_EQ(map.getBackgroundColor(), "#000000");
     EXPECT_DOUBLE_EQ(map.getDefautlLocationY(), 20);
@@ -114,10 +114,10 @@ TEST_F(LoaderTest, ReadsEverySection) {
     EXPECT_EQ(store->paths[1].getBlueDotStayTime(), 5);
 
     ASSERT_EQ(store->pois.size(), 3u);
-    EXPECT_EQ(store->poiIndex.at(7).getMarkerImage(), "p7b");  // the later POI wins the index
+    EXPECT_EQ(store->poiIndex.at(7).getMarkerImage(), "p7b"); // the later POI wins the index
     EXPECT_EQ(store->pois[0].getPrimaryPoiCategoryId(), 20);
     EXPECT_EQ(store->pathTypes.size(), 2u);
-    EXPECT_EQ(store->pathTypeIndex.at(3).getColor(), "#ff0000");  // the first path type wins
+    EXPECT_EQ(store->pathTypeIndex.at(3).getColor(), "#ff0000"); // the first path type wins
     EXPECT_EQ(store->getPathTypeById(3).getColor(), "#ff0000");
     EXPECT_EQ(store->getPathTypeById(99).getColor(), "#000000");
     EXPECT_EQ(store->stepMessages.at(1).getMessages().at(1), "first");
@@ -134,7 +134,7 @@ TEST_F(LoaderTest, CategoryTreeIsIndexedAtEveryLevel) {
     ASSERT_EQ(store->poiCategoryIndex.size(), 3u);
     const auto& top = store->poiCategoryIndex.at(20);
     ASSERT_EQ(top.getSubCategories().size(), 1u);
-    EXPECT_TRUE(top.getSubCategories()[0].getSubCategories().empty());  // no grandchildren in a children list
+    EXPECT_TRUE(top.getSubCategories()[0].getSubCategories().empty()); // no grandchildren in a children list
     const auto& middle = store->poiCategoryIndex.at(21);
     EXPECT_EQ(middle.getParentCategory(), &store->poiCategoryIndex.at(20));
     ASSERT_EQ(middle.getSubCategories().size(), 1u);
@@ -150,7 +150,7 @@ TEST_F(LoaderTest, PathsGoToTheFirstNodeWithTheirStartId) {
     EXPECT_EQ(first[0].getId(), 100);
     EXPECT_EQ(first[1].getId(), 102);
     ASSERT_EQ(store->nodes[1].getPaths().size(), 1u);
-    EXPECT_TRUE(store->nodes[2].getPaths().empty());  // same id, but the first node took them
+    EXPECT_TRUE(store->nodes[2].getPaths().empty()); // same id, but the first node took them
     EXPECT_EQ(store->nodes[0].getPoiIDs(), std::vector<int>{7});
 }
 
@@ -186,7 +186,7 @@ TEST_F(LoaderTest, OptionalSectionsKeepThePreviousLoad) {
     EXPECT_EQ(store->languages.size(), 2u);
     EXPECT_EQ(store->dateGroups.size(), 1u);
     load(R"({"brands": [{"id": 2}], "languages": [{"id": 7, "code": "en"}]})");
-    EXPECT_EQ(store->brands.size(), 2u);  // entries are replaced or added, never cleared
+    EXPECT_EQ(store->brands.size(), 2u); // entries are replaced or added, never cleared
     EXPECT_EQ(store->languages.at("en"), 7);
     EXPECT_EQ(store->languages.at("zh-hk"), 2);
 }
@@ -195,7 +195,7 @@ TEST_F(LoaderTest, MinImageThresholdTreatsZeroAsUnset) {
     load(R"({"maps": [{"id": 1, "map_images": [{"threshold": 0.5}, {"threshold": 0}, {"threshold": 0.25}]}]})");
     EXPECT_FLOAT_EQ(store->minImageThreshold, 0.25f);
     load(R"({"maps": [{"id": 1, "map_images": [{"threshold": 0.75}]}]})");
-    EXPECT_FLOAT_EQ(store->minImageThreshold, 0.25f);  // not reset between loads
+    EXPECT_FLOAT_EQ(store->minImageThreshold, 0.25f); // not reset between loads
 }
 
 TEST_F(LoaderTest, HostCacheRemembersTheFirstReference) {
@@ -280,7 +280,7 @@ TEST_F(LoaderTest, ListenersSeeThePreviousBuildingTable) {
     load("{}");
     EXPECT_EQ(listener.seen, 1u * store->dynamicFloorData.size());
     EXPECT_NE(store->dynamicFloorData[0], first);
-    EXPECT_EQ(first->getId(), 0);  // earlier records stay valid
+    EXPECT_EQ(first->getId(), 0); // earlier records stay valid
 }
 
 TEST_F(LoaderTest, GraphIsBuiltThenUpdatedInPlace) {

@@ -17,7 +17,7 @@ namespace {
 class TranslatingHost : public Host::HostServices {
 public:
     std::optional<std::string> getLocalizedStringWithSpecifiedLanguage(const std::string& key,
-                                                                      const std::string& code) override {
+                                                                       const std::string& code) override {
         asked.push_back(key + "/" + code);
         return "[" + code + "]" + key;
     }

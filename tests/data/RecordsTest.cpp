@@ -20,7 +20,8 @@ TEST(RecordsTest, MapSizeComesFromTheFirstZoomZeroImage) {
         {{MapImage(1, 10, 10, 1, 0.5f, "v", "v")}, 0, 0},
         {{MapImage(1, 10, 10, 1, 0.5f, "v", "v"), MapImage(0, 30, 40, 0, 1, "v", "v"),
           MapImage(0, 50, 60, 0, 1, "v", "v")},
-         30, 40},
+         30,
+         40},
     };
     for (const Case& c : cases) {
         Map map(1, "L1", 999, 999, 256, "#fff", 2, 1, false, true, c.images, 0, 0);
@@ -99,7 +100,7 @@ TEST(RecordsTest, SetDefaultFloorMarksExactlyThatId) {
     EXPECT_TRUE(c.isDefault());
     building.setDefaultFloor(99);
     EXPECT_FALSE(a.isDefault() || b.isDefault() || c.isDefault());
-    DynamicFloorData copy = building;  // copies share the floor records
+    DynamicFloorData copy = building; // copies share the floor records
     copy.setDefaultFloor(28);
     EXPECT_TRUE(b.isDefault());
 }

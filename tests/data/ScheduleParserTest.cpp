@@ -78,13 +78,21 @@ TEST(ScheduleParserHours, OpenTestAtTheEdgesAndAcrossMidnight) {
     };
     const Case cases[] = {
         // local 09:00 - 22:00: both edge minutes count as closed
-        {1, 14, 21, 59, true}, {1, 14, 22, 0, false}, {1, 14, 9, 0, false}, {1, 14, 9, 1, true},
+        {1, 14, 21, 59, true},
+        {1, 14, 22, 0, false},
+        {1, 14, 9, 0, false},
+        {1, 14, 9, 1, true},
         // local 00:00 - 02:00
-        {16, 18, 1, 0, true}, {16, 18, 3, 0, false},
+        {16, 18, 1, 0, true},
+        {16, 18, 3, 0, false},
         // local 22:00 - 10:00, wrapping midnight
-        {14, 2, 23, 0, true}, {14, 2, 3, 0, true}, {14, 2, 12, 0, false}, {14, 2, 0, 30, true},
+        {14, 2, 23, 0, true},
+        {14, 2, 3, 0, true},
+        {14, 2, 12, 0, false},
+        {14, 2, 0, 30, true},
         // local end 00:00 is midnight at the end of the day
-        {2, 16, 23, 30, true}, {2, 16, 0, 30, false},
+        {2, 16, 23, 30, true},
+        {2, 16, 0, 30, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.startUtc) + "-" + std::to_string(c.endUtc) + " at local " +
@@ -154,8 +162,8 @@ TEST_F(ScheduleParserTest, LaterWeeklyRulesDecideOnlyAfterAClosedAnswer) {
 
 TEST_F(ScheduleParserTest, DatedRulesOverrideWeeklyOnes) {
     auto* store = Velm::DataManager::getInstance();
-    store->dateGroups = {DateGroup(5, "holiday", {"2026-12-18", "2026-12-19"}),
-                         DateGroup(6, "late", {"2026-12-19"}), DateGroup(7, "elsewhen", {"2027-01-01"})};
+    store->dateGroups = {DateGroup(5, "holiday", {"2026-12-18", "2026-12-19"}), DateGroup(6, "late", {"2026-12-19"}),
+                         DateGroup(7, "elsewhen", {"2027-01-01"})};
     const Schedule weekday = weekly("01:00", "14:00", {6});
     at(saturdayLocal(12, 0));
     // Closed all day, keeping the weekly text.
@@ -194,7 +202,8 @@ TEST_F(ScheduleParserTest, MalformedTextsMakeTheirRuleNotMatch) {
         {weekly("9am", "14:00", {6}), "schedule text \"9am\" does not match %H:%M; the rule is ignored"},
         {weekly("01:00", "25:00", {6}), "schedule text \"25:00\" does not match %H:%M; the rule is ignored"},
         {weekly("", "14:00", {6}), "schedule text \"\" does not match %H:%M; the rule is ignored"},
-        {Schedule("00:00", "00:00", 5, {}), "schedule text \"19/12/2026\" does not match %Y-%m-%d; the rule is ignored"},
+        {Schedule("00:00", "00:00", 5, {}),
+         "schedule text \"19/12/2026\" does not match %Y-%m-%d; the rule is ignored"},
         {Schedule("00:00", "oops", 6, {}), "schedule text \"oops\" does not match %H:%M; the rule is ignored"},
     };
     for (const auto& c : cases) {

@@ -36,7 +36,7 @@ TEST_F(StoreTest, ListenersAreToldInListOrder) {
     load("{}");
     EXPECT_EQ(order, (std::vector<char>{'B', 'A'}));
 
-    store->addRefreshListener(&a, 1);  // the same listener may be added twice
+    store->addRefreshListener(&a, 1); // the same listener may be added twice
     store->removeRefreshListener(&a);
     store->removeRefreshListener(&a);
     ASSERT_EQ(store->listeners.size(), 1u);
@@ -89,7 +89,7 @@ TEST_F(StoreTest, ListenerRemovedByAnEarlierOneIsNotTold) {
     store->addRefreshListener(&last, 1);
     load("{}");
     EXPECT_EQ(ownedCalls, 0);
-    EXPECT_EQ(order, std::vector<char>{'Z'});  // the others are still told
+    EXPECT_EQ(order, std::vector<char>{'Z'}); // the others are still told
     EXPECT_EQ(store->listeners.size(), 2u);
 }
 
@@ -105,7 +105,7 @@ TEST_F(StoreTest, UpdatePathTimeChangesOnlyMatchingStorePaths) {
     EXPECT_TRUE(store->paths[0].apiDuration);
     EXPECT_EQ(store->paths[1].getDuration(), 10.0);
     EXPECT_FALSE(store->paths[1].apiDuration);
-    EXPECT_EQ(store->nodes[0].getPaths()[0].getDuration(), 10.0);  // node copies are left alone
+    EXPECT_EQ(store->nodes[0].getPaths()[0].getDuration(), 10.0); // node copies are left alone
 
     store->updatePathTime("NOBODY", 1.0f, false, false);
     EXPECT_EQ(store->paths[0].getDuration(), 90.5);
@@ -115,7 +115,8 @@ TEST_F(StoreTest, UpdatePathTimeChangesOnlyMatchingStorePaths) {
 TEST_F(StoreTest, AbsurdQueueTimesAreRefusedOrClamped) {
     load(R"({"nodes": [{"id": 1}, {"id": 2}],
              "paths": [{"id": 1, "start_node_id": 1, "end_node_id": 2, "queue_key": "SEC", "computed_duration": 10}]})");
-    for (const float refused : {-5.0f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
+    for (const float refused :
+         {-5.0f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
         LogCapture log;
         store->updatePathTime("SEC", refused, false, true);
         EXPECT_EQ(store->paths[0].getDuration(), 10.0) << refused;
@@ -152,8 +153,8 @@ TEST_F(StoreTest, PromotionLookupsTakeTheLastMatch) {
     EXPECT_EQ(store->findPromotionByPOIID(8), &store->promotions[1]);
     EXPECT_EQ(store->findPromotionByPOIID(7), &store->promotions[0]);
     EXPECT_EQ(store->findPromotionByPOIID(9), nullptr);
-    EXPECT_EQ(store->findPromotionByDeviceID(100), &store->promotions[2]);  // group of the later device: 6
-    EXPECT_EQ(store->findPromotionByDeviceID(200), nullptr);                // group 0
+    EXPECT_EQ(store->findPromotionByDeviceID(100), &store->promotions[2]); // group of the later device: 6
+    EXPECT_EQ(store->findPromotionByDeviceID(200), nullptr); // group 0
     EXPECT_EQ(store->findPromotionByDeviceID(300), nullptr);
 }
 

@@ -26,22 +26,28 @@ using Engine::CoreEngine;
 // The interface keys the engine uses; translations are "<code>:<KEY>", with a
 // "%s" after the keys that take a floor name.
 inline const std::vector<std::string>& engineTextKeys() {
-    static const std::vector<std::string> keys = {
-        "KESTRAMAP_NAV_STEP_MSG_STRAIGHT",       "KESTRAMAP_NAV_STEP_MSG_TURN_LEFT",
-        "KESTRAMAP_NAV_STEP_MSG_TURN_RIGHT",     "KESTRAMAP_ERROR_WRONG_DIRECTION",
-        "KESTRAMAP_NAV_ARRIVED_DEST",            "KESTRAMAP_NAV_BYPASS_DEST",
-        "KESTRAMAP_NAV_STEP_IMMIGRATION_CHECK",  "KESTRAMAP_NAV_BLOCKER_MSG_IMMIGRATION_CHECK_NO_PHONE",
-        "KESTRAMAP_NAV_TAKING_APM",              "KESTRAMAP_NAV_STEP_TAKING_SHUTTLE",
-        "KESTRAMAP_NAV_STEP_SECURITY_CHECK",     "KESTRAMAP_NAV_BLOCKER_MSG_SECURITY_WARNING",
-        "KESTRAMAP_NAV_STEP_CUSTOM_CHECK",       "KESTRAMAP_NAV_BLOCKER_MSG_CUSTOM_WARNING",
-        "KESTRAMAP_NAV_STEP_ARR_IMMIGRATION_CHECK"};
+    static const std::vector<std::string> keys = {"KESTRAMAP_NAV_STEP_MSG_STRAIGHT",
+                                                  "KESTRAMAP_NAV_STEP_MSG_TURN_LEFT",
+                                                  "KESTRAMAP_NAV_STEP_MSG_TURN_RIGHT",
+                                                  "KESTRAMAP_ERROR_WRONG_DIRECTION",
+                                                  "KESTRAMAP_NAV_ARRIVED_DEST",
+                                                  "KESTRAMAP_NAV_BYPASS_DEST",
+                                                  "KESTRAMAP_NAV_STEP_IMMIGRATION_CHECK",
+                                                  "KESTRAMAP_NAV_BLOCKER_MSG_IMMIGRATION_CHECK_NO_PHONE",
+                                                  "KESTRAMAP_NAV_TAKING_APM",
+                                                  "KESTRAMAP_NAV_STEP_TAKING_SHUTTLE",
+                                                  "KESTRAMAP_NAV_STEP_SECURITY_CHECK",
+                                                  "KESTRAMAP_NAV_BLOCKER_MSG_SECURITY_WARNING",
+                                                  "KESTRAMAP_NAV_STEP_CUSTOM_CHECK",
+                                                  "KESTRAMAP_NAV_BLOCKER_MSG_CUSTOM_WARNING",
+                                                  "KESTRAMAP_NAV_STEP_ARR_IMMIGRATION_CHECK"};
     return keys;
 }
 inline const std::vector<std::string>& engineFloorKeys() {
     static const std::vector<std::string> keys = {
-        "KESTRAMAP_NAV_STEP_ESCALATOR_UP_TO",  "KESTRAMAP_NAV_STEP_ESCALATOR_DOWN_TO",
-        "KESTRAMAP_NAV_STEP_STAIRCASE_UP_TO",  "KESTRAMAP_NAV_STEP_STAIRCASE_DOWN_TO",
-        "KESTRAMAP_NAV_STEP_LIFT_UP_TO",       "KESTRAMAP_NAV_STEP_LIFT_DOWN_TO",
+        "KESTRAMAP_NAV_STEP_ESCALATOR_UP_TO", "KESTRAMAP_NAV_STEP_ESCALATOR_DOWN_TO",
+        "KESTRAMAP_NAV_STEP_STAIRCASE_UP_TO", "KESTRAMAP_NAV_STEP_STAIRCASE_DOWN_TO",
+        "KESTRAMAP_NAV_STEP_LIFT_UP_TO",      "KESTRAMAP_NAV_STEP_LIFT_DOWN_TO",
         "KESTRAMAP_NAV_TARGET_FLOOR_NAME_TTS"};
     return keys;
 }
@@ -83,13 +89,13 @@ struct VenueDoc {
     explicit VenueDoc(AsciiFloor f) : floor(std::move(f)) {}
 
     AsciiFloor floor;
-    double mapScale = 10.0;  // map units per metre: a 100-unit cell is 10 m
+    double mapScale = 10.0; // map units per metre: a 100-unit cell is 10 m
     double mapDirection = 0.0;
     std::vector<std::pair<int, std::string>> maps = {{1, "L1"}, {2, "L2"}, {3, "L3"}};
-    std::vector<std::string> pois;        // raw JSON objects
-    std::vector<std::string> areas;       // raw JSON objects
-    std::vector<std::string> promotions;  // raw JSON objects
-    std::vector<std::string> extraPaths;  // raw JSON objects
+    std::vector<std::string> pois; // raw JSON objects
+    std::vector<std::string> areas; // raw JSON objects
+    std::vector<std::string> promotions; // raw JSON objects
+    std::vector<std::string> extraPaths; // raw JSON objects
 
     std::string json() const {
         std::ostringstream o;
@@ -121,8 +127,8 @@ struct VenueDoc {
         }
         o << "],\"path_types\":[";
         for (int t = 1; t <= 15; ++t) o << (t > 1 ? "," : "") << "{\"id\":" << t << ",\"color\":\"#000000\"}";
-        o << "],\"pois\":[" << join(pois) << "],\"areas\":[" << join(areas) << "],\"promotions\":["
-          << join(promotions) << "],\"languages\":[{\"id\":1,\"code\":\"en\"},{\"id\":2,\"code\":\"zh-hk\"}]}";
+        o << "],\"pois\":[" << join(pois) << "],\"areas\":[" << join(areas) << "],\"promotions\":[" << join(promotions)
+          << "],\"languages\":[{\"id\":1,\"code\":\"en\"},{\"id\":2,\"code\":\"zh-hk\"}]}";
         return o.str();
     }
 
@@ -139,8 +145,7 @@ inline std::string poiJson(int id, int mapId, float x, float y, const std::vecto
     std::ostringstream o;
     o << "{\"id\":" << id << ",\"map_id\":" << mapId << ",\"x\":" << x << ",\"y\":" << y << ",\"node_ids\":[";
     for (size_t i = 0; i < nodeIds.size(); ++i) o << (i ? "," : "") << nodeIds[i];
-    o << "],\"external_id\":\"" << externalId << "\",\"name\":[{\"language_id\":1,\"content\":\"POI " << id
-      << "\"}]}";
+    o << "],\"external_id\":\"" << externalId << "\",\"name\":[{\"language_id\":1,\"content\":\"POI " << id << "\"}]}";
     return o.str();
 }
 
@@ -235,8 +240,7 @@ protected:
         const Routing::Vertex* here = engine->getCurrentLocationVertex();
         for (const auto& node : engine->getPathResult().nodes) {
             if (!node.current || (node.current->x == here->x && node.current->y == here->y)) continue;
-            const float back =
-                std::atan2(here->x - node.current->x, here->y - node.current->y) * 57.29578f;
+            const float back = std::atan2(here->x - node.current->x, here->y - node.current->y) * 57.29578f;
             float h = 360.0f - (back < 0 ? back + 360.0f : back) + (facingBackwards ? 180.0f : 0.0f);
             return std::fmod(h, 360.0f);
         }

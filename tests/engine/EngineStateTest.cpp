@@ -142,7 +142,7 @@ TEST_F(EngineStateTest, DeviceFacingIsCheckedOncePerSecond) {
     EXPECT_EQ(events.count("front") + events.count("down"), 1);
     EXPECT_TRUE(logs.contains("skip faceing checking"));
 
-    CoreEngine quiet;  // no callback: nothing is evaluated
+    CoreEngine quiet; // no callback: nothing is evaluated
     quiet.onAcceleration();
     EXPECT_EQ(quiet.getDeviceFacing(), 0);
 }
@@ -156,8 +156,9 @@ TEST_F(EngineStateTest, AccelerometerEventsReachTheEngine) {
 }
 
 TEST_F(EngineStateTest, MaskingDistanceByTransitType) {
-    const std::pair<int, float> cases[] = {{13, 18.0f}, {9, 18.0f}, {11, 18.0f}, {14, 18.0f}, {15, 18.0f},
-                                           {2, 8.0f},   {6, 8.0f},  {1, 8.0f},   {10, std::numeric_limits<float>::max()}};
+    const std::pair<int, float> cases[] = {{13, 18.0f}, {9, 18.0f},  {11, 18.0f},
+                                           {14, 18.0f}, {15, 18.0f}, {2, 8.0f},
+                                           {6, 8.0f},   {1, 8.0f},   {10, std::numeric_limits<float>::max()}};
     for (const auto& [type, expected] : cases) {
         engine->transitType = static_cast<CoreEngine::PathType>(type);
         EXPECT_EQ(engine->getDistanceForMasking(), expected) << type;

@@ -20,14 +20,10 @@ TEST(FixTrackerTest, ArrivingPassingAndTheTenSecondResetFollowTheFixes) {
     };
     // Thresholds: arrived within 20 m, passed at 25 m or more after arriving.
     const std::vector<Fix> walk = {
-        {60, true, 0, Event::None, 1},
-        {15, false, 1, Event::None, 1},   // close, but on another floor
-        {15, true, 2, Event::Arrived, 2},
-        {22, true, 3, Event::None, 2},    // moving away starts the timer (at 3 s)
-        {26, true, 4, Event::Passed, 3},
-        {40, true, 12, Event::None, 3},   // 9 s since the timer: not yet
-        {40, true, 13.5, Event::PassedReset, 1},
-        {40, true, 30, Event::None, 1},
+        {60, true, 0, Event::None, 1},           {15, false, 1, Event::None, 1}, // close, but on another floor
+        {15, true, 2, Event::Arrived, 2},        {22, true, 3, Event::None, 2}, // moving away starts the timer (at 3 s)
+        {26, true, 4, Event::Passed, 3},         {40, true, 12, Event::None, 3}, // 9 s since the timer: not yet
+        {40, true, 13.5, Event::PassedReset, 1}, {40, true, 30, Event::None, 1},
     };
     FixTracker::DestinationProgress progress;
     progress.navigationStep = 1;

@@ -34,7 +34,8 @@ public:
             vertices[i].outgoingEdges.insert(edges.back().get());
         }
         for (size_t i = 0; i < stops.size(); ++i) {
-            PathNode node(i ? &vertices[i - 1] : nullptr, &vertices[i], i + 1 < stops.size() ? &vertices[i + 1] : nullptr);
+            PathNode node(i ? &vertices[i - 1] : nullptr, &vertices[i],
+                          i + 1 < stops.size() ? &vertices[i + 1] : nullptr);
             node.nextPathType = i + 1 < stops.size() ? legs[i] : legs.back();
             nodes.push_back(node);
         }
@@ -57,21 +58,33 @@ TEST(GuidanceBuilderTest, TheWalkingStepFollowsTheNextBendAndTheHeading) {
     // Venue points have y down. Facing along the first leg is a heading of
     // 360 - bearing(next point -> user): 180 when walking +y (down the floor plan).
     const Case cases[] = {
-        {"straight on", {{0, 0, 1}, {0, 100, 1}, {0, 200, 1}, {0, 300, 1}}, 180.0f, "KESTRAMAP_NAV_STEP_MSG_STRAIGHT",
+        {"straight on",
+         {{0, 0, 1}, {0, 100, 1}, {0, 200, 1}, {0, 300, 1}},
+         180.0f,
+         "KESTRAMAP_NAV_STEP_MSG_STRAIGHT",
          "nav_icon_straight@2x"},
-        {"walking down the plan, a bend towards -x is a right turn", {{0, 0, 1}, {0, 100, 1}, {-100, 100, 1}, {-200, 100, 1}},
-         180.0f, "KESTRAMAP_NAV_STEP_MSG_TURN_RIGHT", "icon_nav_right@2x"},
-        {"and one towards +x a left turn", {{0, 0, 1}, {0, 100, 1}, {100, 100, 1}, {200, 100, 1}}, 180.0f,
-         "KESTRAMAP_NAV_STEP_MSG_TURN_LEFT", "icon_nav_left@2x"},
-        {"facing back: wrong way, icon left alone", {{0, 0, 1}, {0, 100, 1}, {0, 200, 1}, {0, 300, 1}}, 0.0f,
-         "KESTRAMAP_ERROR_WRONG_DIRECTION", ""},
+        {"walking down the plan, a bend towards -x is a right turn",
+         {{0, 0, 1}, {0, 100, 1}, {-100, 100, 1}, {-200, 100, 1}},
+         180.0f,
+         "KESTRAMAP_NAV_STEP_MSG_TURN_RIGHT",
+         "icon_nav_right@2x"},
+        {"and one towards +x a left turn",
+         {{0, 0, 1}, {0, 100, 1}, {100, 100, 1}, {200, 100, 1}},
+         180.0f,
+         "KESTRAMAP_NAV_STEP_MSG_TURN_LEFT",
+         "icon_nav_left@2x"},
+        {"facing back: wrong way, icon left alone",
+         {{0, 0, 1}, {0, 100, 1}, {0, 200, 1}, {0, 300, 1}},
+         0.0f,
+         "KESTRAMAP_ERROR_WRONG_DIRECTION",
+         ""},
     };
     for (const Case& c : cases) {
         HandRoute route(c.stops, {BaseEdge::WALKWAY, BaseEdge::WALKWAY, BaseEdge::WALKWAY});
         TransitLookAhead state;
         const float heading = c.heading;
-        const auto step = GuidanceBuilder::approach(route.nodes, route.vertices[0], [heading] { return heading; },
-                                                    noArea, 1.0, state);
+        const auto step = GuidanceBuilder::approach(
+            route.nodes, route.vertices[0], [heading] { return heading; }, noArea, 1.0, state);
         EXPECT_EQ(step.key, c.key) << c.why;
         EXPECT_EQ(step.icon, c.icon) << c.why;
         EXPECT_EQ(state.transitType, BaseEdge::WALKWAY) << c.why;
@@ -89,7 +102,8 @@ TEST(GuidanceBuilderTest, TheLookAheadFindsTheLiftItsFloorsAndTheTurnAfterIt) {
         ++areaQueries;
         return Data::Area(x < 50 ? 1 : 2, 1, false, "", {}, Data::LocalizedText(), {});
     };
-    GuidanceBuilder::approach(route.nodes, route.vertices[0], [] { return 180.0f; }, areaAt, 1.0, state);
+    GuidanceBuilder::approach(
+        route.nodes, route.vertices[0], [] { return 180.0f; }, areaAt, 1.0, state);
     EXPECT_EQ(state.transitType, BaseEdge::LIFT_UP);
     EXPECT_EQ(state.transitStartMapId, 1);
     EXPECT_EQ(state.transitMapId, 2);
@@ -107,8 +121,13 @@ TEST(GuidanceBuilderTest, WithoutTwoWalkingPointsTheHeadingIsNeverRead) {
     HandRoute route({{0, 100, 1}, {0, 100, 2}, {100, 100, 2}}, {BaseEdge::LIFT_UP, BaseEdge::WALKWAY});
     TransitLookAhead state;
     bool headingRead = false;
-    const auto step = GuidanceBuilder::approach(route.nodes, route.vertices[0],
-                                                [&] { headingRead = true; return 0.0f; }, noArea, 1.0, state);
+    const auto step = GuidanceBuilder::approach(
+        route.nodes, route.vertices[0],
+        [&] {
+            headingRead = true;
+            return 0.0f;
+        },
+        noArea, 1.0, state);
     EXPECT_FALSE(headingRead);
     EXPECT_EQ(step.key, "KESTRAMAP_NAV_STEP_MSG_STRAIGHT");
     EXPECT_EQ(state.transitType, BaseEdge::LIFT_UP);
@@ -116,7 +135,9 @@ TEST(GuidanceBuilderTest, WithoutTwoWalkingPointsTheHeadingIsNeverRead) {
 
 TEST(GuidanceBuilderTest, EachTransitGetsItsTextIconAndSpeech) {
     GuidanceBuilder::Phrasebook words;
-    words.localized = [](const std::string& key) { return key == "KESTRAMAP_NAV_STEP_LIFT_UP_TO" ? "Lift to %s" : key; };
+    words.localized = [](const std::string& key) {
+        return key == "KESTRAMAP_NAV_STEP_LIFT_UP_TO" ? "Lift to %s" : key;
+    };
     words.spoken = [](const std::string& key) {
         if (key == "KESTRAMAP_NAV_TARGET_FLOOR_NAME_TTS") return std::string("level %s");
         return "say " + key;

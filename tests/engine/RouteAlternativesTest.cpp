@@ -88,7 +88,7 @@ TEST_F(RouteAlternativesTest, LimitsLeaveOnlyTheBest) {
         Engine::AlternativeOptions options;
     };
     Engine::AlternativeOptions slowNotAllowed;
-    slowNotAllowed.maxTimeFactor = 1.1;  // the other ways take at least 1.25 times as long
+    slowNotAllowed.maxTimeFactor = 1.1; // the other ways take at least 1.25 times as long
     Engine::AlternativeOptions one;
     one.maxRoutes = 1;
     for (const Case& c : {Case{"time factor", slowNotAllowed}, Case{"one route", one}}) {
@@ -102,7 +102,7 @@ TEST_F(RouteAlternativesTest, SummaryNamesTheCheckpointAndTheFloorStretch) {
     const auto routes = Engine::findRouteAlternatives(*engine, 1, 2);
     ASSERT_FALSE(routes.empty());
     const Engine::RouteSummary s = Engine::summariseRoute(routes.front().route);
-    ASSERT_EQ(s.steps.size(), 3u);  // walk, security, walk
+    ASSERT_EQ(s.steps.size(), 3u); // walk, security, walk
     EXPECT_EQ(s.steps[1].kind, 13);
     ASSERT_EQ(s.checkpoints.size(), 1u);
     EXPECT_TRUE(s.transits.empty());

@@ -15,8 +15,7 @@ class RouteRequestTest : public EngineFixture {};
 
 TEST_F(RouteRequestTest, StartsFromThePositionWithAPartialLegNeverTheWholeWalkway) {
     // The user stands a third of the way along A-B; the goal is beyond A.
-    AsciiFloor floor(pad("C--A-----B\n"),
-        1, kTenMetreCells);
+    AsciiFloor floor(pad("C--A-----B\n"), 1, kTenMetreCells);
     VenueDoc doc(floor);
     doc.pois = {poiJson(1, 1, 100, 100, {id('C')})};
     load(doc);
@@ -48,9 +47,9 @@ protected:
         // A-B-D is the short way but crosses customs (A-B) then immigration (B-D);
         // A-C-D is longer and clean.
         AsciiFloor floor(pad("A--B--D\n"
-            "|     |\n"
-            "C-----E\n"),
-            1, kTenMetreCells);
+                             "|     |\n"
+                             "C-----E\n"),
+                         1, kTenMetreCells);
         floor.setType('A', 'B', 14).setType('B', 'D', 9);
         VenueDoc doc(floor);
         load(doc);
@@ -76,10 +75,9 @@ TEST_F(RouteRequestTest, QueueKeysOfAnotherImmigrationHallAreDropped) {
                          "C     D\n"),
                      1, kTenMetreCells);
     VenueDoc doc(floor);
-    doc.extraPaths = {
-        R"({"id":90,"path_type_id":9,"start_node_id":3,"end_node_id":4,"computed_distance":1,)"
-        R"("computed_duration":1,"computed_disability_distance":1,"computed_disability_duration":1,)"
-        R"("queue_key":"DEP_IMM@North"})"};
+    doc.extraPaths = {R"({"id":90,"path_type_id":9,"start_node_id":3,"end_node_id":4,"computed_distance":1,)"
+                      R"("computed_duration":1,"computed_disability_distance":1,"computed_disability_duration":1,)"
+                      R"("queue_key":"DEP_IMM@North"})"};
     load(doc);
 
     struct Case {
@@ -93,8 +91,7 @@ TEST_F(RouteRequestTest, QueueKeysOfAnotherImmigrationHallAreDropped) {
         const auto results = engine->searchPath(id('A'), id('B'), 1, true, c.areaKey);
         ASSERT_EQ(results.size(), 1u);
         EXPECT_EQ(results[0].isIntersectPathType(9), c.usesHall);
-        EXPECT_EQ(logs.contains("CP_LOG filter pathId = 90, area= North, queueTimekey - DEP_IMM@North"),
-                  !c.usesHall);
+        EXPECT_EQ(logs.contains("CP_LOG filter pathId = 90, area= North, queueTimekey - DEP_IMM@North"), !c.usesHall);
     }
 }
 
@@ -106,10 +103,9 @@ TEST_F(RouteRequestTest, AnAreaKeyThatLeavesNoRouteDoesNotTakeTheRouteAway) {
                          "C     D\n"),
                      1, kTenMetreCells);
     VenueDoc doc(floor);
-    doc.extraPaths = {
-        R"({"id":90,"path_type_id":9,"start_node_id":3,"end_node_id":4,"computed_distance":1,)"
-        R"("computed_duration":1,"computed_disability_distance":1,"computed_disability_duration":1,)"
-        R"("queue_key":"DEP_IMM@North"})"};
+    doc.extraPaths = {R"({"id":90,"path_type_id":9,"start_node_id":3,"end_node_id":4,"computed_distance":1,)"
+                      R"("computed_duration":1,"computed_disability_distance":1,"computed_disability_duration":1,)"
+                      R"("queue_key":"DEP_IMM@North"})"};
     load(doc);
 
     for (const char* key : {"South", "T1_L7"}) {
@@ -130,11 +126,10 @@ TEST_F(RouteRequestTest, RequestsFollowQueueTimesAndReloads) {
                          "C-----D\n"),
                      1, kTenMetreCells);
     VenueDoc doc(floor);
-    doc.extraPaths = {
-        R"({"id":90,"path_type_id":9,"start_node_id":)" + std::to_string(id('A')) + R"(,"end_node_id":)" +
-            std::to_string(id('B')) +
-            R"(,"computed_distance":1,"computed_duration":1,"computed_disability_distance":1,)"
-            R"("computed_disability_duration":1,"queue_key":"T1DEP@North"})"};
+    doc.extraPaths = {R"({"id":90,"path_type_id":9,"start_node_id":)" + std::to_string(id('A')) + R"(,"end_node_id":)" +
+                      std::to_string(id('B')) +
+                      R"(,"computed_distance":1,"computed_duration":1,"computed_disability_distance":1,)"
+                      R"("computed_disability_duration":1,"queue_key":"T1DEP@North"})"};
     load(doc);
     auto viaQueue = [&] {
         const auto r = engine->searchPath(id('A'), id('B'), 1, true, "");
@@ -152,9 +147,9 @@ TEST_F(RouteRequestTest, RequestsFollowQueueTimesAndReloads) {
 
 TEST_F(RouteRequestTest, APoiWithTwoNodesYieldsAtMostKOfTheBestRoutes) {
     AsciiFloor floor(pad("A--B--C--D\n"
-        "|        |\n"
-        "E--------F\n"),
-        1, kTenMetreCells);
+                         "|        |\n"
+                         "E--------F\n"),
+                     1, kTenMetreCells);
     VenueDoc doc(floor);
     doc.pois = {poiJson(7, 1, 700, 100, {id('C'), id('D')})};
     load(doc);
@@ -267,9 +262,9 @@ TEST_F(RouteRequestTest, RerouteWaitsForTheToleranceAndTheInterval) {
 
 TEST_F(RouteRequestTest, ChoosingClearingAndResetting) {
     AsciiFloor floor(pad("A--B--C\n"
-        "|     |\n"
-        "D-----E\n"),
-        1, kTenMetreCells);
+                         "|     |\n"
+                         "D-----E\n"),
+                     1, kTenMetreCells);
     VenueDoc doc(floor);
     doc.pois = {poiJson(3, 1, 700, 100, {id('C')})};
     load(doc);

@@ -119,7 +119,7 @@ TEST_F(SampleVenueWalkTest, FromCheckInToAFarGateInTwoLanguages) {
         LocalizationManager::getInstance()->setLanguage(language);
         engine->clearSearchResult();
         engine->setMapMode(CoreEngine::MAP_MODE_FREE);
-        walker.reset();  // one simulator at a time drives the engine
+        walker.reset(); // one simulator at a time drives the engine
         walker = std::make_unique<WalkSimulator>(*engine, "zh-hk");
         Platform::Vibration::reset();
 
@@ -166,9 +166,9 @@ TEST_F(SampleVenueWalkTest, FromCheckInToAFarGateInTwoLanguages) {
         const WalkEvent* securityStep = firstStep(security);
         ASSERT_NE(securityStep, nullptr);
         EXPECT_EQ(securityStep->icon, "nav_icon_immigration@2x");
-        const std::string spokenSecurity = Engine::fillTemplate(
-            "%s,\n %s", {text("zh-hk", "KESTRAMAP_NAV_STEP_SECURITY_CHECK"),
-                         text("zh-hk", "KESTRAMAP_NAV_BLOCKER_MSG_SECURITY_WARNING")});
+        const std::string spokenSecurity =
+            Engine::fillTemplate("%s,\n %s", {text("zh-hk", "KESTRAMAP_NAV_STEP_SECURITY_CHECK"),
+                                              text("zh-hk", "KESTRAMAP_NAV_BLOCKER_MSG_SECURITY_WARNING")});
         EXPECT_FALSE(all("speech").empty());
         EXPECT_TRUE(std::any_of(walker->events().begin(), walker->events().end(),
                                 [&](const WalkEvent& e) { return e.kind == "speech" && e.text == spokenSecurity; }));
@@ -180,12 +180,14 @@ TEST_F(SampleVenueWalkTest, FromCheckInToAFarGateInTwoLanguages) {
         const WalkEvent* liftReport = firstTransit({6, 7});
         ASSERT_NE(liftReport, nullptr);
         EXPECT_LT(securityReport->time, liftReport->time);
-        const char* liftKey = liftReport->transit[0] == 6 ? "KESTRAMAP_NAV_STEP_LIFT_UP_TO" : "KESTRAMAP_NAV_STEP_LIFT_DOWN_TO";
+        const char* liftKey =
+            liftReport->transit[0] == 6 ? "KESTRAMAP_NAV_STEP_LIFT_UP_TO" : "KESTRAMAP_NAV_STEP_LIFT_DOWN_TO";
         const std::string target = floorName(liftReport->transit[2]);
         EXPECT_NE(firstStep(Engine::fillTemplate(text(language, liftKey), {target})), nullptr);
         std::string spokenFloor = target;
         if (target.size() == 2 && target[0] == 'L') {
-            spokenFloor = Engine::fillTemplate(text("zh-hk", "KESTRAMAP_NAV_TARGET_FLOOR_NAME_TTS"), {target.substr(1)});
+            spokenFloor =
+                Engine::fillTemplate(text("zh-hk", "KESTRAMAP_NAV_TARGET_FLOOR_NAME_TTS"), {target.substr(1)});
         }
         const std::string spokenLift = Engine::fillTemplate(text("zh-hk", liftKey), {spokenFloor});
         EXPECT_TRUE(std::any_of(walker->events().begin(), walker->events().end(),

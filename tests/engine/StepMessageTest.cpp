@@ -27,9 +27,9 @@ TEST(GetDirectionTest, ClassifiesTheTurnBetweenTwoHeadings) {
         int expected;
     };
     const Case cases[] = {
-        {0, 0, 1},     {0, 19, 1},    {0, 25, 2},    {0, 90, 2},    {0, 105, 2},  {0, 115, 4},
-        {0, 180, 4},   {0, 190, 2},   {0, 210, 3},   {-80, 220, 5}, {-80, 265, 1}, {0, -19, 1},
-        {0, -65, 5},   {0, -75, 3},   {0, -90, 3},   {180, 0, 5},   {200, -60, 2}, {200, -30, 4},
+        {0, 0, 1},   {0, 19, 1},  {0, 25, 2},  {0, 90, 2},    {0, 105, 2},   {0, 115, 4},
+        {0, 180, 4}, {0, 190, 2}, {0, 210, 3}, {-80, 220, 5}, {-80, 265, 1}, {0, -19, 1},
+        {0, -65, 5}, {0, -75, 3}, {0, -90, 3}, {180, 0, 5},   {200, -60, 2}, {200, -30, 4},
     };
     for (const Case& c : cases) {
         const CoreEngine::Point b(0, 0, 0);
@@ -108,8 +108,8 @@ TEST_F(StepMessageTest, TheWrongWayIsMoreThan110DegreesOffToEitherSide) {
     const struct {
         float offset;
         bool wrong;
-    } cases[] = {{0, false}, {80, false}, {-80, false}, {100, false}, {-100, false},
-                 {120, true}, {-120, true}, {180, true}};
+    } cases[] = {{0, false},    {80, false}, {-80, false}, {100, false},
+                 {-100, false}, {120, true}, {-120, true}, {180, true}};
     for (const auto& c : cases) {
         engine->setBearingReader([this, &c] { return std::fmod(headingAlongRoute() + c.offset + 360.0f, 360.0f); });
         fix(200, 100);
@@ -352,7 +352,7 @@ TEST_F(StepMessageTest, APeopleMoverBuildsSpokenTextOnlyForASpeechBridge) {
         engine->setTTSManagerBridge(withSpeech ? &events : nullptr);
         engine->clearSearchResult();
         engine->setMapMode(CoreEngine::MAP_MODE_FREE);
-        navigateTo(420, 100, 1, 1);  // at the boarding point
+        navigateTo(420, 100, 1, 1); // at the boarding point
         std::string text, subText, icon, spoken = "untouched";
         float a = 0, b = 0;
         engine->getPathMessage(1, &text, &subText, &icon, &a, &b, &spoken);

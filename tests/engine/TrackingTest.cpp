@@ -57,9 +57,7 @@ TEST_F(TrackingTest, AFixWithoutFiniteCoordinatesIsLoggedAndChangesNothing) {
     loadCorridor();
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
-    const struct {
-        float x, y;
-    } fixes[] = {{nan, 100}, {300, nan}, {inf, 100}, {300, -inf}};
+    const struct { float x, y; } fixes[] = {{nan, 100}, {300, nan}, {inf, 100}, {300, -inf}};
     for (bool navigating : {false, true}) {
         SCOPED_TRACE(navigating ? "navigating" : "free map");
         engine->clearSearchResult();
@@ -392,10 +390,9 @@ TEST_F(TrackingTest, ANearbyPromotionIsAnnouncedOnce) {
     AsciiFloor floor(pad("A-----B\n"), 1, kTenMetreCells);
     VenueDoc doc(floor);
     doc.pois = {poiJson(50, 1, 280, 100, {id('A')}), poiJson(51, 2, 200, 100, {id('A')})};
-    doc.promotions = {
-        R"({"id":9,"promotion_type":2,"reference_ids":[51,50],"active_radius":10})",
-        R"({"id":8,"promotion_type":1,"reference_ids":[50],"active_radius":50})",
-        R"({"id":7,"promotion_type":2,"reference_ids":[50],"active_radius":0})"};
+    doc.promotions = {R"({"id":9,"promotion_type":2,"reference_ids":[51,50],"active_radius":10})",
+                      R"({"id":8,"promotion_type":1,"reference_ids":[50],"active_radius":50})",
+                      R"({"id":7,"promotion_type":2,"reference_ids":[50],"active_radius":0})"};
     load(doc);
     fix(600, 100);
     EXPECT_EQ(events.count("promo"), 0) << "32 m away";

@@ -88,8 +88,8 @@ TEST_F(AnalyticsLoggerTest, UnsupportedValuesAreSkippedWithALineNamingKeyAndType
 
     // Lines come in ascending key order, one per skipped entry.
     const std::string expected = std::string("[a_unsigned]Unknow type[") + typeid(unsigned).name() + "]/n" +
-                                 "[m_point]Unknow type[" + typeid(OddValue).name() + "]/n" +
-                                 "[z_vector]Unknow type[" + typeid(std::vector<int>).name() + "]/n";
+                                 "[m_point]Unknow type[" + typeid(OddValue).name() + "]/n" + "[z_vector]Unknow type[" +
+                                 typeid(std::vector<int>).name() + "]/n";
     EXPECT_EQ(out, expected);
     ASSERT_EQ(host->events.size(), 1u);
     ASSERT_EQ(host->events[0].parameters.size(), 1u);

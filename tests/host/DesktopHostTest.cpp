@@ -63,7 +63,7 @@ TEST_F(DesktopHostTest, AValueStoredBeforeACrashIsKept) {
     if (child == 0) {
         DesktopHost host;
         bool ok = host.openKeyValueStore(path) && host.setUserDefaultString("kept", "yes") == std::string("yes");
-        std::_Exit(ok ? 0 : 1);  // no destructors, no close: as if the process died
+        std::_Exit(ok ? 0 : 1); // no destructors, no close: as if the process died
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
@@ -143,8 +143,8 @@ TEST_F(DesktopHostTest, SimulatedMotionSensor) {
 TEST_F(DesktopHostTest, AnalyticsKeepTypedValuesInMemoryAndAsJsonLines) {
     DesktopHost host;
     host.setAnalyticsFile(file("events.jsonl"));
-    HostParameters first{{"count", int32_t(3)}, {"ratio", 0.5f}, {"name", std::string("a\"b\n")},
-                         {"big", int64_t(1) << 40}, {"flag", true}, {"odd", std::numeric_limits<double>::quiet_NaN()}};
+    HostParameters first{{"count", int32_t(3)},     {"ratio", 0.5f}, {"name", std::string("a\"b\n")},
+                         {"big", int64_t(1) << 40}, {"flag", true},  {"odd", std::numeric_limits<double>::quiet_NaN()}};
     EXPECT_TRUE(host.logEvent("Main_Gesture", first));
     EXPECT_TRUE(host.logEvent("Ar_Calibrate_Start", {}));
 

@@ -39,7 +39,15 @@ constexpr int kUpstairs = 2;
 
 // Categories: 10 shops (details) > 11 fashion; 20 staff only (invisible) > 21 back office;
 // 30 landmark > 31 statue; 40 plain. Brand 500 is classed as fashion; brand 999 is unknown.
-enum Category { kShops = 10, kFashion = 11, kStaffOnly = 20, kBackOffice = 21, kLandmark = 30, kStatue = 31, kPlain = 40 };
+enum Category {
+    kShops = 10,
+    kFashion = 11,
+    kStaffOnly = 20,
+    kBackOffice = 21,
+    kLandmark = 30,
+    kStatue = 31,
+    kPlain = 40
+};
 
 struct RecordingCallback : MapController::Callback {
     std::vector<int> selected;
@@ -113,9 +121,9 @@ protected:
             std::vector<int>{}, std::move(categories), std::vector<Velm::Data::Schedule>{}, brand);
     }
     static void marker(int id, float x, float y, std::string text, bool responsive) {
-        DataManager::getInstance()->markers.emplace_back(id, kFloor, x * 2, (800 - y) * 2, 0.0f, 0.5f, 2.0f, 0,
-                                                         Velm::Data::LocalizedText{{1, text}}, Velm::Data::LocalizedText{},
-                                                         Velm::Data::LocalizedText{}, responsive, true);
+        DataManager::getInstance()->markers.emplace_back(
+            id, kFloor, x * 2, (800 - y) * 2, 0.0f, 0.5f, 2.0f, 0, Velm::Data::LocalizedText{{1, text}},
+            Velm::Data::LocalizedText{}, Velm::Data::LocalizedText{}, responsive, true);
     }
 
     void makeLayer() {
@@ -136,7 +144,8 @@ protected:
         return a.iconNode && a.iconNode->isVisible() && a.iconNode->getParent();
     }
     static float fadeSeconds(const Label& label) {
-        auto fade = std::dynamic_pointer_cast<Velm::Platform::FiniteTimeAction>(label.getActionByTag(ClusteringLayer::kLabelFadeTag));
+        auto fade = std::dynamic_pointer_cast<Velm::Platform::FiniteTimeAction>(
+            label.getActionByTag(ClusteringLayer::kLabelFadeTag));
         return fade ? fade->getDuration() : -1.0f;
     }
 
@@ -155,12 +164,12 @@ protected:
 
 TEST_F(ClusteringLayerTest, FocusRulesDecideWhichPOIsMayShow) {
     poi(1, 100, 100, {kFashion});
-    poi(2, 100, 200, {kBackOffice});          // under an invisible parent
-    poi(3, 100, 300, {kStatue});              // under a landmark
-    poi(4, 100, 400, {kPlain}, 500);          // a fashion brand
+    poi(2, 100, 200, {kBackOffice}); // under an invisible parent
+    poi(3, 100, 300, {kStatue}); // under a landmark
+    poi(4, 100, 400, {kPlain}, 500); // a fashion brand
     poi(5, 100, 500, {kStatue, kBackOffice}); // landmark and invisible
-    poi(6, 100, 600, {kPlain}, 999);          // a brand the store does not know: its own categories count
-    poi(7, 100, 700, {kStaffOnly}, 500);      // invisible itself, but classed by its brand
+    poi(6, 100, 600, {kPlain}, 999); // a brand the store does not know: its own categories count
+    poi(7, 100, 700, {kStaffOnly}, 500); // invisible itself, but classed by its brand
     makeLayer();
     const DataManager& store = *DataManager::getInstance();
 
@@ -223,9 +232,9 @@ TEST_F(ClusteringLayerTest, ZoomRangeIncludesBothEndsUnlessTheHostFocusesOnThePO
 }
 
 TEST_F(ClusteringLayerTest, OnlyPOIsWithDetailsOrABrandGetANameLabelAndLongNamesAreCut) {
-    poi(1, 100, 100, {kFashion});       // parent has details, not the category itself
-    poi(2, 200, 100, {kShops});         // details
-    poi(3, 300, 100, {kPlain}, 999);    // a brand
+    poi(1, 100, 100, {kFashion}); // parent has details, not the category itself
+    poi(2, 200, 100, {kShops}); // details
+    poi(3, 300, 100, {kPlain}, 999); // a brand
     poi(4, 100, 400, {kShops}, 0, "International Transfer Lounge and Business Centre");
     poi(5, 100, 600, {kShops}, 0, "Supercalifragilisticexpialidociousemporiumhall");
     makeLayer();
@@ -259,7 +268,7 @@ TEST_F(ClusteringLayerTest, LabelsMoveAroundEachOtherAndFadeWhenTheyChangeSideOr
     const Label& second = *item(2).labelNode;
     EXPECT_GT(second.getPositionX(), 130 + 14);
     EXPECT_FLOAT_EQ(second.getPositionY(), 300);
-    step(1.0f);  // fades done
+    step(1.0f); // fades done
     EXPECT_EQ(second.getOpacity(), 255);
 
     // Same sides next frame: nothing fades.
@@ -307,7 +316,7 @@ TEST_F(ClusteringLayerTest, TapsSelectAPOIAndTappingEmptyMapDeselects) {
     RecordingCallback callback;
     MapController::getInstance()->setCallback(&callback);
     poi(1, 100, 100, {kShops});
-    poi(2, 300, 100, {kShops}, 0, "", 3.0f, 4.0f);  // out of range: never created
+    poi(2, 300, 100, {kShops}, 0, "", 3.0f, 4.0f); // out of range: never created
     makeLayer();
     layout();
 
@@ -340,7 +349,7 @@ TEST_F(ClusteringLayerTest, TapsSelectAPOIAndTappingEmptyMapDeselects) {
 
 TEST_F(ClusteringLayerTest, ThePinFollowsItsPOIAcrossFloorsAndHidesElsewhere) {
     poi(7, 100, 100, {kShops});
-    poi(7, 250, 250, {kShops}, 0, "", 0.5f, 2.0f, kUpstairs);  // the same id upstairs: the last match wins
+    poi(7, 250, 250, {kShops}, 0, "", 0.5f, 2.0f, kUpstairs); // the same id upstairs: the last match wins
     makeLayer();
     layer->addPinAtPOIById(7);
     ASSERT_NE(layer->getPinnedAnnotation(), nullptr);
@@ -392,7 +401,7 @@ TEST_F(ClusteringLayerTest, ALanguageChangeRebuildsTheLabels) {
 TEST_F(ClusteringLayerTest, AnItemWithoutAnyIconIsNeverShownNorSelectable) {
     RecordingCallback callback;
     MapController::getInstance()->setCallback(&callback);
-    poi(1, 100, 100, {}, 999);  // no image, no category: the blank icon, which the host lacks here
+    poi(1, 100, 100, {}, 999); // no image, no category: the blank icon, which the host lacks here
     auto& files = Velm::Platform::FileUtils::getInstance();
     const auto paths = files.getSearchPaths();
     files.setSearchPaths({});

@@ -69,7 +69,7 @@ TEST_F(CurrentLocationNodeTest, OnlyEveryHundredAndFirstRadiusChangesTheCircle) 
         ASSERT_EQ(dot->getRegionRedius(), 6.0f) << "call " << call;
         ASSERT_EQ(dot->getRegionCircle()->getScale(), 1.0f);
     }
-    dot->setRegionRadius(64.0f);  // the 101st
+    dot->setRegionRadius(64.0f); // the 101st
     EXPECT_EQ(dot->getRegionRedius(), 32.0f);
     EXPECT_FLOAT_EQ(dot->getRegionCircle()->getScale() * width, 64.0f) << "its diameter is the given one";
     for (int call = 1; call <= 100; ++call) dot->setRegionRadius(10.0f);

@@ -42,9 +42,7 @@ protected:
     }
 
     // The floor point under a view point.
-    Vec2 floorAt(float x, float y) const {
-        return CameraMath::screenToFloor(gesture->getCoord(), world(x, y), floor);
-    }
+    Vec2 floorAt(float x, float y) const { return CameraMath::screenToFloor(gesture->getCoord(), world(x, y), floor); }
 
     std::shared_ptr<Platform::Scene> scene;
     std::shared_ptr<GestureNode> gesture;
@@ -67,8 +65,8 @@ TEST_F(GestureNodeTest, ASmallMoveIsNoPanAndTheFloorFollowsThePanningFinger) {
     step(1.0f / 60);
     // What the nodes draw agrees with the coordinate.
     auto floorNode = gesture->getContainerNode();
-    expectNear(floorNode->convertToWorldSpace(Vec2(0, 0)),
-               CameraMath::mapCentreOnScreen(gesture->getCoord(), floor), 0.05f);
+    expectNear(floorNode->convertToWorldSpace(Vec2(0, 0)), CameraMath::mapCentreOnScreen(gesture->getCoord(), floor),
+               0.05f);
     up(1, 240, 170);
     EXPECT_FALSE(gesture->isGesturing());
     EXPECT_EQ(gesture->getGestureState(), GestureNode::kStateNone);
@@ -83,9 +81,9 @@ TEST_F(GestureNodeTest, InertiaDecaysWithTheFrameTime) {
         const float dt = 1.0f / fps;
         const float k = std::fabs(1.0f - 6.0f * dt);
         down(1, 200, 400);
-        move(1, 210, 400);  // classified as a pan
-        move(1, 230, 400);  // d = -20: velocity -10
-        move(1, 250, 400);  // velocity (-10 - 20) / 2 = -15
+        move(1, 210, 400); // classified as a pan
+        move(1, 230, 400); // d = -20: velocity -10
+        move(1, 250, 400); // velocity (-10 - 20) / 2 = -15
         up(1, 250, 400);
         ASSERT_FLOAT_EQ(gesture->getPanVelocity().x, -15.0f);
 
@@ -141,8 +139,8 @@ Vec2 onCircle(Vec2 centre, float radius, float degreesCounterClockwiseOnScreen) 
 
 TEST_F(GestureNodeTest, TwistRotatesOnlyPastTwoDegrees) {
     struct Case {
-        float spreadTo;  // finger distance after the move
-        float turn;      // degrees the finger vector turns
+        float spreadTo; // finger distance after the move
+        float turn; // degrees the finger vector turns
         int state;
         float rotation;
     };
@@ -175,8 +173,8 @@ TEST_F(GestureNodeTest, TwistRotatesOnlyPastTwoDegrees) {
 
 TEST_F(GestureNodeTest, FingersMeetingOnOneSpotNeverBreakTheCamera) {
     touch(TouchPhase::Began, {{1, 100, 400}, {2, 300, 400}});
-    touch(TouchPhase::Moved, {{1, 200, 400}, {2, 200, 400}});  // both on one spot: scale floors at the minimum
-    touch(TouchPhase::Moved, {{1, 150, 400}, {2, 250, 400}});  // no previous distance to scale by: skipped
+    touch(TouchPhase::Moved, {{1, 200, 400}, {2, 200, 400}}); // both on one spot: scale floors at the minimum
+    touch(TouchPhase::Moved, {{1, 150, 400}, {2, 250, 400}}); // no previous distance to scale by: skipped
     touch(TouchPhase::Moved, {{1, 140, 400}, {2, 260, 400}});
     EXPECT_TRUE(gesture->getCoord().isFinite());
     EXPECT_FLOAT_EQ(gesture->getCoord().scale, gesture->getMinScale() * 120.0f / 100.0f);
@@ -190,7 +188,7 @@ TEST_F(GestureNodeTest, DoubleTapZoomsInTwiceAboutTheTap) {
     EXPECT_TRUE(gesture->isTapPending());
     steps(30, 1.0f / 60);
     const Vec2 tapped = floorAt(150, 340);
-    tap(150, 340);  // 50 points away, half a second later; the zoom centres on this tap
+    tap(150, 340); // 50 points away, half a second later; the zoom centres on this tap
     EXPECT_FALSE(gesture->isTapPending());
     steps(9, 1.0f / 60);
     EXPECT_GT(gesture->getCoord().scale, 1.0f);
@@ -202,9 +200,9 @@ TEST_F(GestureNodeTest, DoubleTapZoomsInTwiceAboutTheTap) {
 
 TEST_F(GestureNodeTest, TapsTooFarApartOrTooLateDoNotZoom) {
     tap(100, 300);
-    tap(100, 420);  // 120 points away: ignored, the first stays pending
+    tap(100, 420); // 120 points away: ignored, the first stays pending
     EXPECT_TRUE(gesture->isTapPending());
-    steps(61, 1.0f / 60);  // over a second: dropped
+    steps(61, 1.0f / 60); // over a second: dropped
     EXPECT_FALSE(gesture->isTapPending());
     tap(100, 300);
     steps(61, 1.0f / 60);
@@ -220,12 +218,12 @@ TEST_F(GestureNodeTest, AnimationsDoNotStackUnlessAskedToStop) {
     b.scale = 5.0f;
     gesture->setCoord(a, true, false);
     step(0.1f);
-    gesture->setCoord(b, true, false);  // ignored: one is running
+    gesture->setCoord(b, true, false); // ignored: one is running
     steps(20, 1.0f / 60);
     EXPECT_FLOAT_EQ(gesture->getCoord().scale, 3.0f);
     gesture->setCoord(b, true, false);
     step(0.1f);
-    gesture->setCoord(a, true, true);  // stops the running one
+    gesture->setCoord(a, true, true); // stops the running one
     steps(20, 1.0f / 60);
     EXPECT_FLOAT_EQ(gesture->getCoord().scale, 3.0f);
 }
@@ -243,7 +241,7 @@ TEST_F(GestureNodeTest, ScaleLimitsApplyToEveryCoordinate) {
 TEST_F(GestureNodeTest, TheBoundaryPullsTheFloorBackUnlessDisabled) {
     down(1, 50, 400);
     move(1, 60, 400);
-    move(1, 390, 400);  // 330 points right
+    move(1, 390, 400); // 330 points right
     move(1, 390, 790);
     up(1, 390, 790);
     steps(90, 1.0f / 60);
@@ -263,19 +261,18 @@ TEST_F(GestureNodeTest, TheBoundaryPullsTheFloorBackUnlessDisabled) {
 TEST_F(GestureNodeTest, FitBoundsCentresTheRectangleAndCapsTheOutlineScale) {
     gesture->setBoundaryEnabled(false);
     gesture->setMinScale(0.1f);
-    const Rect r(500, 1000, 200, 200);  // scale 2 fills the 400-point width
+    const Rect r(500, 1000, 200, 200); // scale 2 fills the 400-point width
     const Padding padding{20, 40, 20, 0};
     gesture->fitBounds(r, padding, false, false);
     EXPECT_FLOAT_EQ(gesture->getCoord().scale, 2.0f * (1.0f - 40.0f / 400.0f));
     EXPECT_EQ(gesture->getCoord().rotation, 0.0f);
-    expectNear(CameraMath::floorToScreen(gesture->getCoord(), Vec2(600, 1100), floor),
-               Vec2(20 + 180, 0 + 380));
+    expectNear(CameraMath::floorToScreen(gesture->getCoord(), Vec2(600, 1100), floor), Vec2(20 + 180, 0 + 380));
 
     Testing::LogCapture log;
     gesture->fitBounds(r, padding, false, true);
     EXPECT_FLOAT_EQ(gesture->getCoord().scale, 0.3f);
     EXPECT_TRUE(log.contains("needOverview forceOutLineMap true"));
-    const Rect large(0, 0, 4000, 4000);  // scale 0.1: under the cap, unchanged
+    const Rect large(0, 0, 4000, 4000); // scale 0.1: under the cap, unchanged
     gesture->fitBounds(large, Padding(), false, true);
     EXPECT_FLOAT_EQ(gesture->getCoord().scale, 0.1f);
     EXPECT_TRUE(log.contains("needOverview forceOutLineMap false"));
@@ -288,8 +285,8 @@ TEST_F(GestureNodeTest, FitBoundsCentresTheRectangleAndCapsTheOutlineScale) {
 TEST_F(GestureNodeTest, BoundsWithoutAreaAndNonFiniteCoordinatesAreRefused) {
     const auto before = gesture->getCoord();
     Testing::LogCapture log;
-    for (const Rect& r : {Rect(10, 10, 0, 0), Rect(10, 10, 0, 100), Rect(500, 500, -100, -100),
-                          Rect(0, 0, std::nanf(""), 100)}) {
+    for (const Rect& r :
+         {Rect(10, 10, 0, 0), Rect(10, 10, 0, 100), Rect(500, 500, -100, -100), Rect(0, 0, std::nanf(""), 100)}) {
         gesture->fitBounds(r, Padding(), false, true);
         gesture->fitBounds(r, Padding(), true, false);
         steps(20, 1.0f / 60);
@@ -340,7 +337,7 @@ TEST_F(GestureNodeTest, ASecondFingerDuringAPanStartsOver) {
     ASSERT_EQ(gesture->getGestureState(), GestureNode::kStatePan);
     down(2, 300, 300);
     EXPECT_EQ(gesture->getGestureState(), GestureNode::kStateBegan);
-    touch(TouchPhase::Moved, {{1, 100, 100}, {2, 350, 300}});  // finger 1 back at its start: wait
+    touch(TouchPhase::Moved, {{1, 100, 100}, {2, 350, 300}}); // finger 1 back at its start: wait
     EXPECT_EQ(gesture->getGestureState(), GestureNode::kStateBegan);
     touch(TouchPhase::Ended, {{1, 100, 100}, {2, 350, 300}});
     EXPECT_EQ(gesture->getActiveTouchCount(), 0u);

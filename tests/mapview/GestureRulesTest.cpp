@@ -72,11 +72,11 @@ TEST(GestureRulesTest, ScaleForBoundsWithPadding) {
         float expected;
     };
     const Case cases[] = {
-        {Rect(0, 0, 200, 200), {}, 2.0f},                       // min(400/200, 800/200)
+        {Rect(0, 0, 200, 200), {}, 2.0f}, // min(400/200, 800/200)
         {Rect(50, 50, 800, 400), {}, 0.5f},
-        {Rect(0, 0, 200, 200), {40, 0, 40, 0}, 2.0f * 0.8f},    // px 0.2 > py 0
-        {Rect(0, 0, 200, 200), {0, 80, 0, 160}, 2.0f * 0.7f},   // py 0.3 > px 0
-        {Rect(0, 0, 200, 200), {40, 80, 40, 80}, 2.0f * 0.8f},  // px = py: py is taken
+        {Rect(0, 0, 200, 200), {40, 0, 40, 0}, 2.0f * 0.8f}, // px 0.2 > py 0
+        {Rect(0, 0, 200, 200), {0, 80, 0, 160}, 2.0f * 0.7f}, // py 0.3 > px 0
+        {Rect(0, 0, 200, 200), {40, 80, 40, 80}, 2.0f * 0.8f}, // px = py: py is taken
     };
     for (const auto& c : cases) {
         EXPECT_FLOAT_EQ(scaleForBounds(c.rect, c.padding, screen), c.expected);
@@ -86,8 +86,8 @@ TEST(GestureRulesTest, ScaleForBoundsWithPadding) {
 TEST(GestureRulesTest, BoundsWithoutAreaHaveNoScale) {
     const Size screen(400, 800);
     const float none = std::numeric_limits<float>::max();
-    for (const Rect& r : {Rect(0, 0, 0, 0), Rect(10, 10, 0, 50), Rect(10, 10, -50, -50),
-                          Rect(0, 0, std::nanf(""), 10), Rect(0, 0, INFINITY, 10)}) {
+    for (const Rect& r : {Rect(0, 0, 0, 0), Rect(10, 10, 0, 50), Rect(10, 10, -50, -50), Rect(0, 0, std::nanf(""), 10),
+                          Rect(0, 0, INFINITY, 10)}) {
         EXPECT_EQ(scaleForBounds(r, Padding(), screen), none);
     }
 }
@@ -116,11 +116,11 @@ protected:
 TEST_F(BoundaryTest, ALargeFloorStopsTenPercentInside) {
     const Size floor(2000, 3000);
     MapCoord c = centred(floor);
-    c.pivotScreen += Vec2(5000, -7000);  // dragged far right and far down
+    c.pivotScreen += Vec2(5000, -7000); // dragged far right and far down
     const MapCoord fixed = applyBoundary(c, c, floor, screen);
     const Rect r = drawn(fixed, floor);
-    EXPECT_NEAR(r.getMinX(), 40.0f, 1e-2f);        // left edge 10 % of the width inside
-    EXPECT_NEAR(r.getMaxY(), 800.0f - 80.0f, 1e-2f);  // top edge 10 % of the height inside
+    EXPECT_NEAR(r.getMinX(), 40.0f, 1e-2f); // left edge 10 % of the width inside
+    EXPECT_NEAR(r.getMaxY(), 800.0f - 80.0f, 1e-2f); // top edge 10 % of the height inside
 
     MapCoord inside = centred(floor);
     inside.pivotScreen += Vec2(100, 100);

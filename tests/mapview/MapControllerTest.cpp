@@ -33,19 +33,47 @@ struct NeutralCase {
 
 std::vector<NeutralCase> neutralCases() {
     return {
-        {"setCurrnetFloorById", [](MapController* c) { c->setCurrnetFloorById(3); return true; }},
+        {"setCurrnetFloorById",
+         [](MapController* c) {
+             c->setCurrnetFloorById(3);
+             return true;
+         }},
         {"getCurrnetFloorId", [](MapController* c) { return c->getCurrnetFloorId() == 0; }},
-        {"redrawMapScene", [](MapController* c) { c->redrawMapScene(); return true; }},
-        {"setSelectedPOIId", [](MapController* c) { c->setSelectedPOIId(5); return true; }},
-        {"deselectAllPOI", [](MapController* c) { c->deselectAllPOI(); return true; }},
-        {"jumpToPosition", [](MapController* c) { c->jumpToPosition({1, 2, 0}, {3, 4, 0}); return true; }},
-        {"setMapCoord", [](MapController* c) { c->setMapCoord(MapCoord()); return true; }},
+        {"redrawMapScene",
+         [](MapController* c) {
+             c->redrawMapScene();
+             return true;
+         }},
+        {"setSelectedPOIId",
+         [](MapController* c) {
+             c->setSelectedPOIId(5);
+             return true;
+         }},
+        {"deselectAllPOI",
+         [](MapController* c) {
+             c->deselectAllPOI();
+             return true;
+         }},
+        {"jumpToPosition",
+         [](MapController* c) {
+             c->jumpToPosition({1, 2, 0}, {3, 4, 0});
+             return true;
+         }},
+        {"setMapCoord",
+         [](MapController* c) {
+             c->setMapCoord(MapCoord());
+             return true;
+         }},
         {"getMapCoord", [](MapController* c) { return c->getMapCoord() == MapCoord::defaultCoord(); }},
         {"scaleForBounds",
          [](MapController* c) {
              return c->scaleForBounds(Rect(0, 0, 10, 10), Padding()) == std::numeric_limits<float>::max();
          }},
-        {"fitBounds", [](MapController* c) { c->fitBounds(Rect(0, 0, 10, 10), Padding(), true, true); return true; }},
+        {"fitBounds",
+         [](MapController* c) {
+             c->fitBounds(Rect(0, 0, 10, 10), Padding(), true, true);
+             return true;
+         }},
         {"convertPointToMapCoordinate",
          [](MapController* c) { return c->convertPointToMapCoordinate(Vec2(50, 60)) == Vec2(0, 0); }},
         {"getScreenCenter", [](MapController* c) { return c->getScreenCenter() == Vec2(0, 0); }},
@@ -56,11 +84,26 @@ std::vector<NeutralCase> neutralCases() {
          }},
         {"isMapSceneInitiated", [](MapController* c) { return !c->isMapSceneInitiated(); }},
         {"isShowingOutlineMap", [](MapController* c) { return !c->isShowingOutlineMap(); }},
-        {"setDefaultFloorForBuilding", [](MapController* c) { c->setDefaultFloorForBuilding(2); return true; }},
+        {"setDefaultFloorForBuilding",
+         [](MapController* c) {
+             c->setDefaultFloorForBuilding(2);
+             return true;
+         }},
         {"setDefaultFloorForBuildingWithLocation",
-         [](MapController* c) { c->setDefaultFloorForBuildingWithLocation(1, 2, 3); return true; }},
-        {"setBoundaryEnabled", [](MapController* c) { c->setBoundaryEnabled(false); return true; }},
-        {"replaceSceneWithMapScene", [](MapController* c) { c->replaceSceneWithMapScene(); return true; }},
+         [](MapController* c) {
+             c->setDefaultFloorForBuildingWithLocation(1, 2, 3);
+             return true;
+         }},
+        {"setBoundaryEnabled",
+         [](MapController* c) {
+             c->setBoundaryEnabled(false);
+             return true;
+         }},
+        {"replaceSceneWithMapScene",
+         [](MapController* c) {
+             c->replaceSceneWithMapScene();
+             return true;
+         }},
     };
 }
 

@@ -103,10 +103,9 @@ TEST(MapCoordTest, AnimationTurnsTheShortWay) {
         float from, to, startRotation, delta;
     };
     const Case cases[] = {
-        {350, 10, 350, 20},    // through 0, not backwards
-        {10, 350, 10, -20},
-        {725, 0, 5, -5},       // the start is reduced modulo 360 first
-        {-350, 0, -350, -10},  // keeping its sign
+        {350, 10, 350, 20}, // through 0, not backwards
+        {10, 350, 10, -20},   {725, 0, 5, -5}, // the start is reduced modulo 360 first
+        {-350, 0, -350, -10}, // keeping its sign
         {90, 180, 90, 90},
     };
     for (const auto& k : cases) {

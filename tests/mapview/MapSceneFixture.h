@@ -24,8 +24,8 @@ protected:
         SampleFloorFixture::SetUp();
         Platform::FileUtils::getInstance().addSearchPath(envOr("VELM_SOURCE_DIR", VELM_SOURCE_DIR) + "/assets");
         host = std::make_shared<Host::DesktopHost>();
-        ASSERT_TRUE(host->loadTranslationsFile(envOr("VELM_SOURCE_DIR", VELM_SOURCE_DIR) +
-                                               "/data/sample/translations.json"));
+        ASSERT_TRUE(
+            host->loadTranslationsFile(envOr("VELM_SOURCE_DIR", VELM_SOURCE_DIR) + "/data/sample/translations.json"));
         previousHost = Host::setHostServices(host);
         LocalizationManager::getInstance()->setLanguage("en");
         MapView::MapController::getInstance()->reset();

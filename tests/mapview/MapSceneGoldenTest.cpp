@@ -22,7 +22,8 @@ protected:
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (std::chrono::steady_clock::now() < end) {
             step(0.0f);
-            if (scene.getFloorMapNode() && floorComplete(*scene.getFloorMapNode()) && scene.imagesArrived()) return true;
+            if (scene.getFloorMapNode() && floorComplete(*scene.getFloorMapNode()) && scene.imagesArrived())
+                return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         return false;
@@ -41,7 +42,7 @@ protected:
 
 TEST_F(MapSceneGoldenTest, AFloorWithLabelsLandmarksAndAPin) {
     MapScene& scene = startScene();
-    scene.setCurrentFloorById(37, false);  // the floor with the most POIs
+    scene.setCurrentFloorById(37, false); // the floor with the most POIs
     scene.jumpToPosition(Routing::Point(1024.0f, 700.0f, 0), 1.0f);
     const Data::POI* pinned = nullptr;
     for (const auto& poi : DataManager::getInstance()->pois)

@@ -119,7 +119,7 @@ TEST_F(MapSceneTest, AVenueWithoutFloorsLeavesNoSceneAndSaysWhy) {
 TEST_F(MapSceneTest, SwitchingUpTheListFadesTheNewFloorInAndDropsRequestsMeanwhile) {
     MapScene& scene = startScene();
     auto* before = scene.getFloorMapNode();
-    scene.setCurrentFloorById(29, true);  // index 2, after the first floor
+    scene.setCurrentFloorById(29, true); // index 2, after the first floor
     auto* incoming = scene.getFloorMapNode();
     ASSERT_NE(incoming, before);
     EXPECT_TRUE(scene.isFloorSwitching());
@@ -183,18 +183,18 @@ TEST_F(MapSceneTest, TheSameFloorRebuildsOnlyWhenForced) {
 
 TEST_F(MapSceneTest, TheDotMovesOverATimeThatGrowsWithTheJump) {
     const float s = 2.0f;
-    const double mapScale = 10.0;  // map pixels per metre
+    const double mapScale = 10.0; // map pixels per metre
     // 2.5 x mapScale / s points take a second.
     const float second = 2.5f * 10.0f / s;
     struct Case {
         Vec2 from, to;
         float seconds;
     } cases[] = {
-        {{0, 0}, {300, 300}, 0.3f},                 // first placement
-        {{100, 100}, {100 + second, 100}, 1.0f},    // a long jump
+        {{0, 0}, {300, 300}, 0.3f}, // first placement
+        {{100, 100}, {100 + second, 100}, 1.0f}, // a long jump
         {{100, 100}, {100 + 4 * second, 100}, 1.0f}, // never longer
         {{100, 100}, {100 + second / 2, 100}, 0.5f},
-        {{100, 100}, {100.5f, 100}, 0.2f},           // a tiny move, never shorter
+        {{100, 100}, {100.5f, 100}, 0.2f}, // a tiny move, never shorter
     };
     for (const auto& c : cases) {
         EXPECT_NEAR(MapScene::dotMoveSeconds(c.from, c.to, s, mapScale), c.seconds, 1e-4)
@@ -221,13 +221,11 @@ TEST_F(MapSceneTest, TheCompassTurnsTheMapOnlyBeyondTwoDegrees) {
     struct Case {
         float heading, rotation, expected;
     } cases[] = {
-        {90, 0, 270},    // 360 - 90
-        {90, 268, 268},  // 2 degrees: kept
-        {90, 272, 272},
-        {90, 267.9f, 270},
-        {0, 0, 0},       // north up
-        {359.6f, 0, 0},  // rounds to 0
-        {-30, 0, 30},    // a heading below 0 wraps
+        {90, 0, 270}, // 360 - 90
+        {90, 268, 268}, // 2 degrees: kept
+        {90, 272, 272},    {90, 267.9f, 270}, {0, 0, 0}, // north up
+        {359.6f, 0, 0}, // rounds to 0
+        {-30, 0, 30}, // a heading below 0 wraps
         {45.4f, 300, 315},
     };
     for (const auto& c : cases) {
@@ -242,10 +240,10 @@ TEST_F(MapSceneTest, RouteRotationPutsTheWayAheadUp) {
         Point next;
         float expected;
     } cases[] = {
-        {Point(10, 0, 0), 270.0f},   // east on the floor image
-        {Point(0, 10, 0), 180.0f},   // down the image (south)
+        {Point(10, 0, 0), 270.0f}, // east on the floor image
+        {Point(0, 10, 0), 180.0f}, // down the image (south)
         {Point(-10, 0, 0), 90.0f},
-        {Point(0, -10, 0), 0.0f},    // up the image
+        {Point(0, -10, 0), 0.0f}, // up the image
     };
     for (const auto& c : cases)
         EXPECT_NEAR(MapScene::routeRotation(Point(0, 0, 0), c.next), c.expected, 1e-3) << c.next.x << "," << c.next.y;
@@ -328,7 +326,6 @@ TEST_F(MapSceneTest, FollowModeTurnsTheMapWithTheRoute) {
     EXPECT_EQ(scene.getShownPathResult(), route);
     const Vec2 d = dotOnScreen() - centre();
     EXPECT_LT(std::hypot(d.x, d.y), 2.0f);
-
 }
 
 TEST_F(MapSceneTest, FollowRotationNeedsAFirstLeg) {
@@ -375,7 +372,8 @@ TEST_F(MapSceneTest, IndicatorsGetOneNodeEachAndBubblesNameTheNextFloor) {
         ++bubbles;
         EXPECT_EQ(nodes[i]->getParent(), scene.getFloorMapNode());
         EXPECT_EQ(nodes[i]->getTag(), ind.nodeValue);
-        EXPECT_EQ(nodes[i]->getPosition(), scene.convertPointToMapCoordinate(Vec2(ind.position.x, ind.position.y), true));
+        EXPECT_EQ(nodes[i]->getPosition(),
+                  scene.convertPointToMapCoordinate(Vec2(ind.position.x, ind.position.y), true));
         EXPECT_EQ(nodes[i]->isVisible(), ind.mapId == scene.getCurrentFloorId());
         EXPECT_FLOAT_EQ(nodes[i]->getScale(), 1.0f / scene.getMapCoord().scale);
     }

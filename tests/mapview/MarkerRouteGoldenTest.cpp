@@ -16,8 +16,8 @@
 
 namespace {
 
-using Velm::MapView::MultiLevelTileMap;
 using Velm::MapView::ClusteringLayer;
+using Velm::MapView::MultiLevelTileMap;
 using Velm::MapView::ResultPathNode;
 using Velm::Platform::Stage;
 using Velm::Platform::Vec2;
@@ -68,12 +68,12 @@ TEST_F(MarkerRouteGoldenTest, DeparturesFloorWithLabelsLandmarksMarkersAndAPin) 
     auto layer = ClusteringLayer::create();
     scene->addChild(layer);
     layer->setMapId(28, true);
-    layer->addPinAtPOIById(28);  // Pearl Duty Free
+    layer->addPinAtPOIById(28); // Pearl Duty Free
     layer->schedule([&](float) { layer->updateMapScaleAndRotation(floor->getNodeToWorldTransform(), scale, 0.0f); },
                     0.0f, "layout");
     step();
     ASSERT_TRUE(pumpUntil([&] { return floorComplete(*floor) && iconsLoaded(*layer); }, 20.0));
-    step(1.0f);  // every fade finished
+    step(1.0f); // every fade finished
 
     // The landmarks show without labels; the branded shops have theirs.
     const auto* security = layer->findAnnotationForPOI(193);
@@ -105,7 +105,8 @@ TEST_F(MarkerRouteGoldenTest, ARouteFromCheckInToAGateOnItsFirstAndLastFloor) {
             maxY = std::max(maxY, n.current->getY());
         }
         // The piece and a margin fill the window.
-        const float fit = std::min(windowSize.width / ((maxX - minX) / 2 + 80), windowSize.height / ((maxY - minY) / 2 + 80));
+        const float fit =
+            std::min(windowSize.width / ((maxX - minX) / 2 + 80), windowSize.height / ((maxY - minY) / 2 + 80));
         const float scale = std::clamp(std::round(fit * 8) / 8, 0.25f, 2.0f);
         const int mapId = shot.piece->nodes.front().current->getMapId();
         auto floor = showFloor(mapId, (minX + maxX) / 2, (minY + maxY) / 2, scale);
@@ -121,8 +122,8 @@ TEST_F(MarkerRouteGoldenTest, ARouteFromCheckInToAGateOnItsFirstAndLastFloor) {
         route->setArrowPhase(0.25f);
         route->update(0.0f);
         EXPECT_GT(route->getArrowHolder()->getChildrenCount(), 2u);
-        EXPECT_TRUE(Velm::Testing::matchesGoldenIn("tests/mapview/golden", Stage::getInstance().renderToImage(),
-                                                   shot.golden));
+        EXPECT_TRUE(
+            Velm::Testing::matchesGoldenIn("tests/mapview/golden", Stage::getInstance().renderToImage(), shot.golden));
         floor->removeFromParent();
     }
 }

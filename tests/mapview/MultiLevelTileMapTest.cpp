@@ -86,7 +86,7 @@ TEST_F(MultiLevelTileMapTest, SizesThatCannotMakeAGridAreRefused) {
     auto map = MultiLevelTileMap::createWithPrefix("http://h/1", "maps/1", 256, 1000, 600);
     map->addMap(0, 0.5f, 0, 600, "v", "v");
     EXPECT_TRUE(map->getLevels().empty());
-    map->setMapScale(1.0f);  // no levels: nothing to show
+    map->setMapScale(1.0f); // no levels: nothing to show
     EXPECT_EQ(map->getCurrentLevelNode(), nullptr);
     EXPECT_TRUE(log.containsFragment("level 0 of http://h/1 left out"));
 }
@@ -98,7 +98,7 @@ TEST_F(MultiLevelTileMapTest, TheTilesOnScreenAreTheOnesTheGridPredicts) {
     scene->addChild(map);
     struct Case {
         float scale;
-        Vec2 centre;  // floor point at the window's centre
+        Vec2 centre; // floor point at the window's centre
     } cases[] = {{1.0f, {500, 300}}, {2.0f, {100, 100}}, {0.6f, {900, 550}}, {0.3f, {500, 300}}, {3.0f, {980, 20}}};
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << "scale " << c.scale << " at " << c.centre.x << "," << c.centre.y);

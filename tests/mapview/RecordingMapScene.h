@@ -14,7 +14,8 @@ namespace Velm::Testing {
 class RecordingMapScene : public MapView::MapSceneInterface {
 public:
     explicit RecordingMapScene(Platform::Size floorSize = Platform::Size(1000, 1000))
-        : scene(Platform::Scene::create()), gesture(MapView::GestureNode::createWithContentSize(floorSize)),
+        : scene(Platform::Scene::create()),
+          gesture(MapView::GestureNode::createWithContentSize(floorSize)),
           floor(7, "L7", 2000, 2000, 256, "#FFFFFF", 4.0, 0.5, false, true, {}, 10.0, 20.0) {
         scene->addChild(gesture);
     }

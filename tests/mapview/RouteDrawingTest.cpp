@@ -30,9 +30,9 @@ using Velm::Routing::Vertex;
 constexpr int kWalkway = 1, kEscalator = 2, kRedHash = 3, kRedBare = 4, kNoColour = 5, kUnknown = 77;
 
 struct Step {
-    float x, y;  // floor-node points (y up); the venue has them at twice that, y down
+    float x, y; // floor-node points (y up); the venue has them at twice that, y down
     int map;
-    int type;    // of the leg leaving this step
+    int type; // of the leg leaving this step
 };
 
 class RouteDrawingTest : public Velm::Testing::MapViewFixture {
@@ -100,8 +100,12 @@ protected:
 };
 
 TEST_F(RouteDrawingTest, ARouteOnThreeFloorsDrawsOnlyThePieceOfTheShownFloorUnlessInOverview) {
-    const PathResult r = route({{10, 10, 1, kWalkway}, {10, 100, 1, kWalkway}, {50, 100, 2, kWalkway},
-                                {50, 300, 2, kWalkway}, {80, 300, 3, kWalkway}, {80, 400, 3, kWalkway}});
+    const PathResult r = route({{10, 10, 1, kWalkway},
+                                {10, 100, 1, kWalkway},
+                                {50, 100, 2, kWalkway},
+                                {50, 300, 2, kWalkway},
+                                {80, 300, 3, kWalkway},
+                                {80, 400, 3, kWalkway}});
     const auto pieces = ResultPathNode::findAllSubpath(r);
     ASSERT_EQ(pieces.size(), 3u);
     for (std::size_t i = 0; i < pieces.size(); ++i) {
@@ -131,8 +135,8 @@ TEST_F(RouteDrawingTest, StretchesTakeTheirPathTypesColourAndShareTheirBoundaryP
         int type;
         Color4F colour;
     } cases[] = {
-        {"with number sign", kRedHash, red}, {"without number sign", kRedBare, red},
-        {"alpha pair", kEscalator, halfGreen}, {"empty colour", kNoColour, fallback},
+        {"with number sign", kRedHash, red},       {"without number sign", kRedBare, red},
+        {"alpha pair", kEscalator, halfGreen},     {"empty colour", kNoColour, fallback},
         {"no such path type", kUnknown, fallback},
     };
     for (const auto& c : cases) {
@@ -141,8 +145,11 @@ TEST_F(RouteDrawingTest, StretchesTakeTheirPathTypesColourAndShareTheirBoundaryP
     }
 
     // Walkway, escalator, walkway: three stretches joined end to start.
-    const PathResult r = route({{10, 10, 1, kWalkway}, {10, 200, 1, kEscalator}, {200, 200, 1, kWalkway},
-                                {200, 400, 1, kWalkway}, {300, 400, 1, kWalkway}});
+    const PathResult r = route({{10, 10, 1, kWalkway},
+                                {10, 200, 1, kEscalator},
+                                {200, 200, 1, kWalkway},
+                                {200, 400, 1, kWalkway},
+                                {300, 400, 1, kWalkway}});
     node->drawResultPath(r, 1, 1.0f, 0.0f);
     ASSERT_EQ(drawer().getNumberOfSubPath(), 3);
     EXPECT_EQ(drawer().getSubPathAtIndex(0)->pathColor, blue);
@@ -171,7 +178,7 @@ TEST_F(RouteDrawingTest, ARepeatedPointOrARouteBackToItsStartStillDraws) {
     const int empty = paintedPixels();
     const PathResult straight = route({{100, 100, 1, kWalkway}, {100, 300, 1, kWalkway}, {300, 300, 1, kWalkway}});
     node->drawResultPath(straight, 1, 1.0f, 0.0f);
-    node->hideSearchPath();  // arrows off: only the band is counted
+    node->hideSearchPath(); // arrows off: only the band is counted
     node->showSearchPath();
     node->drawResultPath(straight, 1, 1.0f, 0.0f);
     node->getArrowHolder()->removeAllChildren();
@@ -180,8 +187,8 @@ TEST_F(RouteDrawingTest, ARepeatedPointOrARouteBackToItsStartStillDraws) {
 
     // The same route with its corner twice, joined by an escalator leg of no
     // length: a stretch whose only segment has no direction.
-    const PathResult repeated = route({{100, 100, 1, kWalkway}, {100, 300, 1, kEscalator}, {100, 300, 1, kWalkway},
-                                       {300, 300, 1, kWalkway}});
+    const PathResult repeated =
+        route({{100, 100, 1, kWalkway}, {100, 300, 1, kEscalator}, {100, 300, 1, kWalkway}, {300, 300, 1, kWalkway}});
     node->drawResultPath(repeated, 1, 1.0f, 0.0f);
     ASSERT_EQ(drawer().getNumberOfSubPath(), 3);
     ASSERT_EQ(points(1).size(), 2u);
@@ -193,8 +200,8 @@ TEST_F(RouteDrawingTest, ARepeatedPointOrARouteBackToItsStartStillDraws) {
     EXPECT_NEAR(paintedPixels() - empty, band, band / 50);
 
     // Out and back along the same corridor: the stretch ends where it began.
-    const PathResult loop = route({{100, 100, 1, kWalkway}, {100, 300, 1, kWalkway}, {300, 300, 1, kWalkway},
-                                   {100, 100, 1, kWalkway}});
+    const PathResult loop =
+        route({{100, 100, 1, kWalkway}, {100, 300, 1, kWalkway}, {300, 300, 1, kWalkway}, {100, 100, 1, kWalkway}});
     node->drawResultPath(loop, 1, 1.0f, 0.0f);
     EXPECT_EQ(points(0).size(), 4u);
     EXPECT_GT(drawer().getTotalLength(), 600.0f);
@@ -244,7 +251,9 @@ TEST_F(RouteDrawingTest, ArrowsPointAlongEachSegment) {
         const char* name;
         Vec2 to;
         float rotation;
-    } cases[] = {{"up", Vec2(0, 100), 0.0f}, {"right", Vec2(100, 0), 90.0f}, {"down", Vec2(0, -100), 180.0f},
+    } cases[] = {{"up", Vec2(0, 100), 0.0f},
+                 {"right", Vec2(100, 0), 90.0f},
+                 {"down", Vec2(0, -100), 180.0f},
                  {"left", Vec2(-100, 0), -90.0f}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -265,7 +274,9 @@ TEST_F(RouteDrawingTest, ArrowSpacingCarriesAcrossSegments) {
         std::vector<Vec2> arrows;
     } cases[] = {
         // 25 long: slots at 0 and 10 (count 2); the 5 left over moves the next segment's arrows on by 5.
-        {"carry", {Vec2(0, 0), Vec2(25, 0), Vec2(25, 30)}, 0.0f,
+        {"carry",
+         {Vec2(0, 0), Vec2(25, 0), Vec2(25, 30)},
+         0.0f,
          {Vec2(0, 0), Vec2(10, 0), Vec2(25, 5), Vec2(25, 15), Vec2(25, 25)}},
         // Half a spacing of phase moves everything along by 5.
         {"phase", {Vec2(0, 0), Vec2(25, 0)}, 0.5f, {Vec2(5, 0), Vec2(15, 0)}},
@@ -287,8 +298,9 @@ TEST_F(RouteDrawingTest, ArrowSpacingCarriesAcrossSegments) {
         }
     }
     // Each stretch starts its own count.
-    EXPECT_EQ(ResultPathNode::placeArrows({{Vec2(0, 0), Vec2(4, 0)}, {Vec2(0, 0), Vec2(0, 25)}}, d, 0.0f).front().position,
-              Vec2(0, 0));
+    EXPECT_EQ(
+        ResultPathNode::placeArrows({{Vec2(0, 0), Vec2(4, 0)}, {Vec2(0, 0), Vec2(0, 25)}}, d, 0.0f).front().position,
+        Vec2(0, 0));
 }
 
 TEST_F(RouteDrawingTest, TheNodeLaysArrowsEveryFrameAndTheyGlideOneSpacingPerSecond) {
@@ -297,7 +309,7 @@ TEST_F(RouteDrawingTest, TheNodeLaysArrowsEveryFrameAndTheyGlideOneSpacingPerSec
     node->drawResultPath(r, 1, 2.0f, 0.0f);
     step(0.0f);
     const auto& arrows = node->getArrowHolder()->getChildren();
-    ASSERT_EQ(arrows.size(), 11u);  // 200 / 17.5
+    ASSERT_EQ(arrows.size(), 11u); // 200 / 17.5
     EXPECT_FLOAT_EQ(arrows[0]->getScale(), 0.5f);
     EXPECT_FLOAT_EQ(arrows[0]->getRotation(), 0.0f);
     const float first = arrows[0]->getPositionY();

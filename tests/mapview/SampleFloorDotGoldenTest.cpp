@@ -54,8 +54,7 @@ TEST_F(SampleFloorDotGoldenTest, LocatedOnTerminalOneDeparturesAtTwoZoomLevels) 
     floor->addChild(dot);
 
     // Standing in the check-in hall (the floor's default location, venue pixels with y down).
-    const Vec2 here(t1l7->getDefaultLocationX() / s,
-                    t1l7->getHeight() / s - t1l7->getDefautlLocationY() / s);
+    const Vec2 here(t1l7->getDefaultLocationX() / s, t1l7->getHeight() / s - t1l7->getDefautlLocationY() / s);
     dot->setPosition(here);
     dot->getRegionCircle()->setVisible(true);
     for (int i = 0; i <= CurrentLocationNode::kRadiusUpdateInterval; ++i) dot->setRegionRadius(14.0f);
@@ -84,7 +83,8 @@ TEST_F(SampleFloorDotGoldenTest, LocatedOnTerminalOneDeparturesAtTwoZoomLevels) 
         step();
         ASSERT_TRUE(pumpUntil([&] { return floorComplete(*floor); }, 20.0));
         step(0.5f);
-        EXPECT_TRUE(Testing::matchesGoldenIn("tests/mapview/golden", Stage::getInstance().renderToImage(), shot.golden));
+        EXPECT_TRUE(
+            Testing::matchesGoldenIn("tests/mapview/golden", Stage::getInstance().renderToImage(), shot.golden));
     }
 }
 

@@ -36,7 +36,8 @@ protected:
     void SetUp() override {
         TileLoadingFixture::SetUp();
         const std::string served = envOr("VELM_BINARY_DIR", VELM_BINARY_DIR) + "/data/sample";
-        ASSERT_TRUE(std::filesystem::is_directory(served + "/tiles")) << "the build draws the sample tiles into " << served;
+        ASSERT_TRUE(std::filesystem::is_directory(served + "/tiles"))
+            << "the build draws the sample tiles into " << served;
         sampleServer = std::make_unique<LoopbackHttpServer>(served);
         ASSERT_TRUE(sampleServer->isRunning());
         std::ifstream in(envOr("VELM_SOURCE_DIR", VELM_SOURCE_DIR) + "/data/sample/venue.json");

@@ -50,7 +50,8 @@ TEST_F(SampleFloorGoldenTest, TerminalOneDeparturesAtTwoZoomLevels) {
         step();
         ASSERT_TRUE(pumpUntil([&] { return floorComplete(*floor); }, 20.0));
         step(0.5f);
-        EXPECT_TRUE(Velm::Testing::matchesGoldenIn("tests/mapview/golden", Stage::getInstance().renderToImage(), shot.golden));
+        EXPECT_TRUE(
+            Velm::Testing::matchesGoldenIn("tests/mapview/golden", Stage::getInstance().renderToImage(), shot.golden));
     }
     EXPECT_GT(sampleServer->requestCount(), 0);
 }

@@ -24,9 +24,8 @@ TEST(TileGridLevelChoice, FirstLevelAtOrBelowTheScaleElseTheLast) {
         float scale;
         int index;
     } cases[] = {
-        {2.0f, 0}, {0.5f, 0},    // equal to a threshold selects that level
-        {0.49f, 1}, {0.25f, 1}, {0.1f, 2}, {0.0f, 2},
-        {-1.0f, 2},              // below every threshold: the last level
+        {2.0f, 0},  {0.5f, 0}, // equal to a threshold selects that level
+        {0.49f, 1}, {0.25f, 1}, {0.1f, 2}, {0.0f, 2}, {-1.0f, 2}, // below every threshold: the last level
     };
     for (const auto& c : cases) EXPECT_EQ(TileGrid::chooseLevel(levels, c.scale), c.index) << "scale " << c.scale;
     EXPECT_EQ(TileGrid::chooseLevel({}, 1.0f), -1);
@@ -43,12 +42,9 @@ TEST(TileGridLayout, DepthRowsColumnsAndThePartialBottomRow) {
         int depth, rows, columns;
         float bottomHeight;
     } cases[] = {
-        {4096, 4096, 256, 4, 16, 16, 256.0f},
-        {1000, 600, 256, 2, 3, 4, 88.0f},  // 600 mod 256
-        {2048, 1536, 256, 3, 6, 8, 256.0f},
-        {1024, 768, 128, 3, 6, 8, 128.0f},  // the sample at content scale 2
-        {256, 256, 256, 0, 1, 1, 256.0f},
-        {257, 10, 256, 1, 1, 2, 10.0f},
+        {4096, 4096, 256, 4, 16, 16, 256.0f}, {1000, 600, 256, 2, 3, 4, 88.0f}, // 600 mod 256
+        {2048, 1536, 256, 3, 6, 8, 256.0f},   {1024, 768, 128, 3, 6, 8, 128.0f}, // the sample at content scale 2
+        {256, 256, 256, 0, 1, 1, 256.0f},     {257, 10, 256, 1, 1, 2, 10.0f},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.width << "x" << c.height << " / " << c.tile);
@@ -58,7 +54,8 @@ TEST(TileGridLayout, DepthRowsColumnsAndThePartialBottomRow) {
         EXPECT_EQ(layout.columns, c.columns);
         EXPECT_FLOAT_EQ(layout.frame(0, 0).size.height, c.bottomHeight);
         // The rows close up: each starts where the one below ends, the top reaches the level's top.
-        for (int i = 1; i < layout.rows; ++i) EXPECT_FLOAT_EQ(layout.frame(i, 0).getMinY(), layout.frame(i - 1, 0).getMaxY());
+        for (int i = 1; i < layout.rows; ++i)
+            EXPECT_FLOAT_EQ(layout.frame(i, 0).getMinY(), layout.frame(i - 1, 0).getMaxY());
         EXPECT_FLOAT_EQ(layout.frame(layout.rows - 1, 0).getMaxY(), static_cast<float>(c.height));
         EXPECT_FLOAT_EQ(layout.frame(0, c.columns - 1).getMinX(), static_cast<float>((c.columns - 1) * c.tile));
     }

@@ -98,7 +98,7 @@ protected:
     float contentScale = 1.0f;
     LoopbackHttpServer server;
     std::unique_ptr<TemporaryDirectory> temporary;
-    std::string dir;  // the writable directory, with a trailing '/'
+    std::string dir; // the writable directory, with a trailing '/'
 
     std::shared_ptr<Platform::Scene> scene;
 };

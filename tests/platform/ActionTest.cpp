@@ -26,10 +26,9 @@ private:
 TEST_F(Actions, SequenceCarriesLeftoverTimeIntoTheNextAction) {
     node->setPosition(0, 0);
     std::vector<std::string> events;
-    node->runAction(Sequence::create({MoveTo::create(1.0f, Vec2(100, 0)),
-                                      CallFunc::create([&] { events.push_back("moved"); }),
-                                      MoveTo::create(1.0f, Vec2(100, 50)),
-                                      CallFunc::create([&] { events.push_back("done"); })}));
+    node->runAction(
+        Sequence::create({MoveTo::create(1.0f, Vec2(100, 0)), CallFunc::create([&] { events.push_back("moved"); }),
+                          MoveTo::create(1.0f, Vec2(100, 50)), CallFunc::create([&] { events.push_back("done"); })}));
     step(0.5f);
     EXPECT_FLOAT_EQ(node->getPositionX(), 50.0f);
     EXPECT_TRUE(events.empty());
@@ -48,7 +47,10 @@ TEST_F(Actions, SequenceCarriesLeftoverTimeIntoTheNextAction) {
 TEST_F(Actions, SineEaseOutFollowsTheCurveAndEndsExactly) {
     node->setScale(3.0f);
     node->runAction(EaseSineOut::create(ScaleTo::create(0.5f, 1.0f)));
-    const struct { float dt; float expected; } table[] = {
+    const struct {
+        float dt;
+        float expected;
+    } table[] = {
         {0.125f, 3.0f - 2.0f * std::sin(0.25f * 1.5707963f)},
         {0.125f, 3.0f - 2.0f * std::sin(0.5f * 1.5707963f)},
         {0.25f, 1.0f},
@@ -122,7 +124,10 @@ TEST_F(Actions, StopByTagStopsOnlyThatActionAndFreezesItsProgress) {
 TEST_F(Actions, CompletionThatRemovesItsOwnNodeIsSafe) {
     std::weak_ptr<Node> weak = node;
     bool after = false;
-    node->runAction(Sequence::create({DelayTime::create(0.1f), CallFunc::create([&] { node->removeFromParent(); node.reset(); }),
+    node->runAction(Sequence::create({DelayTime::create(0.1f), CallFunc::create([&] {
+                                          node->removeFromParent();
+                                          node.reset();
+                                      }),
                                       CallFunc::create([&] { after = true; })}));
     step(0.2f);
     EXPECT_TRUE(weak.expired());

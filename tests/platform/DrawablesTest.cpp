@@ -181,7 +181,7 @@ TEST_F(Drawables, ImagesSharingAnEdgeMeetWithoutASeam) {
         grid->setPosition(c.at);
         frame();
         const Image image = frame();
-        const float pixels = 2.0f * 48.0f * c.scale;  // the grid's side in pixels (content scale 2)
+        const float pixels = 2.0f * 48.0f * c.scale; // the grid's side in pixels (content scale 2)
         // Inside the grid, one pixel away from its outer edge.
         const int x0 = static_cast<int>(std::ceil(2 * c.at.x)) + 1, x1 = static_cast<int>(2 * c.at.x + pixels) - 2;
         const int yTop = image.getHeight() - static_cast<int>(2 * c.at.y + pixels) + 2;

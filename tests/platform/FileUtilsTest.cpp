@@ -57,11 +57,11 @@ TEST_F(FileUtilsTest, CreateDirectoryMakesEveryMissingParent) {
     EXPECT_FALSE(files().isDirectoryExist(deep));
     EXPECT_TRUE(files().createDirectory(deep));
     EXPECT_TRUE(files().isDirectoryExist(deep));
-    EXPECT_TRUE(files().createDirectory(deep));  // already there is fine
+    EXPECT_TRUE(files().createDirectory(deep)); // already there is fine
 
     ASSERT_TRUE(files().writeStringToFile("x", dir + "plain"));
     LogCapture log;
-    EXPECT_FALSE(files().createDirectory(dir + "plain/sub"));  // a file stands in the way
+    EXPECT_FALSE(files().createDirectory(dir + "plain/sub")); // a file stands in the way
     EXPECT_TRUE(log.containsFragment("cannot create directory " + dir + "plain/sub"));
 }
 
@@ -118,7 +118,7 @@ TEST_F(FileUtilsTest, RelativeNamesResolveThroughSearchPathsInOrder) {
 
     files().addSearchPath(dir + "downloads", /*front=*/true);
     EXPECT_EQ(files().fullPathForFilename("icon.png"), dir + "downloads/icon.png");
-    EXPECT_EQ(files().getSearchPaths().size(), 2u);  // no duplicate entry
+    EXPECT_EQ(files().getSearchPaths().size(), 2u); // no duplicate entry
 
     // Directories are not files, and absolute paths bypass the search.
     EXPECT_FALSE(files().isFileExist(dir + "assets"));
@@ -146,9 +146,9 @@ TEST_F(FileUtilsTest, TheTemporaryFallbackIsPrivateAndFollowsNoLink) {
     files().setWritablePath("");
     EXPECT_EQ(files().getWritablePath(), fallback + "/");
     EXPECT_EQ(mode(fallback), 0700u);
-    files().setWritablePath("");  // already there and private: used again
+    files().setWritablePath(""); // already there and private: used again
     EXPECT_EQ(files().getWritablePath(), fallback + "/");
-    ::chmod(fallback.c_str(), 0755);  // ours, only readable by others: closed and used
+    ::chmod(fallback.c_str(), 0755); // ours, only readable by others: closed and used
     files().setWritablePath("");
     EXPECT_EQ(files().getWritablePath(), fallback + "/");
     EXPECT_EQ(mode(fallback), 0700u);
@@ -162,10 +162,19 @@ TEST_F(FileUtilsTest, TheTemporaryFallbackIsPrivateAndFollowsNoLink) {
         const char* why;
     };
     const std::vector<Plant> plants = {
-        {"symbolic link", [&] { ASSERT_EQ(::symlink(elsewhere.c_str(), fallback.c_str()), 0); }, "it is a symbolic link"},
-        {"open to all", [&] { ASSERT_EQ(::mkdir(fallback.c_str(), 0777), 0); ::chmod(fallback.c_str(), 0777); },
+        {"symbolic link", [&] { ASSERT_EQ(::symlink(elsewhere.c_str(), fallback.c_str()), 0); },
+         "it is a symbolic link"},
+        {"open to all",
+         [&] {
+             ASSERT_EQ(::mkdir(fallback.c_str(), 0777), 0);
+             ::chmod(fallback.c_str(), 0777);
+         },
          "others may write to it"},
-        {"another owner", [&] { ASSERT_EQ(::mkdir(fallback.c_str(), 0700), 0); ::lchown(fallback.c_str(), 4242, 4242); },
+        {"another owner",
+         [&] {
+             ASSERT_EQ(::mkdir(fallback.c_str(), 0700), 0);
+             ::lchown(fallback.c_str(), 4242, 4242);
+         },
          ::geteuid() == 0 ? "it belongs to another user" : ""},
     };
     for (const auto& plant : plants) {
@@ -176,7 +185,8 @@ TEST_F(FileUtilsTest, TheTemporaryFallbackIsPrivateAndFollowsNoLink) {
         files().setWritablePath("");
         const std::string chosen = files().getWritablePath();
         if (*plant.why) {
-            EXPECT_TRUE(log.containsFragment(std::string("refusing writable directory ") + fallback + "/: " + plant.why));
+            EXPECT_TRUE(
+                log.containsFragment(std::string("refusing writable directory ") + fallback + "/: " + plant.why));
             EXPECT_NE(chosen, fallback + "/");
             ASSERT_EQ(chosen.rfind(tmp + "/velm-", 0), 0u) << chosen;
             EXPECT_EQ(mode(chosen.substr(0, chosen.size() - 1)), 0700u);
@@ -185,8 +195,10 @@ TEST_F(FileUtilsTest, TheTemporaryFallbackIsPrivateAndFollowsNoLink) {
     }
 
     for (const auto& [name, value] : saved)
-        if (value) setenv(name.c_str(), value->c_str(), 1);
-        else unsetenv(name.c_str());
+        if (value)
+            setenv(name.c_str(), value->c_str(), 1);
+        else
+            unsetenv(name.c_str());
 }
 
 TEST(FileUtilsPathPart, OnlyPlainPartsAreSafe) {
@@ -198,7 +210,7 @@ TEST(FileUtilsPathPart, OnlyPlainPartsAreSafe) {
         {"12", true},
         {"v1.2.3", true},
         {"map_image-7", true},
-        {"...", true},  // not a parent reference
+        {"...", true}, // not a parent reference
         {std::string(255, 'a'), true},
         {"", false},
         {".", false},
@@ -224,7 +236,7 @@ TEST_F(FileUtilsTest, RelativeNamesCannotClimbOutOfTheSearchPaths) {
     files().setSearchPaths({dir + "assets"});
 
     EXPECT_EQ(files().fullPathForFilename("img/icon.png"), dir + "assets/img/icon.png");
-    EXPECT_EQ(files().fullPathForFilename("img/..x.png"), "");  // absent, but not refused
+    EXPECT_EQ(files().fullPathForFilename("img/..x.png"), ""); // absent, but not refused
     for (const std::string name : {"../secret.txt", "img/../../secret.txt", "img/../icon.png", ".."}) {
         LogCapture log;
         EXPECT_EQ(files().fullPathForFilename(name), "") << name;

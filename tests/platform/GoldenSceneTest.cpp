@@ -75,7 +75,13 @@ TEST_F(GoldenScenes, SpritesWithAnchorsRotationOpacityTintAndFlip) {
         scene->addChild(s);
         addCross(scene.get(), s->getPosition());
     }
-    const struct { float rotation; std::uint8_t opacity; Color3B tint; bool flip; float scale; } row[] = {
+    const struct {
+        float rotation;
+        std::uint8_t opacity;
+        Color3B tint;
+        bool flip;
+        float scale;
+    } row[] = {
         {45, 255, Color3B::WHITE, false, 1.0f},
         {90, 128, Color3B::WHITE, false, 1.0f},
         {0, 255, Color3B(255, 60, 60), false, 1.5f},
@@ -123,15 +129,15 @@ TEST_F(GoldenScenes, LabelsInSeveralFontsAndAlignments) {
     left->setTextColor(Color4B(0, 0, 0, 255));
     scene->addChild(left);
 
-    auto centred = Label::createWithSystemFont("Helvetica centred", "Helvetica", 12, Size(152, 0),
-                                               TextHAlignment::CENTER);
+    auto centred =
+        Label::createWithSystemFont("Helvetica centred", "Helvetica", 12, Size(152, 0), TextHAlignment::CENTER);
     centred->setAnchorPoint(Vec2(0, 1));
     centred->setPosition(4, 96);
     centred->setTextColor(Color4B(68, 68, 68, 222));
     scene->addChild(centred);
 
-    auto right = Label::createWithSystemFont("Bold right", "HelveticaNeue-Bold", 14, Size(152, 0),
-                                             TextHAlignment::RIGHT);
+    auto right =
+        Label::createWithSystemFont("Bold right", "HelveticaNeue-Bold", 14, Size(152, 0), TextHAlignment::RIGHT);
     right->setAnchorPoint(Vec2(0, 1));
     right->setPosition(4, 80);
     right->setTextColor(Color4B(20, 90, 200, 255));
@@ -249,12 +255,13 @@ TEST_F(GoldenScenes, CameraMasksAndAPerspectiveCamera) {
     ar->setCameraFlag(CameraFlag::USER1);
     ar->setPosition3D(Vec3(0, 0, 16));
     ar->setRotation3D(Vec3(80, 0, 0)); // looking north, slightly down
-    ar->setDepth(1);                     // after the default camera's background
+    ar->setDepth(1); // after the default camera's background
     world->addChild(ar);
     // A floor grid of tiles seen in perspective.
     for (int i = -3; i <= 3; ++i) {
         for (int j = 1; j <= 6; ++j) {
-            auto tile = ColorLayer::create((i + j) % 2 ? Color4B(200, 200, 200, 255) : Color4B(90, 140, 90, 255), 20, 20);
+            auto tile =
+                ColorLayer::create((i + j) % 2 ? Color4B(200, 200, 200, 255) : Color4B(90, 140, 90, 255), 20, 20);
             tile->setPosition(i * 20.0f - 10.0f, j * 20.0f);
             world->addChild(tile);
         }

@@ -152,8 +152,7 @@ TEST(ImageTest, BadBytesLeaveAnEmptyImageAndALogLine) {
         {"png claiming 100000 x 100000", pngHeaderClaiming(100000, 100000), "refusing PNG of 100000x100000"},
         {"png claiming 4097 x 16", pngHeaderClaiming(4097, 16), "refusing PNG of 4097x16"},
         {"png claiming 4096 x 4097", pngHeaderClaiming(4096, 4097), "refusing PNG of 4096x4097"},
-        {"progressive jpeg header claiming 8192 x 8192", jpegHeaderClaiming(8192, 8192),
-         "refusing JPEG of 8192x8192"},
+        {"progressive jpeg header claiming 8192 x 8192", jpegHeaderClaiming(8192, 8192), "refusing JPEG of 8192x8192"},
         // Allowed in size, but the scans are missing: libjpeg only warns about that.
         {"progressive jpeg header claiming 512 x 512", jpegHeaderClaiming(512, 512), "cannot decode JPEG"},
         {"jpeg cut in its scan data", std::vector<std::uint8_t>(jpeg.begin(), jpeg.end() - jpeg.size() / 3),
@@ -191,10 +190,10 @@ TEST(TextureTest, PixelsArePremultipliedArgbAndConvertBack) {
     EXPECT_EQ(cairo_image_surface_get_stride(texture->getSurface()), texture->getStride());
 
     const std::uint32_t* px = texture->getPixels();
-    EXPECT_EQ(px[0], 0xFFFF0000u);  // opaque red
-    EXPECT_EQ(px[1], 0x80008000u);  // green at alpha 128: 255 * 128 / 255
-    EXPECT_EQ(px[2], 0x00000000u);  // fully transparent blue loses its colour
-    EXPECT_EQ(px[3], 0x28020305u);  // (10,20,30) at alpha 40
+    EXPECT_EQ(px[0], 0xFFFF0000u); // opaque red
+    EXPECT_EQ(px[1], 0x80008000u); // green at alpha 128: 255 * 128 / 255
+    EXPECT_EQ(px[2], 0x00000000u); // fully transparent blue loses its colour
+    EXPECT_EQ(px[3], 0x28020305u); // (10,20,30) at alpha 40
 
     const Image back = texture->toImage();
     ASSERT_EQ(back.getWidth(), 3);

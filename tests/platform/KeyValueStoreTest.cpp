@@ -35,7 +35,7 @@ TEST_F(KeyValueStoreTest, ValuesSurviveClosingAndReopening) {
     const std::string awkwardKey = "it's \"quoted\"; DROP TABLE velm_kv; --";
     {
         KeyValueStore store;
-        ASSERT_TRUE(store.open(path));  // the missing parent directory is created
+        ASSERT_TRUE(store.open(path)); // the missing parent directory is created
         EXPECT_TRUE(store.setInteger("LangId", 3));
         EXPECT_TRUE(store.setString("maps/1/0/0_0.png", "v2"));
         EXPECT_TRUE(store.setString(awkwardKey, "caf\xC3\xA9"));
@@ -46,7 +46,7 @@ TEST_F(KeyValueStoreTest, ValuesSurviveClosingAndReopening) {
         EXPECT_EQ(store.getInteger("LangId"), 3);
         EXPECT_TRUE(store.flush());
         EXPECT_TRUE(store.setInteger("closed-without-flush", 9));
-    }  // closing commits too
+    } // closing commits too
     KeyValueStore store;
     ASSERT_TRUE(store.open(path));
     EXPECT_EQ(store.getInteger("LangId", 1), 3);
@@ -69,12 +69,15 @@ TEST_F(KeyValueStoreTest, ReadsConvertBetweenIntegersAndStrings) {
     store.setInteger("big", 9007199254740993LL);
     struct Case {
         const char* key;
-        std::int64_t integer;  // read with default -1
-        const char* text;      // read with default "<default>"
+        std::int64_t integer; // read with default -1
+        const char* text; // read with default "<default>"
     };
     const Case cases[] = {
-        {"numeric", 42, "42"},   {"negative", -7, "-7"},  {"partly", -1, "4x"},
-        {"empty", -1, ""},       {"big", 9007199254740993LL, "9007199254740993"},
+        {"numeric", 42, "42"},
+        {"negative", -7, "-7"},
+        {"partly", -1, "4x"},
+        {"empty", -1, ""},
+        {"big", 9007199254740993LL, "9007199254740993"},
         {"absent", -1, "<default>"},
     };
     for (const auto& c : cases) {
@@ -149,8 +152,9 @@ TEST_F(KeyValueStoreTest, ADatabaseWithDamagedPagesIsRefusedAndLeftAsItIs) {
     {
         KeyValueStore store;
         ASSERT_TRUE(store.open(path));
-        for (int i = 0; i < 2000; ++i) ASSERT_TRUE(store.setString("CACHE_MAP_" + std::to_string(i), std::string(40, 'v')));
-        store.close();  // checkpoints the journal into the file
+        for (int i = 0; i < 2000; ++i)
+            ASSERT_TRUE(store.setString("CACHE_MAP_" + std::to_string(i), std::string(40, 'v')));
+        store.close(); // checkpoints the journal into the file
     }
     ASSERT_FALSE(std::filesystem::exists(path + "-wal"));
     auto bytes = FileUtils::getInstance().getStringFromFile(path).value();
@@ -173,7 +177,7 @@ TEST_F(KeyValueStoreTest, AWriteBlockedByAnotherConnectionIsReportedAndStoredLat
     ASSERT_TRUE(a.open(path));
     ASSERT_TRUE(b.open(path));
     b.setBusyTimeout(100);
-    ASSERT_TRUE(a.setString("held", "open transaction"));  // not flushed: a holds the write lock
+    ASSERT_TRUE(a.setString("held", "open transaction")); // not flushed: a holds the write lock
     {
         LogCapture log;
         EXPECT_FALSE(b.setString("k", "from b"));

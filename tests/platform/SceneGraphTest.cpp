@@ -42,11 +42,13 @@ TEST_F(SceneGraph, NodeToWorldHonoursAnchorScaleAndClockwiseRotation) {
 
 TEST_F(SceneGraph, RectIntersectionCountsTouchingEdges) {
     const Rect a(0, 0, 10, 10);
-    const struct { Rect other; bool hits; } table[] = {
-        {Rect(10, 0, 5, 5), true},   // shares the right edge
-        {Rect(10, 10, 5, 5), true},  // shares one corner
-        {Rect(10.01f, 0, 5, 5), false},
-        {Rect(2, 2, 1, 1), true},    // inside
+    const struct {
+        Rect other;
+        bool hits;
+    } table[] = {
+        {Rect(10, 0, 5, 5), true}, // shares the right edge
+        {Rect(10, 10, 5, 5), true}, // shares one corner
+        {Rect(10.01f, 0, 5, 5), false}, {Rect(2, 2, 1, 1), true}, // inside
         {Rect(-5, 11, 20, 2), false},
     };
     for (const auto& row : table) {
@@ -135,7 +137,7 @@ TEST_F(SceneGraph, ChildrenSortByLocalOrderStablyAndBadAddsAreRefused) {
     root->addChild(nullptr);
     auto other = Node::create();
     other->addChild(a); // already has a parent
-    a->addChild(root);  // would make a cycle
+    a->addChild(root); // would make a cycle
     EXPECT_EQ(root->getChildrenCount(), 3u);
     EXPECT_EQ(a->getParent(), root.get());
     EXPECT_EQ(capture.records().size(), 3u);
@@ -145,8 +147,14 @@ TEST_F(SceneGraph, ChildrenSortByLocalOrderStablyAndBadAddsAreRefused) {
 TEST_F(SceneGraph, EnterAndExitFollowTheRunningScene) {
     struct Probe : Node {
         int enters = 0, exits = 0;
-        void onEnter() override { Node::onEnter(); ++enters; }
-        void onExit() override { Node::onExit(); ++exits; }
+        void onEnter() override {
+            Node::onEnter();
+            ++enters;
+        }
+        void onExit() override {
+            Node::onExit();
+            ++exits;
+        }
     };
     auto scene = runScene();
     auto holder = Node::create();

@@ -19,7 +19,7 @@ TEST(TaskQueueTest, DrainRunsInPostingOrderAndDefersTasksPostedMeanwhile) {
         queue.post([&] { ran.push_back("posted by b"); });
     });
     queue.post([&] { ran.push_back("c"); });
-    queue.post({});  // ignored
+    queue.post({}); // ignored
     EXPECT_EQ(queue.pendingCount(), 3u);
 
     EXPECT_EQ(queue.drain(), 3u);

@@ -173,7 +173,7 @@ TEST_F(BearingCalculatorTest, StraightSteadyWalkBecomesABearingOffset) {
     auto* realEngine = Engine::CoreEngine::getInstance();
     realEngine->setCalibrationFinished(false);
 
-    frames(1);  // navigating on a long straight route: the attempt starts by itself
+    frames(1); // navigating on a long straight route: the attempt starts by itself
     ASSERT_TRUE(calculator->isCalibrating());
     EXPECT_EQ(calculator->getAttemptCount(), 1);
     EXPECT_EQ(calculator->getCalibrationStartTime(), 1000);
@@ -209,7 +209,7 @@ TEST_F(BearingCalculatorTest, StraightSteadyWalkBecomesABearingOffset) {
 
     EXPECT_FALSE(calculator->isCalibrating());
     EXPECT_EQ(calculator->getBearingRecordCount(), 1);
-    EXPECT_NEAR(calculator->getBearingOffset(-1), 0.0f, 1e-3f);  // walked due north
+    EXPECT_NEAR(calculator->getBearingOffset(-1), 0.0f, 1e-3f); // walked due north
     EXPECT_NEAR(calculator->getTuringYaw(), 30.0f, 1e-3f);
     EXPECT_EQ(calculator->getAttemptCount(), 0);
     EXPECT_EQ(calculator->getCalibrationDuration(), 0.0f);
@@ -259,7 +259,7 @@ TEST_F(BearingCalculatorTest, CrookedWalkFailsAsNotALineAndRestarts) {
 TEST_F(BearingCalculatorTest, LineAgainstTheCompassFails) {
     frames(1);
     frames(19, walkNorth());
-    engine->compass = 90.0f;  // the compass swings just before the attempt
+    engine->compass = 90.0f; // the compass swings just before the attempt
     frames(1, [this](int) { engine->location = {100.0f, 900.0f, 1}; });
     const auto* fail = host->last("Ar_Calibrate_Fail");
     ASSERT_NE(fail, nullptr);
@@ -350,7 +350,7 @@ TEST_F(BearingCalculatorTest, NoAttemptStartsOutsideNavigationOrTooSoon) {
     EXPECT_FALSE(calculator->isCalibrating());
 
     engine->mode = 1;
-    calculator->addCalibrationCount(0.0f);  // accepting an offset restarts the wait
+    calculator->addCalibrationCount(0.0f); // accepting an offset restarts the wait
     frames(1);
     EXPECT_FALSE(calculator->isCalibrating());
     engine->now += 6;

@@ -12,7 +12,8 @@ namespace {
 std::set<std::tuple<char, char, int>> legs(const AsciiFloor& floor) {
     auto name = [](int id) { return static_cast<char>(id <= 26 ? 'A' + id - 1 : 'a' + id - 27); };
     std::set<std::tuple<char, char, int>> out;
-    for (const auto& p : floor.paths()) out.emplace(name(p.getStartNodeId()), name(p.getEndNodeId()), p.getPathTypeId());
+    for (const auto& p : floor.paths())
+        out.emplace(name(p.getStartNodeId()), name(p.getEndNodeId()), p.getPathTypeId());
     return out;
 }
 } // namespace
@@ -24,9 +25,9 @@ TEST(AsciiFloorDrawing, CorridorsArrowsAndExtraLegs) {
         "D-<---E  x\n");
     floor.addFloor("F--G\n", 2);
     floor.connect('E', 'F', 6, 45.0, true).setType('A', 'D', 13);
-    const std::set<std::tuple<char, char, int>> expected{
-        {'A', 'B', 1},  {'B', 'A', 1},  {'B', 'C', 1}, {'E', 'C', 1}, {'E', 'D', 1}, {'A', 'D', 13},
-        {'D', 'A', 13}, {'F', 'G', 1},  {'G', 'F', 1}, {'E', 'F', 6}, {'F', 'E', 6}};
+    const std::set<std::tuple<char, char, int>> expected{{'A', 'B', 1}, {'B', 'A', 1},  {'B', 'C', 1},  {'E', 'C', 1},
+                                                         {'E', 'D', 1}, {'A', 'D', 13}, {'D', 'A', 13}, {'F', 'G', 1},
+                                                         {'G', 'F', 1}, {'E', 'F', 6},  {'F', 'E', 6}};
     EXPECT_EQ(legs(floor), expected); // node x has no corridor
 
     const auto nodes = floor.nodes();

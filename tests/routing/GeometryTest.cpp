@@ -18,9 +18,7 @@ using Velm::Routing::GeoCoordinate;
 using Velm::Routing::Point;
 using Velm::Routing::Utilities;
 
-TEST(PointDistance, IsPlanar) {
-    EXPECT_FLOAT_EQ(Point(0, 0, 5).distance(Point(3, 4, -100)), 5.0f);
-}
+TEST(PointDistance, IsPlanar) { EXPECT_FLOAT_EQ(Point(0, 0, 5).distance(Point(3, 4, -100)), 5.0f); }
 
 TEST(NearestPointOnSegment, Cases) {
     const Point a(0, 0, 9), b(10, 0, 9);
@@ -53,10 +51,11 @@ TEST(PointInPolygon, SquareAndConcaveShapes) {
         vec2 p;
         bool inside;
     } cases[] = {
-        {&square, {5, 5}, true},  {&square, {15, 5}, false}, {&square, {-1, -1}, false},
-        {&ell, {2, 8}, true},     {&ell, {8, 2}, true},      {&ell, {8, 8}, false},
+        {&square, {5, 5}, true}, {&square, {15, 5}, false}, {&square, {-1, -1}, false},
+        {&ell, {2, 8}, true},    {&ell, {8, 2}, true},      {&ell, {8, 8}, false},
     };
-    for (const auto& c : cases) EXPECT_EQ(Utilities::isInsidePolygon(c.p, *c.polygon), c.inside) << c.p.x << "," << c.p.y;
+    for (const auto& c : cases)
+        EXPECT_EQ(Utilities::isInsidePolygon(c.p, *c.polygon), c.inside) << c.p.x << "," << c.p.y;
     EXPECT_FALSE(Utilities::isInsidePolygon({0, 0}, {}));
 }
 
@@ -124,7 +123,9 @@ TEST(DouglasPeuckerSimplify, Cases) {
         {"collinear collapses", {{0, 0}, {10, 0}, {20, 0}}, 9.8f, {{0, 0}, {20, 0}}},
         {"far corner stays", {{0, 0}, {50, 30}, {100, 0}}, 9.8f, {{0, 0}, {50, 30}, {100, 0}}},
         {"near corner goes", {{0, 0}, {50, 5}, {100, 0}}, 9.8f, {{0, 0}, {100, 0}}},
-        {"first of equal maxima splits", {{0, 0}, {25, 20}, {75, 20}, {100, 0}}, 9.8f,
+        {"first of equal maxima splits",
+         {{0, 0}, {25, 20}, {75, 20}, {100, 0}},
+         9.8f,
          {{0, 0}, {25, 20}, {75, 20}, {100, 0}}},
         {"repeated start point is never the split", {{0, 0}, {0, 0}, {100, 0}}, 0.0f, {{0, 0}, {100, 0}}},
         {"negative epsilon keeps every point", {{0, 0}, {10, 0}, {20, 0}}, -1.0f, {{0, 0}, {10, 0}, {20, 0}}},
@@ -141,7 +142,10 @@ TEST(HeadingAngle, Quadrants) {
     const struct {
         vec2 b;
         float angle;
-    } cases[] = {{{1, 0}, 0.0f}, {{-1, 0}, float(M_PI)}, {{0, 1}, float(M_PI / 2)}, {{0, -1}, float(-M_PI / 2)},
+    } cases[] = {{{1, 0}, 0.0f},
+                 {{-1, 0}, float(M_PI)},
+                 {{0, 1}, float(M_PI / 2)},
+                 {{0, -1}, float(-M_PI / 2)},
                  {{-1, -1}, float(5 * M_PI / 4)}};
     for (const auto& c : cases) EXPECT_FLOAT_EQ(Velm::Routing::GetAngle({0, 0}, c.b), c.angle) << c.b.x << "," << c.b.y;
     EXPECT_TRUE(std::isnan(Velm::Routing::GetAngle({2, 2}, {2, 2})));
@@ -186,7 +190,8 @@ TEST(AreaIndexAgreement, RandomAreasAnswerAsTheLinearLookup) {
             for (int mapId : {0, 1, 2}) {
                 const Area linear = Utilities::findAreaByCoordinate(areas, p, topLevel, mapId);
                 const Area indexed = index.findAreaByCoordinate(p, topLevel, mapId);
-                ASSERT_EQ(indexed.getId(), linear.getId()) << p.x << "," << p.y << " top " << topLevel << " map " << mapId;
+                ASSERT_EQ(indexed.getId(), linear.getId())
+                    << p.x << "," << p.y << " top " << topLevel << " map " << mapId;
                 ASSERT_EQ(indexed.getMapId(), linear.getMapId());
             }
         }

@@ -38,8 +38,7 @@ protected:
     void SetUp() override {
         velm = std::string(VELM_BINARY_DIR) + "/tools/velm/velm";
         struct stat st {};
-        if (stat(velm.c_str(), &st) != 0)
-            GTEST_SKIP() << "the velm command is not part of this build";
+        if (stat(velm.c_str(), &st) != 0) GTEST_SKIP() << "the velm command is not part of this build";
         venue = std::string(VELM_BINARY_DIR) + "/ksp-route-command-venue.json";
         std::ofstream(venue) << kVenue;
     }
@@ -47,12 +46,10 @@ protected:
         std::string command = velm + " route --venue " + venue + " " + options + " 2>/dev/null";
         Outcome o{-1, {}};
         FILE* pipe = popen(command.c_str(), "r");
-        if (!pipe)
-            return o;
+        if (!pipe) return o;
         std::array<char, 4096> buf{};
         size_t n;
-        while ((n = fread(buf.data(), 1, buf.size(), pipe)) > 0)
-            o.out.append(buf.data(), n);
+        while ((n = fread(buf.data(), 1, buf.size(), pipe)) > 0) o.out.append(buf.data(), n);
         int status = pclose(pipe);
         o.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         return o;
@@ -79,8 +76,7 @@ TEST_F(RouteCommand, JsonRoutesForEachSetting) {
     };
     for (const Case& c : cases) {
         std::string options = c.options;
-        if (options.find("--from-node") == std::string::npos)
-            options = "--from-node 1 --to-node 4 " + options;
+        if (options.find("--from-node") == std::string::npos) options = "--from-node 1 --to-node 4 " + options;
         Outcome o = run(options);
         EXPECT_EQ(o.status, c.status) << c.name;
         EXPECT_EQ(o.out, c.json + "\n") << c.name;
@@ -95,10 +91,10 @@ TEST_F(RouteCommand, TextListsWeightNodesAndTypes) {
 }
 
 TEST_F(RouteCommand, BadRequestsFail) {
-    EXPECT_EQ(run("--from-node 1 --to-node 99").status, 1);   // not in the network
+    EXPECT_EQ(run("--from-node 1 --to-node 99").status, 1); // not in the network
     EXPECT_EQ(run("--from-node 1 --to-node 4 --k 0").status, 2); // usage
     EXPECT_EQ(run("--from-node 1").status, 2);
-    EXPECT_EQ(run("--from-node 4 --to-node 4").status, 1);      // start and destination are one
+    EXPECT_EQ(run("--from-node 4 --to-node 4").status, 1); // start and destination are one
 }
 
 } // namespace

@@ -22,8 +22,7 @@ using Velm::Data::Path;
 using Velm::Data::PathType;
 
 Path makePath(int id, int from, int to, double duration, int type = 1, double stepFreeDuration = -1) {
-    if (stepFreeDuration < 0)
-        stepFreeDuration = duration;
+    if (stepFreeDuration < 0) stepFreeDuration = duration;
     return Path(id, type, from, to, true, duration, duration, 0.0f, false, false, duration, stepFreeDuration, 30, "",
                 {});
 }
@@ -36,8 +35,7 @@ struct Route {
 
 std::ostream& operator<<(std::ostream& os, const Route& r) {
     os << r.weight << ":";
-    for (int id : r.ids)
-        os << " " << id;
+    for (int id : r.ids) os << " " << id;
     return os;
 }
 
@@ -47,8 +45,7 @@ std::vector<Route> allRoutes(Graph& g, int from, int to, size_t limit = 100) {
     while (out.size() < limit && yen.has_next()) {
         BasePath* p = yen.next();
         Route r{p->Weight(), {}};
-        for (int i = 0; i < p->length(); ++i)
-            r.ids.push_back(p->GetVertex(i)->getID());
+        for (int i = 0; i < p->length(); ++i) r.ids.push_back(p->GetVertex(i)->getID());
         out.push_back(r);
     }
     return out;
@@ -62,18 +59,18 @@ protected:
         Velm::DataManager::getInstance()->pathTypes = savedTypes;
         Velm::Testing::resetStepFreeRouting();
     }
-    static void setTypes(std::vector<PathType> types) { Velm::DataManager::getInstance()->pathTypes = std::move(types); }
-    static void setStepFree(bool on) {
-        Velm::Testing::setStepFreeRouting(on);
+    static void setTypes(std::vector<PathType> types) {
+        Velm::DataManager::getInstance()->pathTypes = std::move(types);
     }
+    static void setStepFree(bool on) { Velm::Testing::setStepFreeRouting(on); }
     std::vector<PathType> savedTypes;
 };
 
 constexpr int A = 1, B = 2, C = 3, D = 4, E = 5, F = 6;
 
 TEST_F(KspSearchTest, FivePathExampleComesOutInAscendingWeightThenStops) {
-    std::vector<Path> paths = {makePath(1, A, B, 1), makePath(2, B, D, 1), makePath(3, A, C, 1),
-                               makePath(4, C, D, 2), makePath(5, A, D, 5)};
+    std::vector<Path> paths = {makePath(1, A, B, 1), makePath(2, B, D, 1), makePath(3, A, C, 1), makePath(4, C, D, 2),
+                               makePath(5, A, D, 5)};
     Graph g(paths);
     YenTopKShortestPathsAlg yen(g, g.get_vertex(A), g.get_vertex(D));
     std::vector<Route> expected = {{2, {A, B, D}}, {3, {A, C, D}}, {5, {A, D}}};
@@ -81,8 +78,7 @@ TEST_F(KspSearchTest, FivePathExampleComesOutInAscendingWeightThenStops) {
         ASSERT_TRUE(yen.has_next());
         BasePath* p = yen.next();
         Route got{p->Weight(), {}};
-        for (BaseVertex* v : p->vertices())
-            got.ids.push_back(v->getID());
+        for (BaseVertex* v : p->vertices()) got.ids.push_back(v->getID());
         EXPECT_EQ(got, want);
         EXPECT_EQ(p->length(), static_cast<int>(want.ids.size()));
     }
@@ -97,10 +93,11 @@ TEST_F(KspSearchTest, NoRouteCases) {
     struct Case {
         const char* name;
         int from, to;
-    } cases[] = {{"source equals target", A, A}, {"target upstream only", A, D}, {"unknown target id", A, 99},
+    } cases[] = {{"source equals target", A, A},
+                 {"target upstream only", A, D},
+                 {"unknown target id", A, 99},
                  {"unknown source id", 98, C}};
-    for (const Case& c : cases)
-        EXPECT_TRUE(allRoutes(g, c.from, c.to).empty()) << c.name;
+    for (const Case& c : cases) EXPECT_TRUE(allRoutes(g, c.from, c.to).empty()) << c.name;
     // Asking for unknown ids creates isolated vertices without disturbing the others.
     EXPECT_EQ(allRoutes(g, A, C).size(), 1u);
 }
@@ -108,9 +105,8 @@ TEST_F(KspSearchTest, NoRouteCases) {
 TEST_F(KspSearchTest, EqualWeightCandidatesComeOutInTheOrderTheyWereFound) {
     // Best A-B-C-D (3). Deviating at C (A-B-C-E-D) and at B (A-B-F-D) both cost 5;
     // C is examined before B, so its candidate is found first.
-    std::vector<Path> paths = {makePath(1, A, B, 1), makePath(2, B, C, 1), makePath(3, C, D, 1),
-                               makePath(4, B, F, 1), makePath(5, F, D, 3), makePath(6, C, E, 1),
-                               makePath(7, E, D, 2)};
+    std::vector<Path> paths = {makePath(1, A, B, 1), makePath(2, B, C, 1), makePath(3, C, D, 1), makePath(4, B, F, 1),
+                               makePath(5, F, D, 3), makePath(6, C, E, 1), makePath(7, E, D, 2)};
     Graph g(paths);
     std::vector<Route> got = allRoutes(g, A, D);
     std::vector<Route> expected = {{3, {A, B, C, D}}, {5, {A, B, C, E, D}}, {5, {A, B, F, D}}};
@@ -230,8 +226,10 @@ TEST_F(KspSearchTest, WithoutTypeOneUnknownTypesStayUsableAndTheGapIsLogged) {
     Graph g(shortcutNetwork(99));
     std::vector<Route> expected = {{2, {A, B}}, {8, {A, C, B}}};
     EXPECT_EQ(allRoutes(g, A, B), expected);
-    EXPECT_EQ(log.count("Path type 99 is unknown and there is no path type 1 to judge it by; it is kept for step-free routing"),
-              1u);
+    EXPECT_EQ(
+        log.count(
+            "Path type 99 is unknown and there is no path type 1 to judge it by; it is kept for step-free routing"),
+        1u);
 }
 
 // Everything a search can see of a graph: vertices in creation order, each
@@ -265,8 +263,7 @@ TEST_F(KspSearchTest, RepeatedPairOnALongRowIsMergedInPlace) {
         for (int i = 0; i < 40; ++i) {
             arcs.push_back({hub, i, 10.0 + i});
             arcs.push_back({i, hub, 1.0});
-            if (i == repeatAt)
-                arcs.push_back({hub, 0, 3.0}); // the later weight holds, the first place stays
+            if (i == repeatAt) arcs.push_back({hub, 0, 3.0}); // the later weight holds, the first place stays
         }
         Graph g(arcs);
         ASSERT_EQ(g.get_edge_num(), 80) << repeatAt;
@@ -275,16 +272,14 @@ TEST_F(KspSearchTest, RepeatedPairOnALongRowIsMergedInPlace) {
         std::vector<BaseVertex*> out;
         g.get_adjacent_vertices(h, out);
         ASSERT_EQ(out.size(), 40u);
-        for (int i = 0; i < 40; ++i)
-            EXPECT_EQ(out[static_cast<size_t>(i)]->getID(), i) << repeatAt;
+        for (int i = 0; i < 40; ++i) EXPECT_EQ(out[static_cast<size_t>(i)]->getID(), i) << repeatAt;
         out.clear();
         g.get_precedent_vertices(g.find_vertex(0), out);
         EXPECT_EQ(out, std::vector<BaseVertex*>{h}) << repeatAt;
         out.clear();
         g.get_precedent_vertices(h, out);
         ASSERT_EQ(out.size(), 40u);
-        for (int i = 0; i < 40; ++i)
-            EXPECT_EQ(out[static_cast<size_t>(i)]->getID(), i) << repeatAt;
+        for (int i = 0; i < 40; ++i) EXPECT_EQ(out[static_cast<size_t>(i)]->getID(), i) << repeatAt;
         std::vector<Route> toZero = {{3, {hub, 0}}};
         EXPECT_EQ(allRoutes(g, hub, 0), toZero) << repeatAt;
     }
@@ -318,8 +313,7 @@ TEST_F(KspSearchTest, SkippingAndAppendingBuildsTheGraphOfTheFilteredCopy) {
         setStepFree(c.stepFree);
         std::vector<Path> copy;
         for (const Path& p : venue)
-            if (!c.skipIds.count(p.getId()))
-                copy.push_back(p);
+            if (!c.skipIds.count(p.getId())) copy.push_back(p);
         copy.insert(copy.end(), c.extra.begin(), c.extra.end());
         Graph expected(copy, c.reverse);
 
@@ -353,8 +347,7 @@ namespace {
 // stock crashed at process exit). The check is that the binary ends cleanly.
 TEST(KspSearchLifetime, GraphOutlivingTheThreadStockIsFreedCleanly) {
     std::vector<Graph::Arc> arcs;
-    for (int i = 0; i < 40000; ++i)
-        arcs.push_back({i, i + 1, 1.0});
+    for (int i = 0; i < 40000; ++i) arcs.push_back({i, i + 1, 1.0});
     { Graph warmUp(arcs); } // fills the stock
     static std::unique_ptr<Graph> heldUntilExit;
     heldUntilExit = std::make_unique<Graph>(arcs);
@@ -366,8 +359,7 @@ TEST(KspSearchLifetime, GraphOutlivingTheThreadStockIsFreedCleanly) {
 TEST(KspSearchReuse, GraphOnReusedRowsHoldsOnlyItsOwnArcs) {
     {
         std::vector<Graph::Arc> larger;
-        for (int i = 0; i < 50000; ++i)
-            larger.push_back({i, (i * 7919) % 50000, 100.0});
+        for (int i = 0; i < 50000; ++i) larger.push_back({i, (i * 7919) % 50000, 100.0});
         Graph warmUp(larger); // leaves its rows in this thread's stock
     }
     const int n = 30000;
@@ -376,8 +368,7 @@ TEST(KspSearchReuse, GraphOnReusedRowsHoldsOnlyItsOwnArcs) {
     for (int i = 0; i < n; ++i) {
         arcs.push_back({i, i + 1, i % 1000 == 0 ? 50.0 : forwardWeight(i)});
         arcs.push_back({i + 1, i, 3.0});
-        if (i % 1000 == 0)
-            arcs.push_back({i, i + 1, forwardWeight(i)}); // repeated pair: the later weight holds
+        if (i % 1000 == 0) arcs.push_back({i, i + 1, forwardWeight(i)}); // repeated pair: the later weight holds
     }
     Graph g(arcs);
     ASSERT_EQ(g.get_edge_num(), 2 * n);
@@ -390,8 +381,8 @@ TEST(KspSearchReuse, GraphOnReusedRowsHoldsOnlyItsOwnArcs) {
         ASSERT_EQ(g.get_edge_weight(b, a), 3.0) << i;
         out.clear();
         g.get_precedent_vertices(b, out);
-        std::vector<BaseVertex*> expected = i + 2 <= n ? std::vector<BaseVertex*>{a, g.find_vertex(i + 2)}
-                                                       : std::vector<BaseVertex*>{a};
+        std::vector<BaseVertex*> expected =
+            i + 2 <= n ? std::vector<BaseVertex*>{a, g.find_vertex(i + 2)} : std::vector<BaseVertex*>{a};
         ASSERT_EQ(out, expected) << i;
         total += forwardWeight(i);
     }
@@ -402,6 +393,5 @@ TEST(KspSearchReuse, GraphOnReusedRowsHoldsOnlyItsOwnArcs) {
     ASSERT_EQ(first.size(), 1u);
     EXPECT_EQ(first[0].weight, total);
 }
-
 
 } // namespace

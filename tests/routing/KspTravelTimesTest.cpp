@@ -39,8 +39,12 @@ protected:
         Velm::ScheduleParser::setClock([] { return static_cast<std::time_t>(1798603200); });
         std::vector<int> everyDay{0, 1, 2, 3, 4, 5, 6};
         Schedule morningOnly("00:00", "01:00", 0, everyDay); // 08:00-09:00 venue time
-        store->paths = {walkway(10, 1, 2, 4), walkway(11, 2, 3, 6), walkway(12, 3, 1, 5), walkway(13, 2, 5, 0),
-                        walkway(14, 3, 4, 2, {morningOnly}), walkway(15, 6, 1, 1)};
+        store->paths = {walkway(10, 1, 2, 4),
+                        walkway(11, 2, 3, 6),
+                        walkway(12, 3, 1, 5),
+                        walkway(13, 2, 5, 0),
+                        walkway(14, 3, 4, 2, {morningOnly}),
+                        walkway(15, 6, 1, 1)};
         std::vector<Node> nodes;
         for (int id = 1; id <= 6; ++id)
             nodes.emplace_back(id, 1, static_cast<float>(10 * id), 0.0f, 0.0f, 1, std::vector<int>{});
@@ -59,8 +63,7 @@ protected:
         }
         // Ascending travel time.
         std::vector<float> ts;
-        for (int id : order)
-            ts.push_back(out[id]);
+        for (int id : order) ts.push_back(out[id]);
         EXPECT_TRUE(std::is_sorted(ts.begin(), ts.end()));
         return out;
     }

@@ -37,8 +37,7 @@ struct Found {
 
 std::ostream& operator<<(std::ostream& os, const Found& r) {
     os << r.weight << ":";
-    for (int id : r.ids)
-        os << " " << id;
+    for (int id : r.ids) os << " " << id;
     return os;
 }
 
@@ -49,8 +48,7 @@ std::vector<Found> routes(const Graph& g, int from, int to, size_t k) {
     while (out.size() < k && yen.has_next()) {
         BasePath* p = yen.next();
         Found f{p->Weight(), {}};
-        for (BaseVertex* v : p->vertices())
-            f.ids.push_back(v->getID());
+        for (BaseVertex* v : p->vertices()) f.ids.push_back(v->getID());
         out.push_back(f);
     }
     return out;
@@ -85,16 +83,15 @@ std::vector<Path> grid(int side, unsigned seed, bool repeats = true) {
         out.push_back(path(id++, type, a, b, w, stepFree, queue, hours));
         out.push_back(path(id++, type, b, a, w, stepFree, queue, hours));
         if (rng() % 50 == 0 && repeats) // the same pair again, later weight wins; now and then with hours
-            out.push_back(path(id++, 1, a, b, w + 1, w + 1, "",
-                               rng() % 6 ? std::vector<Schedule>{} : std::vector<Schedule>{Schedule("09:00", "10:00", 0, {})}));
+            out.push_back(
+                path(id++, 1, a, b, w + 1, w + 1, "",
+                     rng() % 6 ? std::vector<Schedule>{} : std::vector<Schedule>{Schedule("09:00", "10:00", 0, {})}));
     };
     for (int y = 0; y < side; ++y)
         for (int x = 0; x < side; ++x) {
             const int v = 1 + y * side + x;
-            if (x + 1 < side)
-                link(v, v + 1);
-            if (y + 1 < side)
-                link(v, v + side);
+            if (x + 1 < side) link(v, v + 1);
+            if (y + 1 < side) link(v, v + side);
         }
     return out;
 }
@@ -110,9 +107,7 @@ protected:
         Velm::DataManager::getInstance()->pathTypes = savedTypes;
         Velm::Testing::resetStepFreeRouting();
     }
-    static void setStepFree(bool on) {
-        Velm::Testing::setStepFreeRouting(on);
-    }
+    static void setStepFree(bool on) { Velm::Testing::setStepFreeRouting(on); }
     std::vector<PathType> savedTypes;
 };
 
@@ -125,16 +120,13 @@ struct RequestSkip {
     int a = 0, b = 0;
     std::vector<int>* asked = nullptr;
     bool operator()(const Path& p) const {
-        if (asked && (!p.getSchedules().empty() || !p.getQueueTimeKey().empty()))
-            asked->push_back(p.getId());
+        if (asked && (!p.getSchedules().empty() || !p.getQueueTimeKey().empty())) asked->push_back(p.getId());
         if (split) {
             const bool touchesA = p.getStartNodeId() == a || p.getEndNodeId() == a;
             const bool touchesB = p.getStartNodeId() == b || p.getEndNodeId() == b;
-            if (touchesA && touchesB)
-                return true;
+            if (touchesA && touchesB) return true;
         }
-        if (!p.getSchedules().empty() && closed.count(p.getId()))
-            return true;
+        if (!p.getSchedules().empty() && closed.count(p.getId())) return true;
         return p.getQueueTimeKey() == "T1DEP@B";
     }
 };
@@ -150,8 +142,7 @@ TEST_F(VenueSearchGraphTest, RequestsOnTheSharedStructureFindWhatAFullBuildFinds
         setStepFree(stepFree);
         RequestSkip skip;
         for (const Path& p : venue)
-            if (!p.getSchedules().empty() && rng() % 2)
-                skip.closed.insert(p.getId());
+            if (!p.getSchedules().empty() && rng() % 2) skip.closed.insert(p.getId());
         // The position on a walkway (a path and its way back), or near a corner with three legs.
         std::vector<Path> legs;
         const Path& on = venue[rng() % venue.size()];
@@ -160,7 +151,8 @@ TEST_F(VenueSearchGraphTest, RequestsOnTheSharedStructureFindWhatAFullBuildFinds
                 legs.push_back(path(kPosition, 0, kPosition, n, 0.5 + rng() % 3, 0.5 + rng() % 3));
         } else {
             const double f = (1 + rng() % 9) / 10.0;
-            legs.push_back(path(kPosition, 0, kPosition, on.getStartNodeId(), on.getDuration() * f, on.getDuration() * f));
+            legs.push_back(
+                path(kPosition, 0, kPosition, on.getStartNodeId(), on.getDuration() * f, on.getDuration() * f));
             legs.push_back(path(kPosition, 0, kPosition, on.getEndNodeId(), on.getDuration() * (1 - f),
                                 on.getDuration() * (1 - f)));
             skip.split = true;
@@ -209,8 +201,7 @@ TEST_F(VenueSearchGraphTest, ANewVersionOfThePathsIsSearchedAsIs) {
     const std::vector<Found> before = routes(shared.requestGraph(venue, 1, request), from, to, 3);
     ASSERT_FALSE(before.empty());
     for (Path& p : venue)
-        if (!p.getQueueTimeKey().empty() || p.getStartNodeId() % 7 == 0)
-            p.setDurationTime(p.getDuration() + 5);
+        if (!p.getQueueTimeKey().empty() || p.getStartNodeId() % 7 == 0) p.setDurationTime(p.getDuration() + 5);
     const std::vector<Found> after = routes(shared.requestGraph(venue, 2, request), from, to, 3);
     EXPECT_EQ(after, routes(Graph(venue, none, {}, false), from, to, 3));
     EXPECT_NE(after, before);
@@ -232,14 +223,14 @@ TEST_F(VenueSearchGraphTest, ReRoutesAlongTheDestinationTreeFindTheSameRoutes) {
         const int to = 1 + static_cast<int>(rng() % (side * side));
         RequestSkip skip;
         for (const Path& p : venue)
-            if (!p.getSchedules().empty() && rng() % 2)
-                skip.closed.insert(p.getId());
+            if (!p.getSchedules().empty() && rng() % 2) skip.closed.insert(p.getId());
         for (int fix = 0; fix < 6; ++fix) {
             const Path& on = venue[rng() % venue.size()];
             const double f = (1 + rng() % 9) / 10.0;
             std::vector<Path> legs = {
                 path(kPosition, 0, kPosition, on.getStartNodeId(), on.getDuration() * f, on.getDuration() * f),
-                path(kPosition, 0, kPosition, on.getEndNodeId(), on.getDuration() * (1 - f), on.getDuration() * (1 - f))};
+                path(kPosition, 0, kPosition, on.getEndNodeId(), on.getDuration() * (1 - f),
+                     on.getDuration() * (1 - f))};
             skip.split = true;
             skip.a = on.getStartNodeId();
             skip.b = on.getEndNodeId();
@@ -257,8 +248,7 @@ TEST_F(VenueSearchGraphTest, ReRoutesAlongTheDestinationTreeFindTheSameRoutes) {
             BaseVertex* source = const_cast<Graph&>(g).find_vertex(kPosition);
             const double bound = VenueSearchGraph::routeBound(g, source->index(), *tree);
             const std::vector<Found> expected = routes(g, kPosition, to, 3);
-            if (!(bound < Graph::DISCONNECT))
-                continue; // the tree's route runs over the split walkway
+            if (!(bound < Graph::DISCONNECT)) continue; // the tree's route runs over the split walkway
             ASSERT_FALSE(expected.empty());
             EXPECT_LE(expected[0].weight, bound * (1 + 1e-12));
             Graph copy(g);
@@ -268,8 +258,7 @@ TEST_F(VenueSearchGraphTest, ReRoutesAlongTheDestinationTreeFindTheSameRoutes) {
             while (got.size() < 3 && yen.has_next()) {
                 BasePath* p = yen.next();
                 Found r{p->Weight(), {}};
-                for (BaseVertex* v : p->vertices())
-                    r.ids.push_back(v->getID());
+                for (BaseVertex* v : p->vertices()) r.ids.push_back(v->getID());
                 got.push_back(r);
             }
             EXPECT_EQ(got, expected) << "seed " << seed << " fix " << fix;
@@ -294,8 +283,7 @@ TEST_F(VenueSearchGraphTest, TheFirstReRouteGrowsTheTreeOnlyAsFarAsThePosition) 
     RequestSkip plain;
     const Graph full(venue, plain, {}, false);
     auto exact = [&](int from) {
-        if (from == to)
-            return 0.0;
+        if (from == to) return 0.0;
         const std::vector<Found> r = routes(full, from, to, 1);
         return r.empty() ? Graph::DISCONNECT : r[0].weight;
     };
@@ -354,8 +342,7 @@ TEST_F(VenueSearchGraphTest, TheFirstReRouteGrowsTheTreeOnlyAsFarAsThePosition) 
         while (got.size() < 3 && yen.has_next()) {
             BasePath* p = yen.next();
             Found r{p->Weight(), {}};
-            for (BaseVertex* v : p->vertices())
-                r.ids.push_back(v->getID());
+            for (BaseVertex* v : p->vertices()) r.ids.push_back(v->getID());
             got.push_back(r);
         }
         EXPECT_EQ(got, expected);
@@ -365,8 +352,7 @@ TEST_F(VenueSearchGraphTest, TheFirstReRouteGrowsTheTreeOnlyAsFarAsThePosition) 
         dijkstra.setPruning(tree->toTarget.data(), limit);
         std::unique_ptr<BasePath> first(dijkstra.get_shortest_path(one.find_vertex(kPosition), one.find_vertex(to)));
         Found f{first->Weight(), {}};
-        for (BaseVertex* v : first->vertices())
-            f.ids.push_back(v->getID());
+        for (BaseVertex* v : first->vertices()) f.ids.push_back(v->getID());
         ASSERT_FALSE(expected.empty());
         EXPECT_EQ(f, expected[0]);
     }

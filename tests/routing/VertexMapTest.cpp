@@ -120,7 +120,8 @@ TEST(VertexMapBuild, RebuildKeepsVerticesOfVanishedNodesWithoutStaleEdges) {
 TEST(VertexBasics, IdZeroReadsAsMinusOneAndCopyDropsIncomingAndPois) {
     Vertex zero(0);
     EXPECT_EQ(zero.getId(), -1);
-    VertexMap map({Node(1, 2, 1, 1, 0, 1, {5}), makeNode(2, 0, 0, 2)}, {makePath(1, 1, 1, 2, 1.0), makePath(2, 1, 2, 1, 1.0)});
+    VertexMap map({Node(1, 2, 1, 1, 0, 1, {5}), makeNode(2, 0, 0, 2)},
+                  {makePath(1, 1, 1, 2, 1.0), makePath(2, 1, 2, 1, 1.0)});
     Vertex copy(*map.getVertexByID(1));
     EXPECT_EQ(copy.getId(), 1);
     EXPECT_EQ(copy.getMapId(), 2);
@@ -132,8 +133,8 @@ TEST(VertexBasics, IdZeroReadsAsMinusOneAndCopyDropsIncomingAndPois) {
 
 TEST(VertexMapSnap, NearestWalkwayCases) {
     // A---B on y=0, a staircase S-T right beside the query points, C-D on map 2.
-    std::vector<Node> nodes{makeNode(1, 0, 0), makeNode(2, 100, 0), makeNode(3, 0, 20), makeNode(4, 100, 20),
-                            makeNode(5, 0, 50, 2), makeNode(6, 100, 50, 2)};
+    std::vector<Node> nodes{makeNode(1, 0, 0),    makeNode(2, 100, 0),   makeNode(3, 0, 20),
+                            makeNode(4, 100, 20), makeNode(5, 0, 50, 2), makeNode(6, 100, 50, 2)};
     std::vector<Path> paths{makePath(1, 1, 1, 2, 10, 10, 11), makePath(2, 4, 3, 4, 10, 10, 22),
                             makePath(3, 8, 5, 6, 10, 10, 33)};
     VertexMap map(nodes, paths);
@@ -172,16 +173,14 @@ TEST(VertexMapSnap, EqualDistancesGoToLowestVertexIdThenNewestEdge) {
     VertexMap map(nodes, paths);
     EXPECT_EQ(map.nearestPolylineLocationToCoordinate(Point(50, 0, 0), 1, BaseEdge::WALKWAY), Point(50, -10, 0));
     EXPECT_EQ(map.getLastBlueDotStayTime(), 13);
-    EXPECT_EQ(nearestPolylineLocationToCoordinateLinear(map, Point(50, 0, 0), 1, BaseEdge::WALKWAY),
-              Point(50, -10, 0));
+    EXPECT_EQ(nearestPolylineLocationToCoordinateLinear(map, Point(50, 0, 0), 1, BaseEdge::WALKWAY), Point(50, -10, 0));
     EXPECT_EQ(map.getLastBlueDotStayTime(), 13);
 }
 
 TEST(VertexMapSplice, QuarterAlongTwoWayAndOneWayWalkways) {
     // A-B two ways (duration 40 s, 20 m); C>D one way.
     std::vector<Node> nodes{makeNode(1, 0, 0), makeNode(2, 100, 0), makeNode(3, 0, 50), makeNode(4, 100, 50)};
-    std::vector<Path> paths{makePath(1, 1, 1, 2, 40, 20), makePath(2, 1, 2, 1, 40, 20),
-                            makePath(3, 1, 3, 4, 40, 20)};
+    std::vector<Path> paths{makePath(1, 1, 1, 2, 40, 20), makePath(2, 1, 2, 1, 40, 20), makePath(3, 1, 3, 4, 40, 20)};
     VertexMap map(nodes, paths);
     struct Case {
         const char* name;

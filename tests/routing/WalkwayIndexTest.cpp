@@ -60,8 +60,8 @@ RandomNetwork makeNetwork(std::mt19937& rng, int nodeCount, int pathCount, bool 
                                    pid + 50000, "", std::vector<Velm::Data::Schedule>{});
         }
         if (i % 7 == 0) {
-            net.paths.emplace_back(pid + 90000, 8, a.getId(), b.getId(), true, w + 1, w + 1, 0.0f, false, false,
-                                   w + 1, w + 1, pid + 90000, "", std::vector<Velm::Data::Schedule>{});
+            net.paths.emplace_back(pid + 90000, 8, a.getId(), b.getId(), true, w + 1, w + 1, 0.0f, false, false, w + 1,
+                                   w + 1, pid + 90000, "", std::vector<Velm::Data::Schedule>{});
         }
     }
     return net;
@@ -74,8 +74,12 @@ std::vector<Point> queryPoints(std::mt19937& rng, const RandomNetwork& net, int 
     std::uniform_int_distribution<std::size_t> nodePick(0, net.nodes.size() - 1);
     for (int i = 0; i < count; ++i) {
         switch (i % 4) {
-        case 0: points.emplace_back(any(rng), any(rng), 0.0f); break;
-        case 1: points.emplace_back(grid(rng) * 1.25f, grid(rng) * 1.25f, 0.0f); break; // on grid lines and midpoints
+        case 0:
+            points.emplace_back(any(rng), any(rng), 0.0f);
+            break;
+        case 1:
+            points.emplace_back(grid(rng) * 1.25f, grid(rng) * 1.25f, 0.0f);
+            break; // on grid lines and midpoints
         case 2: {
             const Node& n = net.nodes[nodePick(rng)];
             points.emplace_back(n.getX(), n.getY(), 7.0f); // exactly on a node
@@ -104,8 +108,9 @@ std::string nearestCandidates(const VertexMap& map, const Point& p, int mapId) {
             float d = 0;
             Velm::Routing::GeoCoordinate::nearestPointToPointOnLineSegment(p, Point(u->x, u->y, 0),
                                                                            Point(w->x, w->y, 0), &d);
-            if (d < 40) out += " [u" + std::to_string(id) + "#" + std::to_string(pos - 1) + " e" +
-                              std::to_string(e->getId()) + " d=" + std::to_string(d) + "]";
+            if (d < 40)
+                out += " [u" + std::to_string(id) + "#" + std::to_string(pos - 1) + " e" + std::to_string(e->getId()) +
+                       " d=" + std::to_string(d) + "]";
         }
     }
     return out;
@@ -175,7 +180,8 @@ TEST(WalkwayIndexAgreement, RandomNetworksSnapAndSpliceLikeTheLinearScan) {
             here.mapId = 1;
             map.removeCustomVertex(&here);
             map.addCustomVertex(&here, true);
-            for (std::size_t j = 0; j < points.size(); j += 7) ASSERT_NO_FATAL_FAILURE(expectSameSnap(map, points[j], 1));
+            for (std::size_t j = 0; j < points.size(); j += 7)
+                ASSERT_NO_FATAL_FAILURE(expectSameSnap(map, points[j], 1));
             ASSERT_NO_FATAL_FAILURE(expectSameSnap(map, Point(here.x, here.y, 0), 1));
         }
         map.removeCustomVertex(&here);

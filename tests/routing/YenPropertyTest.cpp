@@ -22,8 +22,7 @@ struct Found {
 
 std::ostream& operator<<(std::ostream& os, const Found& r) {
     os << r.weight << ":";
-    for (int id : r.ids)
-        os << " " << id;
+    for (int id : r.ids) os << " " << id;
     return os;
 }
 
@@ -35,20 +34,17 @@ std::vector<Found> runYen(const Graph& g, int from, int to, size_t limit, bool b
     while (out.size() < limit && yen.has_next()) {
         BasePath* p = yen.next();
         Found f{p->Weight(), {}};
-        for (BaseVertex* v : p->vertices())
-            f.ids.push_back(v->getID());
+        for (BaseVertex* v : p->vertices()) f.ids.push_back(v->getID());
         out.push_back(f);
     }
-    if (retries)
-        *retries = yen.get_full_tree_retries();
+    if (retries) *retries = yen.get_full_tree_retries();
     return out;
 }
 
 // Every simple path from -> to, by depth-first search.
 std::vector<Found> enumerate(const std::vector<Graph::Arc>& arcs, int n, int from, int to) {
     std::vector<std::vector<std::pair<int, double>>> out(static_cast<size_t>(n));
-    for (const Graph::Arc& a : arcs)
-        out[a.from].push_back({a.to, a.weight});
+    for (const Graph::Arc& a : arcs) out[a.from].push_back({a.to, a.weight});
     std::vector<Found> all;
     std::vector<int> stack{from};
     std::vector<char> on(static_cast<size_t>(n), 0);
@@ -59,8 +55,7 @@ std::vector<Found> enumerate(const std::vector<Graph::Arc>& arcs, int n, int fro
             return;
         }
         for (auto [v, ew] : out[u]) {
-            if (on[v])
-                continue;
+            if (on[v]) continue;
             on[v] = 1;
             stack.push_back(v);
             walk(v, w + ew);
@@ -68,8 +63,7 @@ std::vector<Found> enumerate(const std::vector<Graph::Arc>& arcs, int n, int fro
             on[v] = 0;
         }
     };
-    if (from != to)
-        walk(from, 0.0);
+    if (from != to) walk(from, 0.0);
     std::sort(all.begin(), all.end(), [](const Found& a, const Found& b) { return a.weight < b.weight; });
     return all;
 }
@@ -83,15 +77,12 @@ TEST(YenProperty, MatchesExhaustiveEnumerationWithDistinctWeights) {
         std::vector<double> weights;
         for (int u = 0; u < n; ++u)
             for (int v = 0; v < n; ++v)
-                if (u != v && rng() % 100 < 45)
-                    arcs.push_back({u, v, 0});
+                if (u != v && rng() % 100 < 45) arcs.push_back({u, v, 0});
         // Powers of two: no two different edge sets share a total, so the order is unique.
         std::vector<int> exponents(arcs.size());
-        for (size_t i = 0; i < arcs.size(); ++i)
-            exponents[i] = static_cast<int>(i);
+        for (size_t i = 0; i < arcs.size(); ++i) exponents[i] = static_cast<int>(i);
         std::shuffle(exponents.begin(), exponents.end(), rng);
-        for (size_t i = 0; i < arcs.size(); ++i)
-            arcs[i].weight = std::ldexp(1.0, exponents[i] - 20);
+        for (size_t i = 0; i < arcs.size(); ++i) arcs[i].weight = std::ldexp(1.0, exponents[i] - 20);
         Graph g(arcs);
         int from = static_cast<int>(rng() % n), to = static_cast<int>(rng() % n);
         std::vector<Found> expected = enumerate(arcs, n, from, to);
@@ -117,8 +108,7 @@ TEST(YenProperty, BoundedSearchReturnsExactlyWhatFullTreesReturn) {
             for (int x = 0; x < w; ++x) {
                 for (auto [dx, dy] : {std::pair{1, 0}, std::pair{0, 1}}) {
                     int nx = x + dx, ny = y + dy;
-                    if (nx >= w || ny >= h || rng() % 100 < 15)
-                        continue;
+                    if (nx >= w || ny >= h || rng() % 100 < 15) continue;
                     double cost = 1 + static_cast<double>(rng() % 3);
                     arcs.push_back({id(x, y), id(nx, ny), cost});
                     if (rng() % 100 < 85) // most corridors are two-way
@@ -141,8 +131,7 @@ TEST(YenProperty, BoundedSearchReturnsExactlyWhatFullTreesReturn) {
         std::vector<Found> markedBounded = runYen(marked, from, to, 12, true, &markedRetries);
         ASSERT_EQ(markedBounded, runYen(marked, from, to, 12, false)) << "round " << round << " with a removal";
         retried += markedRetries;
-        for (size_t i = 1; i < full.size(); ++i)
-            ASSERT_LE(full[i - 1].weight, full[i].weight);
+        for (size_t i = 1; i < full.size(); ++i) ASSERT_LE(full[i - 1].weight, full[i].weight);
         for (const Found& f : full)
             ASSERT_EQ(std::set<int>(f.ids.begin(), f.ids.end()).size(), f.ids.size()) << "loop in " << f;
         retried += retries;

@@ -113,7 +113,7 @@ TEST_F(WalkSimulatorTest, AbsurdFiguresGiveABoundedWalkThatStillArrives) {
 
 TEST_F(WalkSimulatorTest, AReplannedWalkStartsWhereTheWalkerStandsAndATurnBackEndsOnItsWayBack) {
     const auto r = route();
-    const Routing::Point standing(100.5f, 300.0f, 0.0f);  // 20 m below the route start
+    const Routing::Point standing(100.5f, 300.0f, 0.0f); // 20 m below the route start
     const auto fixes = WalkSimulator::planFixes(r, 10.0, WalkOptions(), &standing);
     ASSERT_GT(fixes.size(), 25u);
     EXPECT_NEAR(fixes[0].trueY, 287.0f, 0.5f) << "one step towards the route";

@@ -29,9 +29,7 @@ public:
 
     AsciiFloor() = default;
     explicit AsciiFloor(const std::string& drawing, int mapId = 1) { addFloor(drawing, mapId); }
-    AsciiFloor(const std::string& drawing, int mapId, Options options) : options(options) {
-        addFloor(drawing, mapId);
-    }
+    AsciiFloor(const std::string& drawing, int mapId, Options options) : options(options) { addFloor(drawing, mapId); }
 
     AsciiFloor& addFloor(const std::string& drawing, int mapId);
     // One path from -> to (and back when bothWays) of the given type and duration.

@@ -40,9 +40,9 @@ std::string envOr(const char* name, const char* fallback) {
     if (expected.getWidth() != actual.getWidth() || expected.getHeight() != actual.getHeight()) {
         ::mkdir(outDir.c_str(), 0755);
         actual.saveToFile(actualPath);
-        return ::testing::AssertionFailure() << "size " << actual.getWidth() << "x" << actual.getHeight()
-                                             << " differs from golden " << expected.getWidth() << "x"
-                                             << expected.getHeight() << "; actual in " << actualPath;
+        return ::testing::AssertionFailure()
+               << "size " << actual.getWidth() << "x" << actual.getHeight() << " differs from golden "
+               << expected.getWidth() << "x" << expected.getHeight() << "; actual in " << actualPath;
     }
     std::size_t different = 0;
     int worst = 0;
@@ -62,9 +62,9 @@ std::string envOr(const char* name, const char* fallback) {
     if (fraction > maxFraction) {
         ::mkdir(outDir.c_str(), 0755);
         actual.saveToFile(actualPath);
-        return ::testing::AssertionFailure() << name << ": " << different << " pixels (" << fraction * 100
-                                             << "%) differ by more than " << tolerance << " (worst " << worst
-                                             << "); actual in " << actualPath;
+        return ::testing::AssertionFailure()
+               << name << ": " << different << " pixels (" << fraction * 100 << "%) differ by more than " << tolerance
+               << " (worst " << worst << "); actual in " << actualPath;
     }
     return ::testing::AssertionSuccess();
 }

@@ -102,7 +102,7 @@ void LoopbackHttpServer::start(int port) {
                                              sink.write(reinterpret_cast<const char*>(body->data()), body->size() / 2);
                                              return true;
                                          }
-                                         return false;  // drops the connection mid-body
+                                         return false; // drops the connection mid-body
                                      });
             return;
         }

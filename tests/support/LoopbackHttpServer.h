@@ -25,10 +25,10 @@ class LoopbackHttpServer {
 public:
     enum class Fault {
         None,
-        ServerError,    // status 500
-        CutOff,         // full length announced, half sent, connection closed
-        HalfImage,      // the first half of the file, announced as such (a whole transfer)
-        NotAnImage,     // status 200 with a text body
+        ServerError, // status 500
+        CutOff, // full length announced, half sent, connection closed
+        HalfImage, // the first half of the file, announced as such (a whole transfer)
+        NotAnImage, // status 200 with a text body
     };
 
     // The address that generated venue documents use for their images and tiles.
@@ -46,12 +46,12 @@ public:
     int port() const { return port_; }
     // "http://127.0.0.1:<port>/"
     std::string baseURL() const;
-    std::string url(const std::string& path) const;  // path without the leading '/'
+    std::string url(const std::string& path) const; // path without the leading '/'
 
     // Served before the directory's files.
     void addFile(const std::string& path, std::vector<std::uint8_t> data);
-    void setFault(Fault fault);                           // every path
-    void setFault(const std::string& path, Fault fault);  // one path (overrides the global one)
+    void setFault(Fault fault); // every path
+    void setFault(const std::string& path, Fault fault); // one path (overrides the global one)
     void setDelay(std::chrono::milliseconds delay);
     // While held, answers wait (up to 10 s) until release().
     void hold();

@@ -31,14 +31,16 @@ TEST(CommandLine, BadCommandLinesAreUsageErrors) {
         {{"--count"}, "value missing at the end"},
         {{"--fast=1"}, "flag given a value"},
     };
-    for (const auto& c : cases)
-        EXPECT_THROW(Args::parse(c.argv, kSpecs), UsageError) << c.why;
+    for (const auto& c : cases) EXPECT_THROW(Args::parse(c.argv, kSpecs), UsageError) << c.why;
 
     struct Typed {
         std::vector<std::string> argv;
         bool asInt;
-    } typed[] = {{{"--count", "7x"}, true}, {{"--count", ""}, true}, {{"--count", "99999999999999999999"}, true},
-                 {{"--ratio", "fast"}, false}, {{"--ratio", "1e999"}, false}};
+    } typed[] = {{{"--count", "7x"}, true},
+                 {{"--count", ""}, true},
+                 {{"--count", "99999999999999999999"}, true},
+                 {{"--ratio", "fast"}, false},
+                 {{"--ratio", "1e999"}, false}};
     for (const auto& t : typed) {
         Args a = Args::parse(t.argv, kSpecs);
         if (t.asInt)

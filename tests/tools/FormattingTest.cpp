@@ -24,7 +24,7 @@ TEST(ToolFormatting, DurationsAndDistancesOfAnySizeGiveReadableText) {
         {125, "2 min 5 s", "125 m"},
         {999999999999.0, "16666666666 min 39 s", "999999999999 m"},
         {1e12, "1e+12 s", "1e+12 m"},
-        {1e38, "1e+38 s", "1e+38 m"},  // once printed as -9223372036854775808 s
+        {1e38, "1e+38 s", "1e+38 m"}, // once printed as -9223372036854775808 s
         {inf, "inf s", "inf m"},
         {-1, "?", "?"},
         {std::nan(""), "?", "?"},

@@ -32,7 +32,8 @@ class SampleVenue : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         auto host = std::make_shared<Velm::Host::DesktopHost>();
-        translationsLoaded_ = host->loadTranslationsFile(std::string(VELM_SOURCE_DIR) + "/data/sample/translations.json");
+        translationsLoaded_ =
+            host->loadTranslationsFile(std::string(VELM_SOURCE_DIR) + "/data/sample/translations.json");
         previousHost_ = new std::shared_ptr<Velm::Host::HostServices>(Velm::Host::setHostServices(host));
         text_ = new std::string(readSample());
         Velm::DataManager::getInstance()->parseJson(*text_, false);
@@ -50,8 +51,7 @@ protected:
     static const Velm::Data::POI& poi(const std::string& english, int mapId = 0) {
         for (const auto& p : store().pois) {
             auto n = p.getName().find(1);
-            if (n != p.getName().end() && n->second == english && (mapId == 0 || p.getMapId() == mapId))
-                return p;
+            if (n != p.getName().end() && n->second == english && (mapId == 0 || p.getMapId() == mapId)) return p;
         }
         ADD_FAILURE() << "no POI named " << english;
         static Velm::Data::POI none;
@@ -61,8 +61,7 @@ protected:
     // The first POI of a category on a floor.
     static const Velm::Data::POI& poiOf(int category, int mapId) {
         for (const auto& p : store().pois)
-            if (p.getPrimaryPoiCategoryId() == category && p.getMapId() == mapId)
-                return p;
+            if (p.getPrimaryPoiCategoryId() == category && p.getMapId() == mapId) return p;
         ADD_FAILURE() << "no POI of category " << category << " on map " << mapId;
         static Velm::Data::POI none;
         return none;
@@ -76,8 +75,7 @@ protected:
 
     // The best route between two POIs, with the path type of every leg (the path listed last wins).
     static Route route(const Velm::Data::POI& from, const Velm::Data::POI& to, bool stepFree) {
-        if (from.getNodeIds().empty() || to.getNodeIds().empty())
-            return {};
+        if (from.getNodeIds().empty() || to.getNodeIds().empty()) return {};
         return route(from.getNodeIds()[0], to.getNodeIds()[0], stepFree);
     }
     static Route route(int fromNode, int toNode, bool stepFree) {
@@ -87,16 +85,13 @@ protected:
         BaseVertex* s = g.get_vertex(fromNode);
         BaseVertex* t = g.get_vertex(toNode);
         YenTopKShortestPathsAlg yen(g, s, t);
-        if (!yen.has_next())
-            return r;
+        if (!yen.has_next()) return r;
         BasePath* p = yen.next();
         std::map<std::pair<int, int>, int> types;
         for (const auto& path : store().paths)
             types[{path.getStartNodeId(), path.getEndNodeId()}] = path.getPathTypeId();
-        for (int i = 0; i < p->length(); ++i)
-            r.nodes.push_back(p->GetVertex(i)->getID());
-        for (std::size_t i = 0; i + 1 < r.nodes.size(); ++i)
-            r.legTypes.push_back(types[{r.nodes[i], r.nodes[i + 1]}]);
+        for (int i = 0; i < p->length(); ++i) r.nodes.push_back(p->GetVertex(i)->getID());
+        for (std::size_t i = 0; i + 1 < r.nodes.size(); ++i) r.legTypes.push_back(types[{r.nodes[i], r.nodes[i + 1]}]);
         r.weight = p->Weight();
         return r;
     }
@@ -104,8 +99,7 @@ protected:
     static std::set<int> transits(const Route& r) {
         std::set<int> s;
         for (int t : r.legTypes)
-            if (t != 1 && t != 8 && t != 12)
-                s.insert(t);
+            if (t != 1 && t != 8 && t != 12) s.insert(t);
         return s;
     }
 
@@ -139,29 +133,26 @@ TEST_F(SampleVenue, LoaderKeepsEveryRecord) {
     EXPECT_EQ(store().pois.size(), doc["pois"].Size());
     EXPECT_EQ(store().poiIndex.size(), store().pois.size()); // no repeated POI ids
     EXPECT_EQ(store().pathTypeIndex.size(), 15u);
-    EXPECT_EQ(store().languages, (std::map<std::string, int>{{"en", 1}, {"zh-hk", 2}, {"zh-cn", 3}, {"jp", 4}, {"ko", 5}}));
+    EXPECT_EQ(store().languages,
+              (std::map<std::string, int>{{"en", 1}, {"zh-hk", 2}, {"zh-cn", 3}, {"jp", 4}, {"ko", 5}}));
     EXPECT_DOUBLE_EQ(store().mapScale, 2.0);
     EXPECT_TRUE(store().isDataReady());
     ASSERT_NE(store().getVertexMap(), nullptr);
     // Every path hangs on its start node.
     std::size_t attached = 0;
-    for (const auto& n : store().nodes)
-        attached += n.getPaths().size();
+    for (const auto& n : store().nodes) attached += n.getPaths().size();
     EXPECT_EQ(attached, store().paths.size());
     // Each POI name is there in all five languages.
-    for (const auto& p : store().pois)
-        EXPECT_EQ(p.getName().size(), 5u) << p.getId();
+    for (const auto& p : store().pois) EXPECT_EQ(p.getName().size(), 5u) << p.getId();
 }
 
 TEST_F(SampleVenue, BuiltInFloorTableMatchesTheFloors) {
     ASSERT_EQ(store().dynamicFloorData.size(), 10u);
     std::map<int, std::string> floorNames;
-    for (const auto& m : store().maps)
-        floorNames[m.getId()] = m.getName();
+    for (const auto& m : store().maps) floorNames[m.getId()] = m.getName();
     const auto* first = store().dynamicFloorData[0];
     std::vector<std::pair<std::string, int>> t1;
-    for (const auto* f : first->getFloorVector())
-        t1.push_back({f->getName(), f->getId()});
+    for (const auto* f : first->getFloorVector()) t1.push_back({f->getName(), f->getId()});
     EXPECT_EQ(t1, (std::vector<std::pair<std::string, int>>{
                       {"L8", 27}, {"L7", 28}, {"L6", 29}, {"L5", 30}, {"L4", 34}, {"L3", 35}, {"L1", 36}}));
     std::size_t floors = 0;
@@ -226,13 +217,14 @@ TEST_F(SampleVenue, RoutesCrossEveryTransitKind) {
         crossed.insert(t.begin(), t.end());
         std::string legs;
         for (int type : r.legTypes)
-            if (type != 1 && type != 8 && type != 12)
-                legs += std::to_string(type) + " ";
+            if (type != 1 && type != 8 && type != 12) legs += std::to_string(type) + " ";
         SCOPED_TRACE(c.from + " -> " + c.to + " transits: " + legs);
         for (int m : c.mustCross)
-            EXPECT_TRUE(t.count(m)) << c.from << " -> " << c.to << (c.stepFree ? " step-free" : "") << " misses type " << m;
+            EXPECT_TRUE(t.count(m)) << c.from << " -> " << c.to << (c.stepFree ? " step-free" : "") << " misses type "
+                                    << m;
         for (int m : c.mustAvoid)
-            EXPECT_FALSE(t.count(m)) << c.from << " -> " << c.to << (c.stepFree ? " step-free" : "") << " uses type " << m;
+            EXPECT_FALSE(t.count(m)) << c.from << " -> " << c.to << (c.stepFree ? " step-free" : "") << " uses type "
+                                     << m;
     }
     // The step-free lift ride passes several floors as consecutive legs of one shaft.
     Route lift = route(poi("Rail Station"), poi("Check-in Row A"), true);
@@ -247,11 +239,11 @@ TEST_F(SampleVenue, RoutesCrossEveryTransitKind) {
     for (int type : {2, 3, 4}) {
         bool found = false;
         for (const auto& p : store().paths) {
-            if (p.getPathTypeId() != type)
-                continue;
+            if (p.getPathTypeId() != type) continue;
             const auto& nodes = store().nodes;
             auto byId = [&](int id) {
-                return std::find_if(nodes.begin(), nodes.end(), [&](const Velm::Data::Node& n) { return n.getId() == id; });
+                return std::find_if(nodes.begin(), nodes.end(),
+                                    [&](const Velm::Data::Node& n) { return n.getId() == id; });
             };
             // From the corridor node beside the connector's foot to its far end.
             auto a = byId(p.getStartNodeId());
@@ -280,8 +272,7 @@ TEST_F(SampleVenue, StepFreeModeLeavesOutEscalatorsAndStairs) {
         stairsAndEscalators += (p.getPathTypeId() >= 2 && p.getPathTypeId() <= 5) ? 1 : 0;
     EXPECT_GT(stairsAndEscalators, 0u);
     for (const auto& p : store().paths) {
-        if (p.getPathTypeId() < 2 || p.getPathTypeId() > 5)
-            continue;
+        if (p.getPathTypeId() < 2 || p.getPathTypeId() > 5) continue;
         BaseVertex* a = stepFree.find_vertex(p.getStartNodeId());
         BaseVertex* b = stepFree.find_vertex(p.getEndNodeId());
         if (a && b) {
@@ -309,8 +300,7 @@ TEST_F(SampleVenue, QueueKeysNameTheImmigrationAreas) {
         }
     };
     walk(store().areas);
-    for (const auto& k : keys)
-        EXPECT_TRUE(external.count(k)) << k;
+    for (const auto& k : keys) EXPECT_TRUE(external.count(k)) << k;
 }
 
 } // namespace

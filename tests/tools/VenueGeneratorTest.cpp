@@ -70,26 +70,26 @@ TEST(VenueGenerator, ScaledVenuesLoadAndValidate) {
 // every other text has no conversion at all, so a stray % cannot read a missing argument.
 TEST(Translations, TemplatesAreTypeCorrectInEveryLanguage) {
     const std::set<std::string> floorTemplates = {
-        "KESTRAMAP_NAV_STEP_ESCALATOR_UP_TO",   "KESTRAMAP_NAV_STEP_ESCALATOR_DOWN_TO", "KESTRAMAP_NAV_STEP_STAIRCASE_UP_TO",
-        "KESTRAMAP_NAV_STEP_STAIRCASE_DOWN_TO", "KESTRAMAP_NAV_STEP_LIFT_UP_TO",        "KESTRAMAP_NAV_STEP_LIFT_DOWN_TO",
-        "KESTRAMAP_NAV_TARGET_FLOOR_NAME_TTS",  "KESTRAMAP_SWITCH_FLOOR_CONTINUE",
+        "KESTRAMAP_NAV_STEP_ESCALATOR_UP_TO", "KESTRAMAP_NAV_STEP_ESCALATOR_DOWN_TO",
+        "KESTRAMAP_NAV_STEP_STAIRCASE_UP_TO", "KESTRAMAP_NAV_STEP_STAIRCASE_DOWN_TO", "KESTRAMAP_NAV_STEP_LIFT_UP_TO",
+        "KESTRAMAP_NAV_STEP_LIFT_DOWN_TO", "KESTRAMAP_NAV_TARGET_FLOOR_NAME_TTS", "KESTRAMAP_SWITCH_FLOOR_CONTINUE",
         // The velm tool's own templates take one text too.
         "VELM_CLI_NEXT_TRANSIT", "VELM_CLI_PROMOTION_AT", "VELM_CLI_TO_GO", "VELM_CLI_WALKED_ONE",
         "VELM_CLI_ROUTE_NUMBER", "VELM_CLI_POI_COUNT", "VELM_CLI_SIM_NEVER", "VELM_CLI_SIM_FAULTS_AT"};
     // The tool's templates with more texts, by how many they take.
     const std::map<std::string, int> longerTemplates = {
-        {"VELM_CLI_TO_FLOOR", 2},  {"VELM_CLI_THEN", 2},     {"VELM_CLI_ROUTES_ONE", 2},   {"VELM_CLI_ROUTES", 3},
-        {"VELM_CLI_WALKED", 2},    {"VELM_CLI_SIM_PAIRS", 2}, {"VELM_CLI_SIM_ALL_PAIRS", 1}, {"VELM_CLI_SIM_LEGEND", 2},
-        {"VELM_CLI_SIM_FAULT", 9}, {"VELM_CLI_SIM_TURN_BACK_UNWARNED", 3}};
+        {"VELM_CLI_TO_FLOOR", 2},      {"VELM_CLI_THEN", 2},
+        {"VELM_CLI_ROUTES_ONE", 2},    {"VELM_CLI_ROUTES", 3},
+        {"VELM_CLI_WALKED", 2},        {"VELM_CLI_SIM_PAIRS", 2},
+        {"VELM_CLI_SIM_ALL_PAIRS", 1}, {"VELM_CLI_SIM_LEGEND", 2},
+        {"VELM_CLI_SIM_FAULT", 9},     {"VELM_CLI_SIM_TURN_BACK_UNWARNED", 3}};
     rapidjson::Document doc;
     const std::string text = readFile(std::string(VELM_SOURCE_DIR) + "/data/sample/translations.json");
     doc.Parse(text.c_str());
     ASSERT_TRUE(doc.IsObject());
     std::set<std::string> keys;
-    for (const auto& [key, texts] : VenueGen::interfaceTexts())
-        keys.insert(key);
-    for (const auto& t : floorTemplates)
-        EXPECT_TRUE(keys.count(t)) << t;
+    for (const auto& [key, texts] : VenueGen::interfaceTexts()) keys.insert(key);
+    for (const auto& t : floorTemplates) EXPECT_TRUE(keys.count(t)) << t;
     for (const char* code : {"en", "zh-hk", "zh-cn", "jp", "ko"}) {
         ASSERT_TRUE(doc.HasMember(code)) << code;
         const auto& table = doc[code];
@@ -118,18 +118,36 @@ TEST(Translations, TemplatesAreTypeCorrectInEveryLanguage) {
 // Every interface key the system looks up must be there: grep the list the engine and views use.
 TEST(Translations, CoverTheKeysTheViewsAsk) {
     std::set<std::string> keys;
-    for (const auto& [key, texts] : VenueGen::interfaceTexts())
-        keys.insert(key);
-    for (const char* k : {"KESTRAMAP_LOADING", "KESTRAMAP_METER", "KESTRAMAP_NAV_ARRIVED_DEST", "KESTRAMAP_NAV_BYPASS_DEST",
-                          "KESTRAMAP_ERROR_WRONG_DIRECTION", "KESTRAMAP_NAV_STEP_MSG_STRAIGHT", "KESTRAMAP_NAV_STEP_MSG_TURN_LEFT",
-                          "KESTRAMAP_NAV_STEP_MSG_TURN_RIGHT", "KESTRAMAP_NAV_STEP_IMMIGRATION_CHECK",
-                          "KESTRAMAP_NAV_STEP_ARR_IMMIGRATION_CHECK", "KESTRAMAP_NAV_STEP_SECURITY_CHECK",
-                          "KESTRAMAP_NAV_STEP_CUSTOM_CHECK", "KESTRAMAP_NAV_TAKING_APM", "KESTRAMAP_NAV_STEP_TAKING_SHUTTLE",
-                          "KESTRAMAP_NAV_BLOCKER_MSG_IMMIGRATION_CHECK_NO_PHONE", "KESTRAMAP_NAV_BLOCKER_MSG_SECURITY_WARNING",
-                          "KESTRAMAP_NAV_BLOCKER_MSG_CUSTOM_WARNING", "KESTRAMAP_NAV_TAKING_ESCALATOR", "KESTRAMAP_NAV_TAKING_STAIR",
-                          "KESTRAMAP_NAV_TAKING_LIFT", "KESTRAMAP_NAV_TAKING_SHUTTLE_BUS", "KESTRA_AR_GATE",
-                          "KESTRA_AR_FLIGHT_INFO", "KESTRA_AR_BOARDING_NOW", "KESTRA_AR_BOARDING_SOON", "KESTRA_AR_FINAL_CALL",
-                          "KESTRA_JUNCTION_MESSAGE", "KESTRA_NAV_DIRECTION_LEFT", "KESTRA_NAV_DIRECTION_RIGHT",
+    for (const auto& [key, texts] : VenueGen::interfaceTexts()) keys.insert(key);
+    for (const char* k : {"KESTRAMAP_LOADING",
+                          "KESTRAMAP_METER",
+                          "KESTRAMAP_NAV_ARRIVED_DEST",
+                          "KESTRAMAP_NAV_BYPASS_DEST",
+                          "KESTRAMAP_ERROR_WRONG_DIRECTION",
+                          "KESTRAMAP_NAV_STEP_MSG_STRAIGHT",
+                          "KESTRAMAP_NAV_STEP_MSG_TURN_LEFT",
+                          "KESTRAMAP_NAV_STEP_MSG_TURN_RIGHT",
+                          "KESTRAMAP_NAV_STEP_IMMIGRATION_CHECK",
+                          "KESTRAMAP_NAV_STEP_ARR_IMMIGRATION_CHECK",
+                          "KESTRAMAP_NAV_STEP_SECURITY_CHECK",
+                          "KESTRAMAP_NAV_STEP_CUSTOM_CHECK",
+                          "KESTRAMAP_NAV_TAKING_APM",
+                          "KESTRAMAP_NAV_STEP_TAKING_SHUTTLE",
+                          "KESTRAMAP_NAV_BLOCKER_MSG_IMMIGRATION_CHECK_NO_PHONE",
+                          "KESTRAMAP_NAV_BLOCKER_MSG_SECURITY_WARNING",
+                          "KESTRAMAP_NAV_BLOCKER_MSG_CUSTOM_WARNING",
+                          "KESTRAMAP_NAV_TAKING_ESCALATOR",
+                          "KESTRAMAP_NAV_TAKING_STAIR",
+                          "KESTRAMAP_NAV_TAKING_LIFT",
+                          "KESTRAMAP_NAV_TAKING_SHUTTLE_BUS",
+                          "KESTRA_AR_GATE",
+                          "KESTRA_AR_FLIGHT_INFO",
+                          "KESTRA_AR_BOARDING_NOW",
+                          "KESTRA_AR_BOARDING_SOON",
+                          "KESTRA_AR_FINAL_CALL",
+                          "KESTRA_JUNCTION_MESSAGE",
+                          "KESTRA_NAV_DIRECTION_LEFT",
+                          "KESTRA_NAV_DIRECTION_RIGHT",
                           "AR_CALIBRATING_WARNING"})
         EXPECT_TRUE(keys.count(k)) << k;
 }

@@ -35,9 +35,13 @@ bool endsWith(const std::string& s, const std::string& tail) {
 }
 
 TEST(GetFontSize, TextThatFitsIsUnchangedOnOneLineOrWrapped) {
-    const struct { std::string text; float wrap; float first; } table[] = {
-        {"Gate 62", 1000, 0},                          // one line
-        {"Departure Immigration Hall", 100, 0},        // a first width of 0 never wraps
+    const struct {
+        std::string text;
+        float wrap;
+        float first;
+    } table[] = {
+        {"Gate 62", 1000, 0}, // one line
+        {"Departure Immigration Hall", 100, 0}, // a first width of 0 never wraps
         {"Departure Immigration Hall East", 1000, 60}, // too tall at the first width, fits wrapped
         {"", 1000, 0},
     };
@@ -73,7 +77,8 @@ TEST(GetFontSize, LongTextIsShortenedToFitAndEndsInAnEllipsis) {
 }
 
 TEST(GetFontSize, ShorteningNeverSplitsAUtf8Sequence) {
-    const std::string words[] = {"出境大堂及登機閘口方向請沿指示前往第七層", "Café à l'aéroport — près des portes d'embarquement"};
+    const std::string words[] = {"出境大堂及登機閘口方向請沿指示前往第七層",
+                                 "Café à l'aéroport — près des portes d'embarquement"};
     for (const auto& original : words) {
         std::string repeated = original + original + original;
         std::string text = repeated;

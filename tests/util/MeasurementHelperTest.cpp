@@ -28,7 +28,8 @@ protected:
 } // namespace
 
 TEST(MeasurementHelperAngles, RoundDegreeCorrectsOnce) {
-    const std::pair<float, float> cases[] = {{-10, 350}, {370, 10}, {360, 360}, {0, 0}, {800, 440}, {-400, -40}, {180, 180}};
+    const std::pair<float, float> cases[] = {{-10, 350}, {370, 10},   {360, 360}, {0, 0},
+                                             {800, 440}, {-400, -40}, {180, 180}};
     for (const auto& [in, out] : cases) EXPECT_FLOAT_EQ(MeasurementHelper::roundDegree(in), out) << in;
 }
 
@@ -37,8 +38,8 @@ TEST(MeasurementHelperAngles, BearingFromPlusYTowardsPlusX) {
         Vec2 a, b;
         float bearing;
     } cases[] = {
-        {{0, 0}, {0, 1}, 0}, {{0, 0}, {1, 0}, 90}, {{0, 0}, {0, -1}, 180}, {{0, 0}, {-1, 0}, 270},
-        {{5, 5}, {6, 6}, 45}, {{5, 5}, {4, 6}, 315},
+        {{0, 0}, {0, 1}, 0},    {{0, 0}, {1, 0}, 90}, {{0, 0}, {0, -1}, 180},
+        {{0, 0}, {-1, 0}, 270}, {{5, 5}, {6, 6}, 45}, {{5, 5}, {4, 6}, 315},
     };
     for (const auto& c : cases) {
         const float got = MeasurementHelper::bearingBetweenPositions(c.a, c.b);
@@ -63,9 +64,9 @@ TEST_F(ScaledDisplay, PointAndMapCoordinateConvertBothWays) {
     EXPECT_EQ(map, Vec2(150, 450)); // y flips against the floor height
     EXPECT_EQ(MeasurementHelper::convertMapCoordinateToPoint(map, 500), venue);
     for (const Vec2 p : {Vec2(0, 0), Vec2(1023, 767), Vec2(12.5f, 3.25f)}) {
-        EXPECT_EQ(MeasurementHelper::convertMapCoordinateToPoint(MeasurementHelper::convertPointToMapCoordinate(p, 384),
-                                                                 384),
-                  p);
+        EXPECT_EQ(
+            MeasurementHelper::convertMapCoordinateToPoint(MeasurementHelper::convertPointToMapCoordinate(p, 384), 384),
+            p);
     }
 }
 

@@ -41,7 +41,8 @@ public:
             for (const TouchPoint& p : s.points) {
                 auto it = std::find(ids.begin(), ids.end(), p.id);
                 if (s.phase == TouchPhase::Began && it == ids.end()) ids.push_back(p.id);
-                if ((s.phase == TouchPhase::Ended || s.phase == TouchPhase::Cancelled) && it != ids.end()) ids.erase(it);
+                if ((s.phase == TouchPhase::Ended || s.phase == TouchPhase::Cancelled) && it != ids.end())
+                    ids.erase(it);
             }
         return ids;
     }
@@ -55,21 +56,50 @@ TEST(TouchMapperTest, PointerSequencesLeaveNoFingerDown) {
         std::function<void(TouchMapper&)> act;
         std::size_t events;
     } cases[] = {
-        {"a left drag", [](TouchMapper& m) { m.pointerDown(Button::Left, {10, 10}, false); m.pointerMove({50, 60});
-                                              m.pointerUp(Button::Left, {50, 60}); }, 3},
-        {"the middle button touches nothing", [](TouchMapper& m) { m.pointerDown(Button::Middle, {10, 10}, false);
-                                                                   m.pointerMove({20, 20}); m.pointerUp(Button::Middle, {20, 20}); }, 0},
+        {"a left drag",
+         [](TouchMapper& m) {
+             m.pointerDown(Button::Left, {10, 10}, false);
+             m.pointerMove({50, 60});
+             m.pointerUp(Button::Left, {50, 60});
+         },
+         3},
+        {"the middle button touches nothing",
+         [](TouchMapper& m) {
+             m.pointerDown(Button::Middle, {10, 10}, false);
+             m.pointerMove({20, 20});
+             m.pointerUp(Button::Middle, {20, 20});
+         },
+         0},
         {"a second button during a drag is ignored, and so is its release",
-         [](TouchMapper& m) { m.pointerDown(Button::Left, {10, 10}, false); m.pointerDown(Button::Right, {10, 10}, false);
-                              m.pointerUp(Button::Right, {12, 12}); m.pointerUp(Button::Left, {12, 12}); }, 2},
+         [](TouchMapper& m) {
+             m.pointerDown(Button::Left, {10, 10}, false);
+             m.pointerDown(Button::Right, {10, 10}, false);
+             m.pointerUp(Button::Right, {12, 12});
+             m.pointerUp(Button::Left, {12, 12});
+         },
+         2},
         {"focus lost mid-drag cancels the finger; later moves send nothing",
-         [](TouchMapper& m) { m.pointerDown(Button::Right, {10, 10}, false); m.pointerMove({30, 30}); m.cancel();
-                              m.pointerMove({40, 40}); m.pointerUp(Button::Right, {40, 40}); }, 3},
+         [](TouchMapper& m) {
+             m.pointerDown(Button::Right, {10, 10}, false);
+             m.pointerMove({30, 30});
+             m.cancel();
+             m.pointerMove({40, 40});
+             m.pointerUp(Button::Right, {40, 40});
+         },
+         3},
         {"the wheel during a drag adds no third finger",
-         [](TouchMapper& m) { m.pointerDown(Button::Left, {10, 10}, false); m.wheel({10, 10}, 1.0f);
-                              m.pointerUp(Button::Left, {10, 10}); }, 2},
+         [](TouchMapper& m) {
+             m.pointerDown(Button::Left, {10, 10}, false);
+             m.wheel({10, 10}, 1.0f);
+             m.pointerUp(Button::Left, {10, 10});
+         },
+         2},
         {"no wheel notch or a broken one sends nothing",
-         [](TouchMapper& m) { m.wheel({10, 10}, 0.0f); m.wheel({10, 10}, std::nanf("")); }, 0},
+         [](TouchMapper& m) {
+             m.wheel({10, 10}, 0.0f);
+             m.wheel({10, 10}, std::nanf(""));
+         },
+         0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -117,14 +147,14 @@ TEST(TouchMapperTest, AWheelNotchZoomsTheMapByAboutOneStepAboutThePointer) {
         gesture->setCoord(c, false, true);
         stage.step(1.0f / 60);
         const Vec2 pointer(120, 80);
-        const Vec2 floorUnder = MapView::CameraMath::screenToFloor(gesture->getCoord(), Vec2(pointer.x, 300 - pointer.y),
-                                                                  Platform::Size(2000, 2000));
+        const Vec2 floorUnder = MapView::CameraMath::screenToFloor(
+            gesture->getCoord(), Vec2(pointer.x, 300 - pointer.y), Platform::Size(2000, 2000));
         TouchMapper mapper;
         mapper.setViewSize(Platform::Size(400, 300));
         mapper.wheel(pointer, notches);
         // The floor point under the pointer stays under it while the pinch runs.
         const Vec2 after = MapView::CameraMath::screenToFloor(gesture->getCoord(), Vec2(pointer.x, 300 - pointer.y),
-                                                             Platform::Size(2000, 2000));
+                                                              Platform::Size(2000, 2000));
         EXPECT_NEAR(after.x, floorUnder.x, 0.5f);
         EXPECT_NEAR(after.y, floorUnder.y, 0.5f);
         for (int i = 0; i < 120; ++i) stage.step(1.0f / 60);

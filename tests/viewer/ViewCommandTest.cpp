@@ -54,9 +54,9 @@ TEST_F(ViewCommandTest, WalksTheTripAndShowsTheMapBesideThePanel) {
     ASSERT_TRUE(std::filesystem::is_directory(sampleTiles() + "/tiles")) << "the build draws the sample tiles";
     TemporaryDirectory dir("velm-view");
     const std::string shot = dir.file("view.png");
-    const VelmRun run = runVelmCommand({"view", "--venue", sampleVenuePath(), "--tiles", sampleTiles(), "--from-poi",
-                                        "20", "--to-poi", "117", "--walk", "--fast", "--size", "480x320", "--frames",
-                                        "90", "--screenshot", shot});
+    const VelmRun run =
+        runVelmCommand({"view", "--venue", sampleVenuePath(), "--tiles", sampleTiles(), "--from-poi", "20", "--to-poi",
+                        "117", "--walk", "--fast", "--size", "480x320", "--frames", "90", "--screenshot", shot});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_NE(run.out.find("Check-in Row A to Gate 31: walked "), std::string::npos) << run.out;
     EXPECT_EQ(run.out.find("not walked"), std::string::npos) << run.out;

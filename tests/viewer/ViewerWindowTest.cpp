@@ -95,7 +95,8 @@ protected:
         stage.runWithScene(scene);
         const Size floor(640, 480);
         auto gesture = GestureNode::createWithContentSize(floor);
-        auto picture = Platform::Sprite::createWithTexture(Platform::Texture::createWithImage(patternedFloor(640, 480)));
+        auto picture =
+            Platform::Sprite::createWithTexture(Platform::Texture::createWithImage(patternedFloor(640, 480)));
         picture->setAnchorPoint(Vec2(0.5f, 0.5f));
         gesture->getContainerNode()->addChild(picture);
         scene->addChild(gesture);
@@ -159,8 +160,7 @@ std::vector<ScriptFrame> script() {
                       {{TouchPhase::Began, {{TouchMapper::kFingerId, 100, 120}}}}});
     for (int i = 1; i <= 6; ++i) {
         const int x = 100 + 10 * i, y = 120 + 5 * i;
-        frames.push_back({{mouseMotion(x, y)},
-                          {{TouchPhase::Moved, {{TouchMapper::kFingerId, float(x), float(y)}}}}});
+        frames.push_back({{mouseMotion(x, y)}, {{TouchPhase::Moved, {{TouchMapper::kFingerId, float(x), float(y)}}}}});
     }
     frames.push_back({{mouseButton(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 160, 150)},
                       {{TouchPhase::Ended, {{TouchMapper::kFingerId, 160, 150}}}}});
@@ -171,26 +171,28 @@ std::vector<ScriptFrame> script() {
     {
         const float half = TouchMapper::kWheelHalfSpan, spread = half * TouchMapper::kWheelStep;
         auto pair = [](float h, float y) {
-            return std::vector<TouchPoint>{{TouchMapper::kWheelIds[0], 200 - h, y}, {TouchMapper::kWheelIds[1], 200 + h, y}};
+            return std::vector<TouchPoint>{{TouchMapper::kWheelIds[0], 200 - h, y},
+                                           {TouchMapper::kWheelIds[1], 200 + h, y}};
         };
         ScriptFrame wheel{{mouseWheel(1.0f, 200, 100)},
                           {{TouchPhase::Began, pair(half, 100 + TouchMapper::kWheelArmDistance)},
                            {TouchPhase::Moved, pair(half, 100)},
                            {TouchPhase::Moved, pair(spread, 100)}}};
-        for (int i = 0; i < TouchMapper::kWheelHoldMoves; ++i) wheel.touches.push_back({TouchPhase::Moved, pair(spread, 100)});
+        for (int i = 0; i < TouchMapper::kWheelHoldMoves; ++i)
+            wheel.touches.push_back({TouchPhase::Moved, pair(spread, 100)});
         wheel.touches.push_back({TouchPhase::Ended, pair(spread, 100)});
         frames.push_back(wheel);
     }
     idle(20);
 
-    frames.push_back({{mouseButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT, 240, 120)},
-                      {{TouchPhase::Began, mirrored(240, 120)}}});
+    frames.push_back(
+        {{mouseButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT, 240, 120)}, {{TouchPhase::Began, mirrored(240, 120)}}});
     for (int i = 1; i <= 5; ++i) {
         const int x = 240 + 6 * i, y = 120 - 12 * i;
         frames.push_back({{mouseMotion(x, y)}, {{TouchPhase::Moved, mirrored(float(x), float(y))}}});
     }
-    frames.push_back({{mouseButton(SDL_MOUSEBUTTONUP, SDL_BUTTON_RIGHT, 270, 60)},
-                      {{TouchPhase::Ended, mirrored(270, 60)}}});
+    frames.push_back(
+        {{mouseButton(SDL_MOUSEBUTTONUP, SDL_BUTTON_RIGHT, 270, 60)}, {{TouchPhase::Ended, mirrored(270, 60)}}});
     idle(20);
     return frames;
 }
@@ -288,7 +290,7 @@ TEST_F(ViewerWindowScriptTest, ADoubleClickIsTheMapsDoubleTap) {
         frames.push_back({{up}, {{TouchPhase::Ended, {{TouchMapper::kFingerId, 120, 90}}}}});
         frames.insert(frames.end(), 3, ScriptFrame{});
     }
-    frames.insert(frames.end(), 30, ScriptFrame{});  // the zoom animation runs out
+    frames.insert(frames.end(), 30, ScriptFrame{}); // the zoom animation runs out
     const BothWays r = play(frames);
     expectSameCamera(r);
     ASSERT_FALSE(r.direct.empty());

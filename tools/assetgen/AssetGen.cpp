@@ -22,8 +22,8 @@ struct Rgb {
     double r, g, b;
 };
 constexpr Rgb kWhite{1, 1, 1};
-constexpr Rgb kBlue{0.0, 0.48, 1.0};          // the position dot
-constexpr Rgb kSignBlue{0.09, 0.36, 0.75};    // AR signs
+constexpr Rgb kBlue{0.0, 0.48, 1.0}; // the position dot
+constexpr Rgb kSignBlue{0.09, 0.36, 0.75}; // AR signs
 constexpr Rgb kRed{0.90, 0.16, 0.16};
 constexpr Rgb kOrange{0.98, 0.55, 0.10};
 constexpr Rgb kTeal{0.0, 0.55, 0.58};
@@ -556,8 +556,10 @@ int main(int argc, char** argv) {
         cairo_surface_destroy(s);
     }
     if (check) {
-        if (failures) std::fprintf(stderr, "assets out of date: run assetgen %s\n", argv[2]);
-        else std::printf("%zu assets current\n", assets().size());
+        if (failures)
+            std::fprintf(stderr, "assets out of date: run assetgen %s\n", argv[2]);
+        else
+            std::printf("%zu assets current\n", assets().size());
     }
     return failures ? 1 : 0;
 }

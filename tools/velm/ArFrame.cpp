@@ -88,9 +88,8 @@ int renderArFrame(const Args& args, std::ostream& out, std::ostream& err) {
     float x = 0, y = 0;
     int floor = 0;
     char tail = 0;
-    if (!args.has("position") ||
-        std::sscanf(args.get("position").c_str(), "%f,%f,%d%c", &x, &y, &floor, &tail) != 3 || !std::isfinite(x) ||
-        !std::isfinite(y))
+    if (!args.has("position") || std::sscanf(args.get("position").c_str(), "%f,%f,%d%c", &x, &y, &floor, &tail) != 3 ||
+        !std::isfinite(x) || !std::isfinite(y))
         throw UsageError("--position expects X,Y,FLOOR such as 610.5,802,28");
     if (!args.has("yaw")) throw UsageError("--yaw is required");
     const double yaw = finiteDegrees(args, "yaw", 0);
@@ -163,7 +162,8 @@ int renderArFrame(const Args& args, std::ostream& out, std::ostream& err) {
         return kExitFailure;
     }
     scene->addChild(AR::createCameraStandIn(), -100);
-    if (args.has("flight")) scene->updateUserFlightDetails(flight.number, flight.number, flight.gate, flight.time, flight.status);
+    if (args.has("flight"))
+        scene->updateUserFlightDetails(flight.number, flight.number, flight.gate, flight.time, flight.status);
     stage.runWithScene(scene);
     stage.step(1.0f / 30.0f);
     const bool written = stage.renderToPNG(outPath);
@@ -171,7 +171,8 @@ int renderArFrame(const Args& args, std::ostream& out, std::ostream& err) {
                                                                         : scene->checkpointAnchor->getPosition();
     char where[160];
     std::snprintf(where, sizeof where, ", camera heading %.0f, target at bearing %.0f, %.0f m away",
-                  scene->getCameraBearing() + 0.0f, Util::MeasurementHelper::bearingBetweenPositions(scene->userPosition, target),
+                  scene->getCameraBearing() + 0.0f,
+                  Util::MeasurementHelper::bearingBetweenPositions(scene->userPosition, target),
                   store->mapScale > 0 ? glm::length(target - scene->userPosition) / store->mapScale : 0.0);
     const std::string summary = std::string(calibrated ? "calibrated" : "not calibrated") + ", " + shownText(*scene) +
                                 ", clue " + clueText(*scene) + where;

@@ -15,15 +15,13 @@ std::string Args::get(const std::string& name, const std::string& fallback) cons
 
 std::optional<std::string> Args::value(const std::string& name) const {
     auto it = values_.find(name);
-    if (it == values_.end())
-        return std::nullopt;
+    if (it == values_.end()) return std::nullopt;
     return it->second;
 }
 
 long long Args::getInt(const std::string& name, long long fallback) const {
     auto v = value(name);
-    if (!v)
-        return fallback;
+    if (!v) return fallback;
     errno = 0;
     char* end = nullptr;
     long long n = std::strtoll(v->c_str(), &end, 10);
@@ -34,8 +32,7 @@ long long Args::getInt(const std::string& name, long long fallback) const {
 
 std::uint64_t Args::getUnsigned(const std::string& name, std::uint64_t fallback) const {
     auto v = value(name);
-    if (!v)
-        return fallback;
+    if (!v) return fallback;
     errno = 0;
     char* end = nullptr;
     unsigned long long n = std::strtoull(v->c_str(), &end, 10);
@@ -46,8 +43,7 @@ std::uint64_t Args::getUnsigned(const std::string& name, std::uint64_t fallback)
 
 double Args::getDouble(const std::string& name, double fallback) const {
     auto v = value(name);
-    if (!v)
-        return fallback;
+    if (!v) return fallback;
     errno = 0;
     char* end = nullptr;
     double d = std::strtod(v->c_str(), &end);
@@ -79,19 +75,16 @@ Args Args::parse(const std::vector<std::string>& argv, const std::vector<OptionS
             name = name.substr(0, eq);
         }
         auto found = std::find_if(specs.begin(), specs.end(), [&](const OptionSpec& s) { return s.name == name; });
-        if (found == specs.end())
-            throw UsageError("unknown option '--" + name + "'");
+        if (found == specs.end()) throw UsageError("unknown option '--" + name + "'");
         if (found->takesValue) {
             if (inlineValue) {
                 args.values_[name] = *inlineValue;
             } else {
-                if (i + 1 >= argv.size())
-                    throw UsageError("option '--" + name + "' needs a value");
+                if (i + 1 >= argv.size()) throw UsageError("option '--" + name + "' needs a value");
                 args.values_[name] = argv[++i];
             }
         } else {
-            if (inlineValue)
-                throw UsageError("option '--" + name + "' takes no value");
+            if (inlineValue) throw UsageError("option '--" + name + "' takes no value");
             args.values_[name] = "1";
         }
     }
@@ -108,8 +101,7 @@ void CommandRegistry::add(std::unique_ptr<Command> command) { commands_.push_bac
 static std::vector<std::string> splitWords(const std::string& s) {
     std::istringstream in(s);
     std::vector<std::string> words;
-    for (std::string w; in >> w;)
-        words.push_back(w);
+    for (std::string w; in >> w;) words.push_back(w);
     return words;
 }
 
@@ -118,8 +110,7 @@ Command* CommandRegistry::find(const std::vector<std::string>& argv, std::size_t
     consumed = 0;
     for (const auto& c : commands_) {
         auto words = splitWords(c->name());
-        if (words.empty() || words.size() > argv.size() || words.size() <= consumed)
-            continue;
+        if (words.empty() || words.size() > argv.size() || words.size() <= consumed) continue;
         if (std::equal(words.begin(), words.end(), argv.begin())) {
             best = c.get();
             consumed = words.size();
@@ -130,8 +121,7 @@ Command* CommandRegistry::find(const std::vector<std::string>& argv, std::size_t
 
 std::vector<const Command*> CommandRegistry::all() const {
     std::vector<const Command*> out;
-    for (const auto& c : commands_)
-        out.push_back(c.get());
+    for (const auto& c : commands_) out.push_back(c.get());
     std::sort(out.begin(), out.end(), [](const Command* a, const Command* b) { return a->name() < b->name(); });
     return out;
 }
@@ -143,10 +133,10 @@ std::string helpText(const Command& command) {
     if (!opts.empty()) {
         s << "\noptions:\n";
         for (const auto& o : opts) {
-            std::string left = "--" + o.name + (o.takesValue ? " " + (o.valueName.empty() ? "VALUE" : o.valueName) : "");
+            std::string left =
+                "--" + o.name + (o.takesValue ? " " + (o.valueName.empty() ? "VALUE" : o.valueName) : "");
             s << "  " << left;
-            for (std::size_t i = left.size(); i < 24; ++i)
-                s << ' ';
+            for (std::size_t i = left.size(); i < 24; ++i) s << ' ';
             s << " " << o.help << "\n";
         }
     }
@@ -159,8 +149,7 @@ static void topHelp(std::ostream& out) {
     for (const Command* c : CommandRegistry::instance().all()) {
         std::string n = c->name();
         out << "  " << n;
-        for (std::size_t i = n.size(); i < 20; ++i)
-            out << ' ';
+        for (std::size_t i = n.size(); i < 20; ++i) out << ' ';
         out << " " << c->summary() << "\n";
     }
     out << "\n'velm COMMAND --help' describes one command.\n";
@@ -188,8 +177,7 @@ int runVelm(const std::vector<std::string>& argv, std::ostream& out, std::ostrea
     }
     std::vector<std::string> rest(argv.begin() + static_cast<std::ptrdiff_t>(consumed), argv.end());
     for (const auto& a : rest) {
-        if (a == "--")
-            break;
+        if (a == "--") break;
         if (a == "--help" || a == "-h") {
             out << helpText(*command);
             return kExitOk;

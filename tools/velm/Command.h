@@ -20,9 +20,9 @@ public:
 };
 
 struct OptionSpec {
-    std::string name;      // without the leading dashes
-    bool takesValue;       // `--name value` (or `--name=value`) when true, `--flag` otherwise
-    std::string help;      // one line for --help
+    std::string name; // without the leading dashes
+    bool takesValue; // `--name value` (or `--name=value`) when true, `--flag` otherwise
+    std::string help; // one line for --help
     std::string valueName; // shown in --help, e.g. "FILE"
 };
 
@@ -87,6 +87,5 @@ struct CommandRegistrar {
 
 #define VELM_REGISTER_COMMAND_CONCAT2(a, b) a##b
 #define VELM_REGISTER_COMMAND_CONCAT(a, b) VELM_REGISTER_COMMAND_CONCAT2(a, b)
-#define VELM_REGISTER_COMMAND(Class)                                                                     \
-    static ::Velm::Tools::CommandRegistrar<Class> VELM_REGISTER_COMMAND_CONCAT(velmCommandRegistrar_, \
-                                                                                  __LINE__)
+#define VELM_REGISTER_COMMAND(Class) \
+    static ::Velm::Tools::CommandRegistrar<Class> VELM_REGISTER_COMMAND_CONCAT(velmCommandRegistrar_, __LINE__)

@@ -53,7 +53,8 @@ std::string servedRootFor(const std::string& dir) {
     if (fs::is_directory(p / "tiles")) return p.string();
     if (p.filename() == "tiles" && fs::is_directory(p)) return p.parent_path().string();
     const fs::path parent = p.has_filename() ? p.parent_path() : p.parent_path().parent_path();
-    if (fs::is_directory(p) && p.filename().empty() && parent.filename() == "tiles") return parent.parent_path().string();
+    if (fs::is_directory(p) && p.filename().empty() && parent.filename() == "tiles")
+        return parent.parent_path().string();
     return {};
 }
 

@@ -86,8 +86,6 @@ std::string clockText(double seconds) {
     return text;
 }
 
-
-
 // "Promotion at Jade Tea House: 20% off green tea", in the session's language.
 std::string promotionText(int promotionId, int poiId) {
     DataManager* store = DataManager::getInstance();
@@ -122,7 +120,8 @@ std::string eventText(const WalkEvent& e) {
         } else {
             std::string transit = pathTypeText(e.transit[0]);
             // A checkpoint leads on along the same floor: name a floor only when it changes.
-            if (e.transit[2] > 0 && e.transit[2] != e.fix.floor) transit = toFloorText(transit, floorName(e.transit[2]));
+            if (e.transit[2] > 0 && e.transit[2] != e.fix.floor)
+                transit = toFloorText(transit, floorName(e.transit[2]));
             if (e.transit.size() > 4 && e.transit[4] != 1) transit = thenText(transit, pathTypeText(e.transit[4]));
             what << toolText("VELM_CLI_NEXT_TRANSIT", "next transit: %s", {transit});
         }
@@ -177,23 +176,24 @@ public:
         return "--from-poi ID --to-poi ID [options] FILE   (text lines show changes; --json shows every event)";
     }
     std::vector<OptionSpec> options() const override {
-        return {venueOption(),
-                {"from-poi", true, "start at this POI", "ID"},
-                {"to-poi", true, "destination POI", "ID"},
-                languageOption(),
-                {"noise", true, "standard deviation of the position noise (default 0)", "METRES"},
-                {"seed", true, "seed of the position noise (default 1)", "N"},
-                {"speed", true, "walking speed (default 1.3)", "M/S"},
-                {"step-free", false, "route without stairs and escalators", ""},
-                {"walk-away", true, "after arriving, walk this far back along the route, then stand 15 s", "METRES"},
-                {"turn-back", true, "walk this far, then turn round and walk 30 m back (the walk ends there)", "METRES"},
-                atTimeOption(),
-                translationsOption(),
-                jsonOption(),
-                {"frames", true, "also write the map as the walker sees it, one PNG per fix, into DIR", "DIR"},
-                sizeOption("720x1280"),
-                tilesOption(),
-                tileServerOption()};
+        return {
+            venueOption(),
+            {"from-poi", true, "start at this POI", "ID"},
+            {"to-poi", true, "destination POI", "ID"},
+            languageOption(),
+            {"noise", true, "standard deviation of the position noise (default 0)", "METRES"},
+            {"seed", true, "seed of the position noise (default 1)", "N"},
+            {"speed", true, "walking speed (default 1.3)", "M/S"},
+            {"step-free", false, "route without stairs and escalators", ""},
+            {"walk-away", true, "after arriving, walk this far back along the route, then stand 15 s", "METRES"},
+            {"turn-back", true, "walk this far, then turn round and walk 30 m back (the walk ends there)", "METRES"},
+            atTimeOption(),
+            translationsOption(),
+            jsonOption(),
+            {"frames", true, "also write the map as the walker sees it, one PNG per fix, into DIR", "DIR"},
+            sizeOption("720x1280"),
+            tilesOption(),
+            tileServerOption()};
     }
 
     int run(const Args& args, std::ostream& out, std::ostream& err) override {
@@ -281,7 +281,8 @@ public:
             auto writeFrame = [&](const Sim::SimulatedFix& fix) {
                 if (framesFailed) return;
                 MapView::MapScene& scene = frames->scene();
-                if (fix.location.floor != scene.getCurrentFloorId()) scene.setCurrentFloorById(fix.location.floor, true);
+                if (fix.location.floor != scene.getCurrentFloorId())
+                    scene.setCurrentFloorById(fix.location.floor, true);
                 frames->advance(options.fixInterval);
                 if (!frames->settle(5.0)) ++unsettled;
                 char name[32];
@@ -297,7 +298,8 @@ public:
             walker.setFixObserver(nullptr);
             if (framesFailed) return kExitFailure;
             err << "velm: wrote " << frameCount << " frames to " << framesDir << "\n";
-            if (unsettled > 0) err << "velm: warning: " << unsettled << " frames were drawn before every tile arrived\n";
+            if (unsettled > 0)
+                err << "velm: warning: " << unsettled << " frames were drawn before every tile arrived\n";
         }
 
         int arrivals = 0;

@@ -36,12 +36,9 @@ public:
     std::string summary() const override { return "List points of interest with localised names and today's hours."; }
     std::string usage() const override { return "[options] FILE"; }
     std::vector<OptionSpec> options() const override {
-        return {venueOption(),
-                {"category", true, "only POIs filed under this category or its sub-categories", "ID"},
-                languageOption(),
-                {"open-now", false, "only POIs open now (or at --at)", ""},
-                atTimeOption(),
-                translationsOption(),
+        return {venueOption(),    {"category", true, "only POIs filed under this category or its sub-categories", "ID"},
+                languageOption(), {"open-now", false, "only POIs open now (or at --at)", ""},
+                atTimeOption(),   translationsOption(),
                 jsonOption()};
     }
 
@@ -71,17 +68,24 @@ public:
             std::string categoryName;
             if (int c = poi.getPrimaryPoiCategoryId()) {
                 auto it = store->poiCategoryIndex.find(c);
-                if (it != store->poiCategoryIndex.end()) categoryName = l10n->getServerLocalizedString(it->second.getNames(), lang);
+                if (it != store->poiCategoryIndex.end())
+                    categoryName = l10n->getServerLocalizedString(it->second.getNames(), lang);
             }
             ++listed;
             if (args.has("json")) {
                 json.StartObject();
-                json.Key("id"); json.Int(poi.getId());
-                json.Key("name"); json.String(name.c_str());
-                json.Key("floor"); json.String(floorName(poi.getMapId()).c_str());
-                json.Key("category"); json.String(categoryName.c_str());
-                json.Key("open"); json.Bool(open);
-                json.Key("hours"); json.String(hours.c_str());
+                json.Key("id");
+                json.Int(poi.getId());
+                json.Key("name");
+                json.String(name.c_str());
+                json.Key("floor");
+                json.String(floorName(poi.getMapId()).c_str());
+                json.Key("category");
+                json.String(categoryName.c_str());
+                json.Key("open");
+                json.Bool(open);
+                json.Key("hours");
+                json.String(hours.c_str());
                 json.EndObject();
             } else {
                 out << poi.getId() << "\t" << name << "\t" << floorName(poi.getMapId()) << "\t" << categoryName << "\t"

@@ -76,12 +76,16 @@ public:
         json.StartArray();
         for (const auto& [poiId, seconds] : places) {
             auto it = store->poiIndex.find(poiId);
-            std::string name = it == store->poiIndex.end() ? "" : l10n->getServerLocalizedString(it->second.getName(), lang);
+            std::string name =
+                it == store->poiIndex.end() ? "" : l10n->getServerLocalizedString(it->second.getName(), lang);
             if (args.has("json")) {
                 json.StartObject();
-                json.Key("id"); json.Int(poiId);
-                json.Key("name"); json.String(name.c_str());
-                json.Key("seconds"); json.Double(seconds);
+                json.Key("id");
+                json.Int(poiId);
+                json.Key("name");
+                json.String(name.c_str());
+                json.Key("seconds");
+                json.Double(seconds);
                 json.EndObject();
             } else {
                 out << poiId << "\t" << name << "\t" << formatDuration(seconds) << "\n";

@@ -54,8 +54,7 @@ float headingAlongRoute(const Routing::PathResult& route, const Position& at) {
     float best = std::numeric_limits<float>::max();
     float rotation = MapView::MapScene::followRotation(route, 0.0f);
     for (const auto& node : route.nodes) {
-        if (!node.current || !node.next || node.current->getMapId() != at.floor ||
-            node.next->getMapId() != at.floor)
+        if (!node.current || !node.next || node.current->getMapId() != at.floor || node.next->getMapId() != at.floor)
             continue;
         const Routing::Point a = node.current->getPosition(), b = node.next->getPosition();
         const float dx = b.x - a.x, dy = b.y - a.y, len2 = dx * dx + dy * dy;
@@ -92,21 +91,22 @@ public:
         return o;
     }
     static std::vector<OptionSpec> mapOptions() {
-        return {venueOption(),
-                {"floor", true, "show this floor (map id)", "ID"},
-                {"poi", true, "show this POI's floor, centred on it", "ID"},
-                {"route", true, "draw the route between two POIs", "FROM_POI:TO_POI"},
-                {"position", true, "the user's position (venue pixels) and floor id", "X,Y,FLOOR"},
-                {"heading", true, "compass heading of the user, degrees (follow mode without it: along the route)", "D"},
-                {"mode", true, "map mode: free (default), follow or locate", "MODE"},
-                {"scale", true, "map scale (default: the venue's default zoom)", "S"},
-                {"rotation", true, "map rotation in free mode, degrees", "D"},
-                languageOption(),
-                sizeOption("720x1280; 1080x1920 with --ar"),
-                tilesOption(),
-                tileServerOption(),
-                {"out", true, "the PNG to write", "FILE.png"},
-                translationsOption()};
+        return {
+            venueOption(),
+            {"floor", true, "show this floor (map id)", "ID"},
+            {"poi", true, "show this POI's floor, centred on it", "ID"},
+            {"route", true, "draw the route between two POIs", "FROM_POI:TO_POI"},
+            {"position", true, "the user's position (venue pixels) and floor id", "X,Y,FLOOR"},
+            {"heading", true, "compass heading of the user, degrees (follow mode without it: along the route)", "D"},
+            {"mode", true, "map mode: free (default), follow or locate", "MODE"},
+            {"scale", true, "map scale (default: the venue's default zoom)", "S"},
+            {"rotation", true, "map rotation in free mode, degrees", "D"},
+            languageOption(),
+            sizeOption("720x1280; 1080x1920 with --ar"),
+            tilesOption(),
+            tileServerOption(),
+            {"out", true, "the PNG to write", "FILE.png"},
+            translationsOption()};
     }
 
     int run(const Args& args, std::ostream& out, std::ostream& err) override {
@@ -182,12 +182,15 @@ public:
         MapView::MapScene& scene = frames->scene();
         scene.setCurrentFloorById(floorId, false);
 
-        const float scale = static_cast<float>(args.getDouble("scale", data->defaultZoom > 0 ? data->defaultZoom : 1.0));
+        const float scale =
+            static_cast<float>(args.getDouble("scale", data->defaultZoom > 0 ? data->defaultZoom : 1.0));
         if (!(scale > 0.0f) || !std::isfinite(scale)) throw UsageError("--scale must be positive");
         Routing::Point centre(static_cast<float>(floor->getDefaultLocationX()),
                               static_cast<float>(floor->getDefautlLocationY()), 0.0f);
-        if (poi) centre = Routing::Point(poi->getX(), poi->getY(), 0.0f);
-        else if (position && position->floor == floorId) centre = Routing::Point(position->x, position->y, 0.0f);
+        if (poi)
+            centre = Routing::Point(poi->getX(), poi->getY(), 0.0f);
+        else if (position && position->floor == floorId)
+            centre = Routing::Point(position->x, position->y, 0.0f);
         scene.jumpToPosition(centre, scale);
         frames->advance(0.5);
         if (args.has("rotation")) {

@@ -36,12 +36,10 @@ struct FoundRoute {
 // walking network inserted last between the two nodes.
 int legType(int from, int to) {
     VertexMap* map = DataManager::getInstance()->vertexMap;
-    if (!map)
-        return -1;
+    if (!map) return -1;
     Routing::Vertex* u = map->getVertexByID(from);
     Routing::Vertex* v = map->getVertexByID(to);
-    if (!u || !v)
-        return -1;
+    if (!u || !v) return -1;
     const Routing::Edge* e = u->getOutgoingEdges().firstTo(v);
     return e ? static_cast<int>(e->getPathType()) : -1;
 }
@@ -65,7 +63,6 @@ struct StepFreeScope {
     }
     bool active;
 };
-
 
 // Walkway kinds read as one: the user just walks.
 int stepKind(int type) { return Routing::BaseEdge::isWalkable(type) ? 1 : type; }
@@ -141,24 +138,27 @@ public:
                "[--k N | --alternatives N] [--step-free] [--at TIME] [--lang CODE] [--json]";
     }
     std::vector<OptionSpec> options() const override {
-        return {venueOption(),
-                {"from-node", true, "start node id", "ID"},
-                {"from-poi", true, "start at this point of interest", "ID"},
-                {"from-xy", true, "start at this position (map units) on this floor map id", "X,Y,FLOOR"},
-                {"to-node", true, "destination node id (search only, no engine)", "ID"},
-                {"to-poi", true, "destination point of interest", "ID"},
-                languageOption(),
-                translationsOption(),
-                {"k", true, "how many routes (default: the venue's map_num_search_paths)", "N"},
-                {"alternatives", true, "up to N routes that really differ (POI to POI), described by what differs", "N"},
-                {"max-shared", true, "with --alternatives: most of a route's length shared with a better one (default 0.7)", "FRACTION"},
-                {"max-time-factor", true, "with --alternatives: most time as a multiple of the best (default 1.3)", "FACTOR"},
-                {"step-free", false, "route without passages closed to step-free use, on step-free times", ""},
-                {"at", true,
-                 "UTC time (e.g. 2026-12-22T09:30) for opening hours: routes from a node or a position leave out "
-                 "passages closed then, as navigation does; POI-to-POI plans ignore opening hours",
-                 "TIME"},
-                jsonOption()};
+        return {
+            venueOption(),
+            {"from-node", true, "start node id", "ID"},
+            {"from-poi", true, "start at this point of interest", "ID"},
+            {"from-xy", true, "start at this position (map units) on this floor map id", "X,Y,FLOOR"},
+            {"to-node", true, "destination node id (search only, no engine)", "ID"},
+            {"to-poi", true, "destination point of interest", "ID"},
+            languageOption(),
+            translationsOption(),
+            {"k", true, "how many routes (default: the venue's map_num_search_paths)", "N"},
+            {"alternatives", true, "up to N routes that really differ (POI to POI), described by what differs", "N"},
+            {"max-shared", true, "with --alternatives: most of a route's length shared with a better one (default 0.7)",
+             "FRACTION"},
+            {"max-time-factor", true, "with --alternatives: most time as a multiple of the best (default 1.3)",
+             "FACTOR"},
+            {"step-free", false, "route without passages closed to step-free use, on step-free times", ""},
+            {"at", true,
+             "UTC time (e.g. 2026-12-22T09:30) for opening hours: routes from a node or a position leave out "
+             "passages closed then, as navigation does; POI-to-POI plans ignore opening hours",
+             "TIME"},
+            jsonOption()};
     }
 
     int run(const Args& args, std::ostream& out, std::ostream& err) override {
@@ -170,13 +170,11 @@ public:
         const int from = static_cast<int>(args.getInt("from-node", 0));
         const int to = static_cast<int>(args.getInt("to-node", 0));
         const long long kArg = args.getInt("k", -1);
-        if (args.has("k") && kArg < 1)
-            throw UsageError("--k must be at least 1");
+        if (args.has("k") && kArg < 1) throw UsageError("--k must be at least 1");
         const bool json = args.has("json");
 
         auto session = VenueSession::open(args, err);
-        if (!session)
-            return kExitFailure;
+        if (!session) return kExitFailure;
         applyAtTime(args);
         DataManager* store = DataManager::getInstance();
         const int k = kArg > 0 ? static_cast<int>(kArg) : store->numSearchPaths;
@@ -203,8 +201,7 @@ public:
         if (anyClosed) {
             open.reserve(store->paths.size());
             for (const Data::Path& p : store->paths)
-                if (!closedNow(p))
-                    open.push_back(p);
+                if (!closedNow(p)) open.push_back(p);
         }
         Graph graph(anyClosed ? open : store->paths);
         YenTopKShortestPathsAlg yen(graph, graph.get_vertex(from), graph.get_vertex(to));
@@ -213,10 +210,8 @@ public:
             BasePath* p = yen.next();
             FoundRoute r;
             r.weight = p->Weight();
-            for (BaseVertex* v : p->vertices())
-                r.nodes.push_back(v->getID());
-            for (size_t i = 0; i + 1 < r.nodes.size(); ++i)
-                r.types.push_back(legType(r.nodes[i], r.nodes[i + 1]));
+            for (BaseVertex* v : p->vertices()) r.nodes.push_back(v->getID());
+            for (size_t i = 0; i + 1 < r.nodes.size(); ++i) r.types.push_back(legType(r.nodes[i], r.nodes[i + 1]));
             routes.push_back(std::move(r));
         }
 
@@ -230,13 +225,11 @@ public:
                 w.Double(r.weight);
                 w.Key("nodes");
                 w.StartArray();
-                for (int id : r.nodes)
-                    w.Int(id);
+                for (int id : r.nodes) w.Int(id);
                 w.EndArray();
                 w.Key("types");
                 w.StartArray();
-                for (int t : r.types)
-                    w.Int(t);
+                for (int t : r.types) w.Int(t);
                 w.EndArray();
                 w.EndObject();
             }
@@ -254,11 +247,9 @@ public:
             char weight[64];
             std::snprintf(weight, sizeof weight, "%.2f s", r.weight);
             out << "route " << (i + 1) << ": " << weight << " (" << formatDuration(r.weight) << ")\n  nodes:";
-            for (int id : r.nodes)
-                out << " " << id;
+            for (int id : r.nodes) out << " " << id;
             out << "\n  types:";
-            for (int t : r.types)
-                out << " " << t;
+            for (int t : r.types) out << " " << t;
             out << "\n";
         }
         return kExitOk;
@@ -396,17 +387,17 @@ private:
             out << buffer.GetString() << "\n";
             return kExitOk;
         }
-        out << (routes.size() == 1
-                    ? toolText("VELM_CLI_ROUTES_ONE", "from %s to %s: 1 route", {from, to})
-                    : toolText("VELM_CLI_ROUTES", "from %s to %s: %s routes", {from, to, std::to_string(routes.size())}))
+        out << (routes.size() == 1 ? toolText("VELM_CLI_ROUTES_ONE", "from %s to %s: 1 route", {from, to})
+                                   : toolText("VELM_CLI_ROUTES", "from %s to %s: %s routes",
+                                              {from, to, std::to_string(routes.size())}))
             << (args.has("step-free") ? " " + toolText("VELM_CLI_STEP_FREE", "(step-free)") : std::string()) << "\n";
         for (size_t i = 0; i < routes.size(); ++i) {
             const RouteSummary r = summarise(routes[i]);
             char exact[48];
             std::snprintf(exact, sizeof exact, "%.1f s", r.seconds);
-            out << "\n" << toolText("VELM_CLI_ROUTE_NUMBER", "route %s", {std::to_string(i + 1)}) << ": "
-                << formatDuration(r.seconds) << ", " << formatDistance(r.metres) << " ("
-                << exact << ")\n";
+            out << "\n"
+                << toolText("VELM_CLI_ROUTE_NUMBER", "route %s", {std::to_string(i + 1)}) << ": "
+                << formatDuration(r.seconds) << ", " << formatDistance(r.metres) << " (" << exact << ")\n";
             for (const Step& step : r.steps) out << "  - " << stepText(step) << "\n";
             if (i > 0 && i < alternatives.size()) {
                 const auto& a = alternatives[i];

@@ -44,7 +44,7 @@ struct NoiseFigures {
     int forced = 0;
     std::vector<double> arrivalError;
     int turnBacks = 0;
-    std::vector<double> warnedAfter;   // metres walked back before the warning
+    std::vector<double> warnedAfter; // metres walked back before the warning
     std::vector<double> reroutedAfter; // ... before the off-route re-route
     int turnBacksUnwarned = 0;
     int turnBacksNotRerouted = 0;
@@ -132,11 +132,11 @@ WalkOutcome walkPair(int from, int to, const WalkOptions& options, bool stepFree
     double backStart = 0.0;
     const auto fault = [&](const std::string& what, const WalkEvent& e) {
         const Sim::SimulatedFix& fix = walker.lastFix();
-        outcome.faults.push_back(toolText(
-            "VELM_CLI_SIM_FAULT", "%s -> %s  %s at %s s, %s m walked, floor %s (%s, %s), %s m to go",
-            {std::to_string(from), std::to_string(to), what, figure(e.time, 0), figure(outcome.metres, 1),
-             std::to_string(fix.location.floor), figure(fix.trueX, 1), figure(fix.trueY, 1),
-             figure(e.distanceRemaining / scale, 0)}));
+        outcome.faults.push_back(
+            toolText("VELM_CLI_SIM_FAULT", "%s -> %s  %s at %s s, %s m walked, floor %s (%s, %s), %s m to go",
+                     {std::to_string(from), std::to_string(to), what, figure(e.time, 0), figure(outcome.metres, 1),
+                      std::to_string(fix.location.floor), figure(fix.trueX, 1), figure(fix.trueY, 1),
+                      figure(e.distanceRemaining / scale, 0)}));
     };
     // Distances are measured on the walker's true positions, fix by fix.
     walker.setSink([&](const WalkEvent& e) {
@@ -194,7 +194,6 @@ WalkOutcome walkPair(int from, int to, const WalkOptions& options, bool stepFree
     return outcome;
 }
 
-
 class SimulateCommand : public Command {
 public:
     std::string name() const override { return "simulate"; }
@@ -205,17 +204,18 @@ public:
         return "--venue FILE [--pairs N | --all-pairs] [--noise LIST] [--seed S] [--faults] [--lang CODE] [--json]";
     }
     std::vector<OptionSpec> options() const override {
-        return {venueOption(),
-                {"pairs", true, "POI pairs walked per noise level (default 50)", "N"},
-                {"all-pairs", false, "walk every ordered pair of POIs on the walking network", ""},
-                {"faults", false, "also list each false wrong-way warning, off-route re-route and unwarned turn-back", ""},
-                {"noise", true, "comma-separated position noise levels (default 0,1,2,3)", "METRES"},
-                {"seed", true, "seed of the pair choice and the noise (default 1)", "S"},
-                {"step-free", false, "route without stairs and escalators", ""},
-                atTimeOption(),
-                languageOption(),
-                translationsOption(),
-                jsonOption()};
+        return {
+            venueOption(),
+            {"pairs", true, "POI pairs walked per noise level (default 50)", "N"},
+            {"all-pairs", false, "walk every ordered pair of POIs on the walking network", ""},
+            {"faults", false, "also list each false wrong-way warning, off-route re-route and unwarned turn-back", ""},
+            {"noise", true, "comma-separated position noise levels (default 0,1,2,3)", "METRES"},
+            {"seed", true, "seed of the pair choice and the noise (default 1)", "S"},
+            {"step-free", false, "route without stairs and escalators", ""},
+            atTimeOption(),
+            languageOption(),
+            translationsOption(),
+            jsonOption()};
     }
 
     int run(const Args& args, std::ostream& out, std::ostream& err) override {
@@ -248,8 +248,8 @@ public:
             err << "velm: the venue has fewer than two POIs on the walking network\n";
             return kExitFailure;
         }
-        const std::string wrongWayText = LocalizationManager::getInstance()->getLocalizedString(
-            "KESTRAMAP_ERROR_WRONG_DIRECTION");
+        const std::string wrongWayText =
+            LocalizationManager::getInstance()->getLocalizedString("KESTRAMAP_ERROR_WRONG_DIRECTION");
 
         std::vector<NoiseFigures> table;
         std::mt19937_64 pick(seed);
@@ -373,9 +373,10 @@ public:
         }
 
         const std::string count = std::to_string(chosen.size());
-        std::string heading = allPairs ? toolText("VELM_CLI_SIM_ALL_PAIRS", "%s POI pairs per noise level (all)", {count})
-                                       : toolText("VELM_CLI_SIM_PAIRS", "%s POI pairs per noise level, seed %s",
-                                                  {count, std::to_string(seed)});
+        std::string heading = allPairs
+                                  ? toolText("VELM_CLI_SIM_ALL_PAIRS", "%s POI pairs per noise level (all)", {count})
+                                  : toolText("VELM_CLI_SIM_PAIRS", "%s POI pairs per noise level, seed %s",
+                                             {count, std::to_string(seed)});
         if (stepFree) heading += " " + toolText("VELM_CLI_STEP_FREE", "(step-free)");
         out << heading << "\n";
         out << toolText("VELM_CLI_SIM_LEGEND",
@@ -387,8 +388,7 @@ public:
         const size_t widths[] = {7, 6, 8, 7, 11, 10, 9, 14, 17, 10, 17};
         const auto row = [&](const std::vector<std::string>& cells) {
             std::string line;
-            for (size_t c = 0; c < cells.size(); ++c)
-                line += (c ? " " : "") + padded(cells[c], widths[c], c > 0);
+            for (size_t c = 0; c < cells.size(); ++c) line += (c ? " " : "") + padded(cells[c], widths[c], c > 0);
             out << line << "\n";
         };
         row({toolText("VELM_CLI_SIM_NOISE", "noise"), toolText("VELM_CLI_SIM_WALKS", "walks"),
@@ -399,8 +399,7 @@ public:
              toolText("VELM_CLI_SIM_TURN_BACK_REROUTE", "turn-back reroute")});
         for (const NoiseFigures& f : table) {
             const double km = f.km > 0.0 ? f.km : std::nan("");
-            const std::string arrived =
-                f.walks ? figure(100.0 * f.arrived / f.walks, 0) + "%" : std::string("-");
+            const std::string arrived = f.walks ? figure(100.0 * f.arrived / f.walks, 0) + "%" : std::string("-");
             const std::string arrival = figure(median(f.arrivalError), 1) + " / " + figure(maximum(f.arrivalError), 1);
             const auto never = [](int n) {
                 return " " + toolText("VELM_CLI_SIM_NEVER", "(%s never)", {std::to_string(n)});

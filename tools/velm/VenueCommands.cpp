@@ -45,8 +45,7 @@ bool readFile(const std::string& path, std::string& text, std::ostream& err) {
 }
 
 std::string onlyFile(const Args& args) {
-    if (args.positionals().size() != 1)
-        throw UsageError("expects exactly one venue file");
+    if (args.positionals().size() != 1) throw UsageError("expects exactly one venue file");
     return args.positionals()[0];
 }
 
@@ -54,7 +53,8 @@ class VenueCheckCommand : public Command {
 public:
     std::string name() const override { return "venue check"; }
     std::string summary() const override {
-        return "Check a venue document: JSON syntax, member kinds, ids, the walking network, reachability, tiles and schedules.";
+        return "Check a venue document: JSON syntax, member kinds, ids, the walking network, reachability, tiles and "
+               "schedules.";
     }
     std::string usage() const override { return "[options] FILE"; }
     std::vector<OptionSpec> options() const override {
@@ -66,11 +66,9 @@ public:
     int run(const Args& args, std::ostream& out, std::ostream& err) override {
         std::string path = onlyFile(args);
         long long max = args.getInt("max-messages", 200);
-        if (max < 0)
-            throw UsageError("--max-messages expects 0 or more");
+        if (max < 0) throw UsageError("--max-messages expects 0 or more");
         std::string text;
-        if (!readFile(path, text, err))
-            return kExitFailure;
+        if (!readFile(path, text, err)) return kExitFailure;
         VenueCheckOptions options;
         options.tilesDir = args.get("tiles");
         VenueCheckResult r = checkVenueText(text, options);
@@ -102,15 +100,14 @@ public:
         }
         std::size_t shown = 0;
         for (const auto& i : r.issues) {
-            if (max && shown == static_cast<std::size_t>(max))
-                break;
+            if (max && shown == static_cast<std::size_t>(max)) break;
             out << path << ": " << i.line() << "\n";
             ++shown;
         }
         if (shown < r.issues.size())
             out << path << ": ... " << (r.issues.size() - shown) << " more messages not shown\n";
-        out << path << ": " << r.errors() << " error" << (r.errors() == 1 ? "" : "s") << ", " << r.warnings() << " warning"
-            << (r.warnings() == 1 ? "" : "s");
+        out << path << ": " << r.errors() << " error" << (r.errors() == 1 ? "" : "s") << ", " << r.warnings()
+            << " warning" << (r.warnings() == 1 ? "" : "s");
         if (r.summary.parsed)
             out << " (" << r.summary.floors.size() << " floors, " << r.summary.nodes << " nodes, " << r.summary.paths
                 << " paths, " << r.summary.pois << " POIs, " << r.summary.reachablePois << " reachable)";
@@ -133,17 +130,14 @@ public:
     int run(const Args& args, std::ostream& out, std::ostream& err) override {
         std::string path = onlyFile(args);
         std::string text;
-        if (!readFile(path, text, err))
-            return kExitFailure;
-        if (args.has("load"))
-            timeLoad(text, out);
+        if (!readFile(path, text, err)) return kExitFailure;
+        if (args.has("load")) timeLoad(text, out);
         VenueCheckResult r = checkVenueText(text);
         // A document that is not a venue at all (not an object) has nothing to describe.
         rapidjson::Document probe;
         const bool isObject = Velm::Data::parseJsonText(text, probe) && probe.IsObject();
         if (!r.summary.parsed || !isObject) {
-            for (const auto& i : r.issues)
-                err << path << ": " << i.line() << "\n";
+            for (const auto& i : r.issues) err << path << ": " << i.line() << "\n";
             return kExitFailure;
         }
         const VenueSummary& s = r.summary;
@@ -171,9 +165,8 @@ public:
             }
             w.EndArray();
             const std::pair<const char*, std::size_t> counts[] = {
-                {"nodes", s.nodes},       {"paths", s.paths},     {"pois", s.pois},
-                {"categories", s.categories}, {"areas", s.areas}, {"devices", s.devices},
-                {"markers", s.markers},   {"promotions", s.promotions}};
+                {"nodes", s.nodes}, {"paths", s.paths},     {"pois", s.pois},       {"categories", s.categories},
+                {"areas", s.areas}, {"devices", s.devices}, {"markers", s.markers}, {"promotions", s.promotions}};
             for (const auto& [key, n] : counts) {
                 w.Key(key);
                 w.Uint64(n);
@@ -202,18 +195,17 @@ public:
         }
         out << "floors: " << s.floors.size() << "\n";
         for (const auto& f : s.floors)
-            out << "  " << f.id << " " << f.name << (f.isDefault ? " (default)" : "") << ": " << f.nodes << " nodes, " << f.pois
-                << " POIs, " << f.levels << " tile levels\n";
-        out << "nodes: " << s.nodes << "\npaths: " << s.paths << "\npois: " << s.pois << "\ncategories: " << s.categories
-            << "\nareas: " << s.areas << "\ndevices: " << s.devices << "\nmarkers: " << s.markers
-            << "\npromotions: " << s.promotions << "\nlanguages:";
-        for (const auto& [code, id] : s.languages)
-            out << " " << code << "=" << id;
+            out << "  " << f.id << " " << f.name << (f.isDefault ? " (default)" : "") << ": " << f.nodes << " nodes, "
+                << f.pois << " POIs, " << f.levels << " tile levels\n";
+        out << "nodes: " << s.nodes << "\npaths: " << s.paths << "\npois: " << s.pois
+            << "\ncategories: " << s.categories << "\nareas: " << s.areas << "\ndevices: " << s.devices
+            << "\nmarkers: " << s.markers << "\npromotions: " << s.promotions << "\nlanguages:";
+        for (const auto& [code, id] : s.languages) out << " " << code << "=" << id;
         out << "\npath types used:\n";
         for (const auto& [type, count] : s.pathTypesUsed) {
             auto n = s.pathTypeNames.find(type);
-            out << "  " << type << " " << (n != s.pathTypeNames.end() && !n->second.empty() ? n->second : "(unnamed)") << ": "
-                << count << " paths\n";
+            out << "  " << type << " " << (n != s.pathTypeNames.end() && !n->second.empty() ? n->second : "(unnamed)")
+                << ": " << count << " paths\n";
         }
         out << "problems: " << r.errors() << " errors, " << r.warnings() << " warnings (see 'velm venue check')\n";
         return kExitOk;
@@ -222,7 +214,9 @@ public:
 private:
     static void timeLoad(const std::string& text, std::ostream& out) {
         using Clock = std::chrono::steady_clock;
-        auto ms = [](Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); };
+        auto ms = [](Clock::time_point a, Clock::time_point b) {
+            return std::chrono::duration<double, std::milli>(b - a).count();
+        };
         auto t0 = Clock::now();
         {
             rapidjson::Document doc;
@@ -239,7 +233,9 @@ private:
         auto t2 = Clock::now();
         Velm::Host::setHostServices(previous);
         char line[256];
-        std::snprintf(line, sizeof line, "load: %.1f ms through the venue loader (%zu nodes, %zu paths, %zu POIs), %.1f ms plain DOM parse, ratio %.2f\n",
+        std::snprintf(line, sizeof line,
+                      "load: %.1f ms through the venue loader (%zu nodes, %zu paths, %zu POIs), %.1f ms plain DOM "
+                      "parse, ratio %.2f\n",
                       ms(t1, t2), store.nodes.size(), store.paths.size(), store.pois.size(), ms(t0, t1),
                       ms(t0, t1) > 0 ? ms(t1, t2) / ms(t0, t1) : 0.0);
         out << line;

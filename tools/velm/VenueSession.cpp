@@ -27,7 +27,9 @@ OptionSpec translationsOption() {
     return {"translations", true, "interface translations (default: translations.json beside the venue)", "FILE"};
 }
 OptionSpec languageOption() { return {"lang", true, "language code: en, zh-hk, zh-cn, jp, ko (default en)", "CODE"}; }
-OptionSpec atTimeOption() { return {"at", true, "evaluate opening hours at this UTC time, e.g. 2026-12-22T09:30", "TIME"}; }
+OptionSpec atTimeOption() {
+    return {"at", true, "evaluate opening hours at this UTC time, e.g. 2026-12-22T09:30", "TIME"};
+}
 OptionSpec jsonOption() { return {"json", false, "machine-readable output", ""}; }
 
 std::string venuePathFrom(const Args& args) {
@@ -125,14 +127,12 @@ std::unique_ptr<VenueSession> VenueSession::open(const Args& args, std::ostream&
 
     session->language_ = args.get("lang", "en");
     if (session->languageId() == 0)
-        throw UsageError("unknown language '" + session->language_ + "' (the venue has " +
-                         [] {
-                             std::string codes;
-                             for (const auto& [code, id] : DataManager::getInstance()->languages)
-                                 codes += (codes.empty() ? "" : ", ") + code;
-                             return codes.empty() ? std::string("none") : codes;
-                         }() +
-                         ")");
+        throw UsageError("unknown language '" + session->language_ + "' (the venue has " + [] {
+            std::string codes;
+            for (const auto& [code, id] : DataManager::getInstance()->languages)
+                codes += (codes.empty() ? "" : ", ") + code;
+            return codes.empty() ? std::string("none") : codes;
+        }() + ")");
     LocalizationManager::getInstance()->setLanguage(session->language_);
     applyAtTime(args);
     return session;
@@ -192,7 +192,8 @@ std::string floorName(int mapId) {
             if (!building) continue;
             for (const Data::DynamicFloor* floor : building->getFloorVector()) {
                 if (!floor || floor->getId() != mapId) continue;
-                const std::string name = LocalizationManager::getInstance()->getServerLocalizedString(building->getAreaName());
+                const std::string name =
+                    LocalizationManager::getInstance()->getServerLocalizedString(building->getAreaName());
                 if (!name.empty()) return map.getName() + " (" + name + ")";
             }
         }
@@ -205,20 +206,34 @@ const char* pathTypeName(int type) {
     switch (type) {
     case 1:
     case 8:
-    case 12: return "walk";
-    case 2: return "escalator up";
-    case 3: return "escalator down";
-    case 4: return "stairs up";
-    case 5: return "stairs down";
-    case 6: return "lift up";
-    case 7: return "lift down";
-    case 9: return "departure immigration";
-    case 10: return "people mover";
-    case 11: return "shuttle bus";
-    case 13: return "security check";
-    case 14: return "customs";
-    case 15: return "arrival immigration";
-    default: return "passage";
+    case 12:
+        return "walk";
+    case 2:
+        return "escalator up";
+    case 3:
+        return "escalator down";
+    case 4:
+        return "stairs up";
+    case 5:
+        return "stairs down";
+    case 6:
+        return "lift up";
+    case 7:
+        return "lift down";
+    case 9:
+        return "departure immigration";
+    case 10:
+        return "people mover";
+    case 11:
+        return "shuttle bus";
+    case 13:
+        return "security check";
+    case 14:
+        return "customs";
+    case 15:
+        return "arrival immigration";
+    default:
+        return "passage";
     }
 }
 
@@ -259,20 +274,34 @@ std::string pathTypeText(int type) {
     switch (type) {
     case 1:
     case 8:
-    case 12: return toolText("VELM_CLI_KIND_WALK", "walk");
-    case 2: return toolText("VELM_CLI_KIND_ESCALATOR_UP", "escalator up");
-    case 3: return toolText("VELM_CLI_KIND_ESCALATOR_DOWN", "escalator down");
-    case 4: return toolText("VELM_CLI_KIND_STAIRS_UP", "stairs up");
-    case 5: return toolText("VELM_CLI_KIND_STAIRS_DOWN", "stairs down");
-    case 6: return toolText("VELM_CLI_KIND_LIFT_UP", "lift up");
-    case 7: return toolText("VELM_CLI_KIND_LIFT_DOWN", "lift down");
-    case 9: return toolText("VELM_CLI_KIND_DEPARTURE_IMMIGRATION", "departure immigration");
-    case 10: return toolText("VELM_CLI_KIND_PEOPLE_MOVER", "people mover");
-    case 11: return toolText("VELM_CLI_KIND_SHUTTLE_BUS", "shuttle bus");
-    case 13: return toolText("VELM_CLI_KIND_SECURITY_CHECK", "security check");
-    case 14: return toolText("VELM_CLI_KIND_CUSTOMS", "customs");
-    case 15: return toolText("VELM_CLI_KIND_ARRIVAL_IMMIGRATION", "arrival immigration");
-    default: return toolText("VELM_CLI_KIND_PASSAGE", "passage");
+    case 12:
+        return toolText("VELM_CLI_KIND_WALK", "walk");
+    case 2:
+        return toolText("VELM_CLI_KIND_ESCALATOR_UP", "escalator up");
+    case 3:
+        return toolText("VELM_CLI_KIND_ESCALATOR_DOWN", "escalator down");
+    case 4:
+        return toolText("VELM_CLI_KIND_STAIRS_UP", "stairs up");
+    case 5:
+        return toolText("VELM_CLI_KIND_STAIRS_DOWN", "stairs down");
+    case 6:
+        return toolText("VELM_CLI_KIND_LIFT_UP", "lift up");
+    case 7:
+        return toolText("VELM_CLI_KIND_LIFT_DOWN", "lift down");
+    case 9:
+        return toolText("VELM_CLI_KIND_DEPARTURE_IMMIGRATION", "departure immigration");
+    case 10:
+        return toolText("VELM_CLI_KIND_PEOPLE_MOVER", "people mover");
+    case 11:
+        return toolText("VELM_CLI_KIND_SHUTTLE_BUS", "shuttle bus");
+    case 13:
+        return toolText("VELM_CLI_KIND_SECURITY_CHECK", "security check");
+    case 14:
+        return toolText("VELM_CLI_KIND_CUSTOMS", "customs");
+    case 15:
+        return toolText("VELM_CLI_KIND_ARRIVAL_IMMIGRATION", "arrival immigration");
+    default:
+        return toolText("VELM_CLI_KIND_PASSAGE", "passage");
     }
 }
 

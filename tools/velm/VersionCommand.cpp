@@ -11,8 +11,7 @@ public:
         return {{"json", false, "machine-readable output", ""}};
     }
     int run(const Velm::Tools::Args& args, std::ostream& out, std::ostream&) override {
-        if (!args.positionals().empty())
-            throw Velm::Tools::UsageError("takes no arguments");
+        if (!args.positionals().empty()) throw Velm::Tools::UsageError("takes no arguments");
         if (args.has("json")) {
             out << "{\"version\":\"" << VELM_VERSION_TEXT << "\"}\n";
         } else {

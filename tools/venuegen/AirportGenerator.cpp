@@ -10,8 +10,8 @@ namespace VenueGen {
 namespace {
 
 constexpr double kBaseSpacing = 30.0; // px between corridor nodes in the bundled sample
-constexpr double kInset = 20.0;       // px between a building's wall and its outer corridor
-constexpr double kWalkSpeed = 1.25;   // m/s
+constexpr double kInset = 20.0; // px between a building's wall and its outer corridor
+constexpr double kWalkSpeed = 1.25; // m/s
 constexpr double kStepFreeSpeed = 0.9;
 constexpr double kTravelatorSpeed = 2.0;
 
@@ -96,22 +96,17 @@ public:
         v_.height = 1536;
         addStaticTables();
         auto specs = buildingSpecs(extraTerminals);
-        for (auto& s : specs)
-            addBuilding(s);
+        for (auto& s : specs) addBuilding(s);
         for (auto& b : v_.buildings)
-            for (int f : b.floors)
-                addFloorContent(f);
-        for (std::size_t b = 0; b < v_.buildings.size(); ++b)
-            addVerticalConnectors(static_cast<int>(b));
+            for (int f : b.floors) addFloorContent(f);
+        for (std::size_t b = 0; b < v_.buildings.size(); ++b) addVerticalConnectors(static_cast<int>(b));
         addLinks(extraTerminals);
         addControlAndLiftPois();
         addDevices();
         addPromotions();
-        for (auto& f : v_.floors)
-            addImages(f);
+        for (auto& f : v_.floors) addImages(f);
         for (auto& p : v_.pois)
-            for (int n : p.nodeIds)
-                v_.nodes[static_cast<std::size_t>(n - 1)].poiIds.push_back(p.id);
+            for (int n : p.nodeIds) v_.nodes[static_cast<std::size_t>(n - 1)].poiIds.push_back(p.id);
         return std::move(v_);
     }
 
@@ -132,15 +127,18 @@ private:
     void addStaticTables() {
         v_.pathTypes = {
             {1, T("Walkway", "通道", "通道", "通路", "통로"), "#4A90D9", false},
-            {2, T("Escalator up", "上行扶手電梯", "上行自动扶梯", "上りエスカレーター", "상행 에스컬레이터"), "#F5A623", true},
-            {3, T("Escalator down", "下行扶手電梯", "下行自动扶梯", "下りエスカレーター", "하행 에스컬레이터"), "#F5A623", true},
+            {2, T("Escalator up", "上行扶手電梯", "上行自动扶梯", "上りエスカレーター", "상행 에스컬레이터"), "#F5A623",
+             true},
+            {3, T("Escalator down", "下行扶手電梯", "下行自动扶梯", "下りエスカレーター", "하행 에스컬레이터"),
+             "#F5A623", true},
             {4, T("Stairs up", "上樓梯", "上楼梯", "上り階段", "오르는 계단"), "#8B572A", true},
             {5, T("Stairs down", "下樓梯", "下楼梯", "下り階段", "내려가는 계단"), "#8B572A", true},
             {6, T("Lift up", "升降機上行", "电梯上行", "エレベーター上り", "엘리베이터 상행"), "#7ED321", false},
             {7, T("Lift down", "升降機下行", "电梯下行", "エレベーター下り", "엘리베이터 하행"), "#7ED321", false},
             {8, T("Corridor", "走廊", "走廊", "廊下", "복도"), "#4A90D9", false},
             {9, T("Departure immigration", "離境檢查", "离境检查", "出国審査", "출국 심사"), "#D0021B", false},
-            {10, T("Automated people mover", "旅客捷運系統", "旅客捷运系统", "旅客輸送システム", "무인 셔틀 열차"), "#9013FE", false},
+            {10, T("Automated people mover", "旅客捷運系統", "旅客捷运系统", "旅客輸送システム", "무인 셔틀 열차"),
+             "#9013FE", false},
             {11, T("Shuttle bus", "穿梭巴士", "穿梭巴士", "シャトルバス", "셔틀버스"), "#417505", false},
             {12, T("Moving walkway", "自動行人道", "自动人行道", "動く歩道", "무빙워크"), "#50E3C2", false},
             {13, T("Security check", "保安檢查", "安全检查", "保安検査", "보안 검색"), "#D0021B", false},
@@ -195,8 +193,7 @@ private:
             {62, T("Car park lobbies", "停車場大堂", "停车场大堂", "駐車場ロビー", "주차장 로비")},
             {63, T("Buses and taxis", "巴士及的士", "巴士及出租车", "バス・タクシー", "버스 및 택시")},
         };
-        for (auto& c : transport.children)
-            c.startPoint = true;
+        for (auto& c : transport.children) c.startPoint = true;
         Category checkpoints{7, T("Control points", "檢查站", "检查站", "検査場", "검문소")};
         checkpoints.externalId = "CAT_CHECKPOINT";
         checkpoints.landmark = true;
@@ -212,7 +209,9 @@ private:
         for (std::size_t i = 0; i < cat.size(); ++i)
             v_.brands.push_back({static_cast<int>(i + 1), {cat[i].category, cat[i].dining ? 4 : 3}});
         v_.dateGroups = {
-            {1, "Public holidays", {"2026-01-01", "2026-02-17", "2026-02-18", "2026-04-03", "2026-10-01", "2026-12-25"}},
+            {1,
+             "Public holidays",
+             {"2026-01-01", "2026-02-17", "2026-02-18", "2026-04-03", "2026-10-01", "2026-12-25"}},
             {2, "Maintenance nights", {"2026-03-10", "2026-06-09", "2026-09-08"}},
         };
         v_.deviceTypes = {{1, -85}, {2, -95}};
@@ -226,57 +225,88 @@ private:
             v_.uuids.push_back({i, b});
         }
         v_.stepMessages = {
-            {1, T("Follow the signs to the gates", "請跟隨指示前往登機閘口", "请跟随指示前往登机口", "ゲートへの案内表示に従ってください", "탑승구 안내 표지를 따라가세요")},
-            {2, T("Follow the signs to the exit", "請跟隨指示前往出口", "请跟随指示前往出口", "出口への案内表示に従ってください", "출구 안내 표지를 따라가세요")},
-            {3, T("Have your boarding pass ready", "請準備好登機證", "请准备好登机牌", "搭乗券をご用意ください", "탑승권을 준비해 주세요")},
-            {4, T("Keep to the right on moving walkways", "乘搭自動行人道時請靠右站", "乘坐自动人行道时请靠右站立", "動く歩道では右側にお立ちください", "무빙워크에서는 오른쪽에 서 주세요")},
+            {1, T("Follow the signs to the gates", "請跟隨指示前往登機閘口", "请跟随指示前往登机口",
+                  "ゲートへの案内表示に従ってください", "탑승구 안내 표지를 따라가세요")},
+            {2, T("Follow the signs to the exit", "請跟隨指示前往出口", "请跟随指示前往出口",
+                  "出口への案内表示に従ってください", "출구 안내 표지를 따라가세요")},
+            {3, T("Have your boarding pass ready", "請準備好登機證", "请准备好登机牌", "搭乗券をご用意ください",
+                  "탑승권을 준비해 주세요")},
+            {4, T("Keep to the right on moving walkways", "乘搭自動行人道時請靠右站", "乘坐自动人行道时请靠右站立",
+                  "動く歩道では右側にお立ちください", "무빙워크에서는 오른쪽에 서 주세요")},
         };
     }
 
     // ---- buildings -----------------------------------------------------------------------
     std::vector<FloorSpec> terminalFloors(int base) {
-        return {{"L8", base + 0, 8, 0.0, false},
-                {"L7", base + 1, 7, 0.4, true, true, false},
-                {"L6", base + 2, 6, 0.0, false},
-                {"L5", base + 3, 5, 0.4, false, false, true},
-                {"L4", base + 7, 4, 1.0, false},
-                {"L3", base + 8, 3, 1.0, false},
+        return {{"L8", base + 0, 8, 0.0, false}, {"L7", base + 1, 7, 0.4, true, true, false},
+                {"L6", base + 2, 6, 0.0, false}, {"L5", base + 3, 5, 0.4, false, false, true},
+                {"L4", base + 7, 4, 1.0, false}, {"L3", base + 8, 3, 1.0, false},
                 {"L1", base + 9, 1, 1.0, false}};
     }
 
     std::vector<BuildingSpec> buildingSpecs(int extraTerminals) {
         std::vector<BuildingSpec> s;
-        s.push_back({T("Terminal 1", "一號客運大樓", "一号航站楼", "第1ターミナル", "제1터미널"), "T1", BuildingKind::Terminal,
-                     {560, 760, 1460, 1040}, terminalFloors(27)});
-        s.push_back({T("North Satellite Concourse", "北衛星客運廊", "北卫星廊", "北サテライト", "북측 위성 탑승동"), "NSC",
-                     BuildingKind::Concourse, {700, 300, 1320, 520},
+        s.push_back({T("Terminal 1", "一號客運大樓", "一号航站楼", "第1ターミナル", "제1터미널"),
+                     "T1",
+                     BuildingKind::Terminal,
+                     {560, 760, 1460, 1040},
+                     terminalFloors(27)});
+        s.push_back({T("North Satellite Concourse", "北衛星客運廊", "北卫星廊", "北サテライト", "북측 위성 탑승동"),
+                     "NSC",
+                     BuildingKind::Concourse,
+                     {700, 300, 1320, 520},
                      {{"L7", 37, 7, 0.0, true}, {"L6", 38, 6, 0.0, false}}});
-        s.push_back({T("Midfield Concourse", "中場客運廊", "中场廊", "ミッドフィールド・コンコース", "미드필드 탑승동"), "MFC",
-                     BuildingKind::Concourse, {1600, 300, 1960, 1250},
+        s.push_back({T("Midfield Concourse", "中場客運廊", "中场廊", "ミッドフィールド・コンコース", "미드필드 탑승동"),
+                     "MFC",
+                     BuildingKind::Concourse,
+                     {1600, 300, 1960, 1250},
                      {{"L7", 40, 7, 0.0, true}, {"L5", 41, 5, 0.0, false}}});
-        s.push_back({T("Terminal 2", "二號客運大樓", "二号航站楼", "第2ターミナル", "제2터미널"), "T2",
-                     BuildingKind::LandsideTerminal, {120, 780, 480, 1020},
+        s.push_back({T("Terminal 2", "二號客運大樓", "二号航站楼", "第2ターミナル", "제2터미널"),
+                     "T2",
+                     BuildingKind::LandsideTerminal,
+                     {120, 780, 480, 1020},
                      {{"L7", 44, 7, 1.0, false}, {"L6", 45, 6, 1.0, true}, {"L5", 46, 5, 1.0, false}}});
-        s.push_back({T("Car Park 1", "一號停車場", "一号停车场", "第1駐車場", "제1주차장"), "CP1", BuildingKind::CarPark,
+        s.push_back({T("Car Park 1", "一號停車場", "一号停车场", "第1駐車場", "제1주차장"),
+                     "CP1",
+                     BuildingKind::CarPark,
                      {600, 1150, 900, 1450},
                      {{"L3", 52, 3, 1.0, false}, {"L2", 51, 2, 1.0, false}, {"L1", 50, 1, 1.0, true}}});
-        s.push_back({T("Car Park 2", "二號停車場", "二号停车场", "第2駐車場", "제2주차장"), "CP2", BuildingKind::CarPark,
-                     {960, 1150, 1260, 1450}, {{"L2", 54, 2, 1.0, false}, {"L1", 53, 1, 1.0, true}}});
-        s.push_back({T("Car Park 3", "三號停車場", "三号停车场", "第3駐車場", "제3주차장"), "CP3", BuildingKind::CarPark,
-                     {120, 1150, 400, 1450}, {{"L1", 55, 1, 1.0, true}}});
-        s.push_back({T("Car Park 4", "四號停車場", "四号停车场", "第4駐車場", "제4주차장"), "CP4", BuildingKind::CarPark,
-                     {120, 300, 400, 620}, {{"L5", 56, 5, 1.0, true}}});
-        s.push_back({T("Remote Stands", "遠端停機位", "远机位", "沖止めスポット", "원격 주기장"), "RMT",
-                     BuildingKind::RemoteStand, {1640, 1330, 1960, 1480}, {{"G", 57, 1, 0.0, true}}});
-        s.push_back({T("Ground Transportation Centre", "陸路交通中心", "陆路交通中心", "交通センター", "지상 교통 센터"), "GTC",
-                     BuildingKind::Transport, {1300, 1100, 1540, 1300},
-                     {{"L2", 59, 2, 1.0, false}, {"L1", 58, 1, 1.0, true}}});
+        s.push_back({T("Car Park 2", "二號停車場", "二号停车场", "第2駐車場", "제2주차장"),
+                     "CP2",
+                     BuildingKind::CarPark,
+                     {960, 1150, 1260, 1450},
+                     {{"L2", 54, 2, 1.0, false}, {"L1", 53, 1, 1.0, true}}});
+        s.push_back({T("Car Park 3", "三號停車場", "三号停车场", "第3駐車場", "제3주차장"),
+                     "CP3",
+                     BuildingKind::CarPark,
+                     {120, 1150, 400, 1450},
+                     {{"L1", 55, 1, 1.0, true}}});
+        s.push_back({T("Car Park 4", "四號停車場", "四号停车场", "第4駐車場", "제4주차장"),
+                     "CP4",
+                     BuildingKind::CarPark,
+                     {120, 300, 400, 620},
+                     {{"L5", 56, 5, 1.0, true}}});
+        s.push_back({T("Remote Stands", "遠端停機位", "远机位", "沖止めスポット", "원격 주기장"),
+                     "RMT",
+                     BuildingKind::RemoteStand,
+                     {1640, 1330, 1960, 1480},
+                     {{"G", 57, 1, 0.0, true}}});
+        s.push_back(
+            {T("Ground Transportation Centre", "陸路交通中心", "陆路交通中心", "交通センター", "지상 교통 센터"),
+             "GTC",
+             BuildingKind::Transport,
+             {1300, 1100, 1540, 1300},
+             {{"L2", 59, 2, 1.0, false}, {"L1", 58, 1, 1.0, true}}});
         for (int k = 0; k < extraTerminals; ++k) {
             int n = k + 3;
             std::string num = std::to_string(n);
             double x0 = 2048 + 1100.0 * k + 100;
-            s.push_back({T("Terminal " + num, num + "號客運大樓", num + "号航站楼", "第" + num + "ターミナル", "제" + num + "터미널"),
-                         "T" + num, BuildingKind::Terminal, {x0, 760, x0 + 900, 1040}, terminalFloors(100 + 10 * k)});
+            s.push_back({T("Terminal " + num, num + "號客運大樓", num + "号航站楼", "第" + num + "ターミナル",
+                           "제" + num + "터미널"),
+                         "T" + num,
+                         BuildingKind::Terminal,
+                         {x0, 760, x0 + 900, 1040},
+                         terminalFloors(100 + 10 * k)});
         }
         return s;
     }
@@ -284,10 +314,10 @@ private:
     static std::vector<std::array<int, 2>> outlineOf(const Rect& r, bool chamfer) {
         int x0 = static_cast<int>(r.x0), y0 = static_cast<int>(r.y0), x1 = static_cast<int>(r.x1),
             y1 = static_cast<int>(r.y1);
-        if (!chamfer)
-            return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+        if (!chamfer) return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
         int c = static_cast<int>(std::min(r.width(), r.height()) * 0.15);
-        return {{x0 + c, y0}, {x1 - c, y0}, {x1, y0 + c}, {x1, y1 - c}, {x1 - c, y1}, {x0 + c, y1}, {x0, y1 - c}, {x0, y0 + c}};
+        return {{x0 + c, y0}, {x1 - c, y0}, {x1, y0 + c}, {x1, y1 - c},
+                {x1 - c, y1}, {x0 + c, y1}, {x0, y1 - c}, {x0, y0 + c}};
     }
 
     void addBuilding(const BuildingSpec& s) {
@@ -366,12 +396,10 @@ private:
         g.x0 = r.x0 + kInset;
         g.y0 = r.y0 + kInset;
         g.landCols = static_cast<int>(std::lround(fs.landside * g.nx));
-        if (fs.landside > 0 && fs.landside < 1)
-            g.landCols = std::clamp(g.landCols, 2, g.nx - 2);
+        if (fs.landside > 0 && fs.landside < 1) g.landCols = std::clamp(g.landCols, 2, g.nx - 2);
         g.ids.reserve(static_cast<std::size_t>(g.nx * g.ny));
         for (int j = 0; j < g.ny; ++j)
-            for (int i = 0; i < g.nx; ++i)
-                g.ids.push_back(addNode(fs.mapId, g.x0 + i * g.dx, g.y0 + j * g.dy));
+            for (int i = 0; i < g.nx; ++i) g.ids.push_back(addNode(fs.mapId, g.x0 + i * g.dx, g.y0 + j * g.dy));
         // Long corridors run along the rows; cross corridors every few columns.
         int crossEvery = std::max(1, static_cast<int>(std::lround(90.0 / g.dx)));
         bool concourse = fs.landside == 0.0;
@@ -383,18 +411,13 @@ private:
                 walk(g.at(i, j), g.at(i + 1, j), type);
             }
         for (int i = 0; i < g.nx; ++i) {
-            if (i % crossEvery != 0 && i != g.nx - 1 && i != g.landCols - 1 && i != g.landCols)
-                continue;
-            for (int j = 0; j + 1 < g.ny; ++j)
-                walk(g.at(i, j), g.at(i, j + 1), 8);
+            if (i % crossEvery != 0 && i != g.nx - 1 && i != g.landCols - 1 && i != g.landCols) continue;
+            for (int j = 0; j + 1 < g.ny; ++j) walk(g.at(i, j), g.at(i, j + 1), 8);
         }
-        if (grids_.size() <= static_cast<std::size_t>(fi))
-            grids_.resize(static_cast<std::size_t>(fi) + 1);
+        if (grids_.size() <= static_cast<std::size_t>(fi)) grids_.resize(static_cast<std::size_t>(fi) + 1);
         grids_[static_cast<std::size_t>(fi)] = std::move(g);
-        if (fs.departures)
-            addDepartureControls(fi);
-        if (fs.arrivals)
-            addArrivalControls(fi);
+        if (fs.departures) addDepartureControls(fi);
+        if (fs.arrivals) addArrivalControls(fi);
     }
 
     int controlPois_ = 0;
@@ -426,11 +449,16 @@ private:
         v_.paths[static_cast<std::size_t>(pn - 1)].queueKey = prefix + "@North";
         v_.paths[static_cast<std::size_t>(ps - 1)].queueKey = prefix + "@South";
         controlSites_.push_back({fi, s, T("Security Check", "保安檢查", "安全检查", "保安検査場", "보안 검색대"), 0});
-        controlSites_.push_back({fi, g.at(lc, north),
-                                 T("Departure Immigration North", "北離境檢查大堂", "北出境检查大厅", "北出国審査場", "북측 출국 심사대"), 1});
-        controlSites_.push_back({fi, g.at(lc, south),
-                                 T("Departure Immigration South", "南離境檢查大堂", "南出境检查大厅", "南出国審査場", "남측 출국 심사대"), 2});
-        controlHalls_.push_back({fi, {g.x0 + (lc - 1) * g.dx, g.y0, g.x0 + lc * g.dx, g.y0 + (g.ny - 1) * g.dy}, true, prefix});
+        controlSites_.push_back(
+            {fi, g.at(lc, north),
+             T("Departure Immigration North", "北離境檢查大堂", "北出境检查大厅", "北出国審査場", "북측 출국 심사대"),
+             1});
+        controlSites_.push_back(
+            {fi, g.at(lc, south),
+             T("Departure Immigration South", "南離境檢查大堂", "南出境检查大厅", "南出国審査場", "남측 출국 심사대"),
+             2});
+        controlHalls_.push_back(
+            {fi, {g.x0 + (lc - 1) * g.dx, g.y0, g.x0 + lc * g.dx, g.y0 + (g.ny - 1) * g.dy}, true, prefix});
     }
 
     void addArrivalControls(int fi) {
@@ -445,12 +473,17 @@ private:
         v_.paths[static_cast<std::size_t>(pn - 1)].queueKey = prefix + "@North";
         v_.paths[static_cast<std::size_t>(ps - 1)].queueKey = prefix + "@South";
         addPath(14, hall, g.at(lc - 1, mid), metres(hall, g.at(lc - 1, mid)) + 6, 120, 150);
-        controlSites_.push_back({fi, g.at(lc, north),
-                                 T("Arrival Immigration North", "北入境檢查大堂", "北入境检查大厅", "北入国審査場", "북측 입국 심사대"), 3});
-        controlSites_.push_back({fi, g.at(lc, south),
-                                 T("Arrival Immigration South", "南入境檢查大堂", "南入境检查大厅", "南入国審査場", "남측 입국 심사대"), 4});
+        controlSites_.push_back(
+            {fi, g.at(lc, north),
+             T("Arrival Immigration North", "北入境檢查大堂", "北入境检查大厅", "北入国審査場", "북측 입국 심사대"),
+             3});
+        controlSites_.push_back(
+            {fi, g.at(lc, south),
+             T("Arrival Immigration South", "南入境檢查大堂", "南入境检查大厅", "南入国審査場", "남측 입국 심사대"),
+             4});
         controlSites_.push_back({fi, hall, T("Customs", "海關", "海关", "税関", "세관"), 5});
-        controlHalls_.push_back({fi, {g.x0 + (lc - 1) * g.dx, g.y0, g.x0 + lc * g.dx, g.y0 + (g.ny - 1) * g.dy}, false, prefix});
+        controlHalls_.push_back(
+            {fi, {g.x0 + (lc - 1) * g.dx, g.y0, g.x0 + lc * g.dx, g.y0 + (g.ny - 1) * g.dy}, false, prefix});
     }
     std::string currentCode() const { return codeInProgress_; }
     std::string codeInProgress_;
@@ -464,11 +497,9 @@ private:
             for (int fi : b.floors) {
                 const Grid& g = grids_[static_cast<std::size_t>(fi)];
                 bool has = side == 0 ? g.landsideCol(1) : !g.landsideCol(g.nx - 2);
-                if (has)
-                    fl.push_back(fi);
+                if (has) fl.push_back(fi);
             }
-            if (fl.size() < 2)
-                continue;
+            if (fl.size() < 2) continue;
             std::sort(fl.begin(), fl.end(), [&](int a, int c) {
                 return v_.floors[static_cast<std::size_t>(a)].level < v_.floors[static_cast<std::size_t>(c)].level;
             });
@@ -494,7 +525,8 @@ private:
                 liftNodes_.push_back({fi, l});
             }
             for (std::size_t k = 0; k + 1 < fl.size(); ++k) {
-                int levels = v_.floors[static_cast<std::size_t>(fl[k + 1])].level - v_.floors[static_cast<std::size_t>(fl[k])].level;
+                int levels = v_.floors[static_cast<std::size_t>(fl[k + 1])].level -
+                             v_.floors[static_cast<std::size_t>(fl[k])].level;
                 if (escalators) {
                     int up = addPath(2, esc[k], esc[k + 1], 18.0 * levels, 20.0 * levels, 20.0 * levels);
                     int dn = addPath(3, esc[k + 1], esc[k], 18.0 * levels, 16.0 * levels, 16.0 * levels);
@@ -518,8 +550,7 @@ private:
     const Grid& gridOf(const std::string& code, const std::string& floorName) const {
         const Building& b = v_.buildings[static_cast<std::size_t>(buildingIndex_.at(code))];
         for (int fi : b.floors)
-            if (v_.floors[static_cast<std::size_t>(fi)].name == floorName)
-                return grids_[static_cast<std::size_t>(fi)];
+            if (v_.floors[static_cast<std::size_t>(fi)].name == floorName) return grids_[static_cast<std::size_t>(fi)];
         return grids_[static_cast<std::size_t>(b.floors.front())];
     }
 
@@ -536,10 +567,12 @@ private:
             auto p = walk(a.at(a.nx - 1, a.ny / 2), b.at(0, b.ny / 2), 12);
             for (int id : {p.first, p.second})
                 v_.paths[static_cast<std::size_t>(id - 1)].schedules = {{utc(5, 30), utc(23, 30), allWeek(), 0}};
-            customStep({p.first}, T("Take the link bridge to Terminal 1", "經連接橋前往一號客運大樓", "经连接桥前往一号航站楼",
-                                    "連絡橋を渡って第1ターミナルへ", "연결 통로를 따라 제1터미널로 가세요"));
-            customStep({p.second}, T("Take the link bridge to Terminal 2", "經連接橋前往二號客運大樓", "经连接桥前往二号航站楼",
-                                     "連絡橋を渡って第2ターミナルへ", "연결 통로를 따라 제2터미널로 가세요"));
+            customStep({p.first},
+                       T("Take the link bridge to Terminal 1", "經連接橋前往一號客運大樓", "经连接桥前往一号航站楼",
+                         "連絡橋を渡って第1ターミナルへ", "연결 통로를 따라 제1터미널로 가세요"));
+            customStep({p.second},
+                       T("Take the link bridge to Terminal 2", "經連接橋前往二號客運大樓", "经连接桥前往二号航站楼",
+                         "連絡橋を渡って第2ターミナルへ", "연결 통로를 따라 제2터미널로 가세요"));
         }
         {
             const Grid& a = gridOf("T2", "L5");
@@ -551,7 +584,8 @@ private:
             const Grid& b = gridOf("NSC", "L6");
             auto p = walk(a.at(static_cast<int>(a.nx * 0.6), 0), b.at(b.nx / 2, b.ny - 1), 12);
             customStep({p.first}, T("Cross the skybridge to the North Satellite Concourse", "經天橋前往北衛星客運廊",
-                                    "经天桥前往北卫星廊", "スカイブリッジを渡って北サテライトへ", "스카이브리지를 건너 북측 위성 탑승동으로 가세요"));
+                                    "经天桥前往北卫星廊", "スカイブリッジを渡って北サテライトへ",
+                                    "스카이브리지를 건너 북측 위성 탑승동으로 가세요"));
         }
         // People mover between Terminal 1's gate level and the Midfield Concourse.
         apm(gridOf("T1", "L6"), gridOf("T1", "L6").nx - 1, gridOf("MFC", "L5"), 0);
@@ -587,8 +621,9 @@ private:
             auto p = walk(c3.at(c3.nx - 1, c3.ny / 2), c1.at(0, c1.ny / 2), 1);
             v_.paths[static_cast<std::size_t>(p.first - 1)].outDoor = true;
             v_.paths[static_cast<std::size_t>(p.second - 1)].outDoor = true;
-            customStep({p.first, p.second}, T("Walk along the covered footpath", "沿有蓋行人路前行", "沿有盖人行道前行",
-                                              "屋根付きの歩道を進んでください", "지붕이 있는 보행로를 따라 걸어가세요"));
+            customStep({p.first, p.second},
+                       T("Walk along the covered footpath", "沿有蓋行人路前行", "沿有盖人行道前行",
+                         "屋根付きの歩道を進んでください", "지붕이 있는 보행로를 따라 걸어가세요"));
             const Grid& c4 = gridOf("CP4", "L5");
             const Grid& t2 = gridOf("T2", "L5");
             walk(c4.at(c4.nx / 2, c4.ny - 1), t2.at(t2.nx / 2, 0), 1);
@@ -620,7 +655,8 @@ private:
     }
 
     // ---- POIs, areas, markers --------------------------------------------------------------
-    int addPoi(int fi, int nodeId, Texts name, std::vector<int> cats, double w, double h, double ox = 0, double oy = -8) {
+    int addPoi(int fi, int nodeId, Texts name, std::vector<int> cats, double w, double h, double ox = 0,
+               double oy = -8) {
         Poi p;
         p.id = static_cast<int>(v_.pois.size()) + 1;
         p.mapId = v_.floors[static_cast<std::size_t>(fi)].mapId;
@@ -664,17 +700,20 @@ private:
         codeInProgress_ = b.code;
         int step = std::max(1, static_cast<int>(std::lround(60.0 / g.dx)));
         bool gateFloor = (b.kind == BuildingKind::Terminal && f.name == "L6") ||
-                         (b.kind == BuildingKind::Concourse && fs.buildingDefault) || b.kind == BuildingKind::RemoteStand;
+                         (b.kind == BuildingKind::Concourse && fs.buildingDefault) ||
+                         b.kind == BuildingKind::RemoteStand;
         bool shopFloor = (b.kind == BuildingKind::Terminal && (f.name == "L7" || f.name == "L8" || f.name == "L5")) ||
-                         (b.kind == BuildingKind::Concourse) || (b.kind == BuildingKind::LandsideTerminal && f.name == "L6") ||
+                         (b.kind == BuildingKind::Concourse) ||
+                         (b.kind == BuildingKind::LandsideTerminal && f.name == "L6") ||
                          (b.kind == BuildingKind::Transport && f.name == "L1");
 
         if (fs.departures || (b.kind == BuildingKind::LandsideTerminal && f.name == "L7")) {
             int limit = fs.departures ? g.landCols - 1 : g.nx - 1;
             for (int i = 1; i < limit; i += step) {
                 std::string row = letters(checkInRow_++);
-                int id = addPoi(fi, g.at(i, 1), T("Check-in Row " + row, row + "行登記櫃檯", row + "岛值机柜台",
-                                                  "チェックインカウンター " + row + "列", "체크인 카운터 " + row + "열"),
+                int id = addPoi(fi, g.at(i, 1),
+                                T("Check-in Row " + row, row + "行登記櫃檯", row + "岛值机柜台",
+                                  "チェックインカウンター " + row + "列", "체크인 카운터 " + row + "열"),
                                 {11, 1}, 20, 14);
                 v_.pois[static_cast<std::size_t>(id - 1)].externalId = "CHK_" + row;
             }
@@ -682,25 +721,25 @@ private:
         if (gateFloor) {
             for (int j : {0, g.ny - 1})
                 for (int i = 1; i + 1 < g.nx; i += step + 1) {
-                    if (!(b.kind == BuildingKind::RemoteStand || !g.landsideCol(i)))
-                        continue;
+                    if (!(b.kind == BuildingKind::RemoteStand || !g.landsideCol(i))) continue;
                     std::string n = std::to_string(gateNumber_++);
-                    int id = addPoi(fi, g.at(i, j), T("Gate " + n, n + "號登機閘口", n + "号登机口", n + "番ゲート", n + "번 게이트"),
+                    int id = addPoi(fi, g.at(i, j),
+                                    T("Gate " + n, n + "號登機閘口", n + "号登机口", n + "番ゲート", n + "번 게이트"),
                                     {2}, 16, 10, 0, j == 0 ? -12 : 12);
                     auto& p = v_.pois[static_cast<std::size_t>(id - 1)];
                     p.externalId = "GATE_" + n;
                     p.zIndex = 5;
                     p.image = "details/gate.png";
-                    p.lastStep = T("Gate " + n + " is right in front of you", n + "號登機閘口就在前方", n + "号登机口就在前方",
-                                   n + "番ゲートは目の前です", n + "번 게이트가 바로 앞에 있습니다");
+                    p.lastStep =
+                        T("Gate " + n + " is right in front of you", n + "號登機閘口就在前方", n + "号登机口就在前方",
+                          n + "番ゲートは目の前です", n + "번 게이트가 바로 앞에 있습니다");
                 }
         }
         if (shopFloor) {
             const auto& cat = brandCatalogue();
             int j = g.ny / 2 + (g.ny > 4 ? 1 : 0);
             for (int i = 1; i + 1 < g.nx; i += step) {
-                if (fs.departures && g.landsideCol(i) && i > 2)
-                    continue; // the check-in hall keeps its floor clear
+                if (fs.departures && g.landsideCol(i) && i > 2) continue; // the check-in hall keeps its floor clear
                 int bi = static_cast<int>(rng_.below(static_cast<std::uint32_t>(cat.size())));
                 const auto& br = cat[static_cast<std::size_t>(bi)];
                 int id = addPoi(fi, g.at(i, j), br.name, {br.category, br.dining ? 4 : 3}, 18, 12, 0, 10);
@@ -713,59 +752,70 @@ private:
             }
         }
         if (b.kind == BuildingKind::Terminal && f.name == "L8") {
-            const Texts names[] = {T("Horizon Lounge", "地平線貴賓室", "地平线贵宾室", "ホライズン・ラウンジ", "호라이즌 라운지"),
-                                   T("Harbour View Lounge", "海景貴賓室", "海景贵宾室", "ハーバービュー・ラウンジ", "하버뷰 라운지"),
-                                   T("Pacific Club", "太平洋會所", "太平洋会所", "パシフィック・クラブ", "퍼시픽 클럽")};
+            const Texts names[] = {
+                T("Horizon Lounge", "地平線貴賓室", "地平线贵宾室", "ホライズン・ラウンジ", "호라이즌 라운지"),
+                T("Harbour View Lounge", "海景貴賓室", "海景贵宾室", "ハーバービュー・ラウンジ", "하버뷰 라운지"),
+                T("Pacific Club", "太平洋會所", "太平洋会所", "パシフィック・クラブ", "퍼시픽 클럽")};
             for (int k = 0; k < 3; ++k) {
                 int id = addPoi(fi, g.at(2 + k * (g.nx - 4) / 2, 0), names[k], {54, 5}, 30, 14, 0, -14);
                 v_.pois[static_cast<std::size_t>(id - 1)].schedules = {{utc(5, 30), utc(0, 30), allWeek(), 0}};
             }
         }
         // Toilets on every floor, an information desk on the main levels.
-        addPoi(fi, g.at(g.nx / 3, g.ny - 1), T("Toilets", "洗手間", "洗手间", "トイレ", "화장실"), {51, 5}, 10, 8, 0, 10);
+        addPoi(fi, g.at(g.nx / 3, g.ny - 1), T("Toilets", "洗手間", "洗手间", "トイレ", "화장실"), {51, 5}, 10, 8, 0,
+               10);
         addPoi(fi, g.at(2 * g.nx / 3, 0), T("Toilets", "洗手間", "洗手间", "トイレ", "화장실"), {51, 5}, 10, 8, 0, -10);
         if (fs.departures || fs.arrivals || fs.buildingDefault) {
             int col = fs.departures || fs.arrivals ? std::max(0, g.landCols / 2) : g.nx / 2;
-            int id = addPoi(fi, g.at(col, g.ny / 2), T("Information Counter", "詢問處", "问讯处", "インフォメーション", "안내 데스크"),
-                            {53, 5}, 12, 12, 0, 0);
+            int id = addPoi(fi, g.at(col, g.ny / 2),
+                            T("Information Counter", "詢問處", "问讯处", "インフォメーション", "안내 데스크"), {53, 5},
+                            12, 12, 0, 0);
             v_.pois[static_cast<std::size_t>(id - 1)].schedules = {{utc(6, 0), utc(0, 0), allWeek(), 0},
                                                                    {utc(8, 0), utc(20, 0), {}, 2}};
         }
         if (b.kind == BuildingKind::Transport && f.name == "L1") {
-            addPoi(fi, g.at(1, g.ny / 2), T("Rail Station", "鐵路站", "铁路站", "鉄道駅", "철도역"), {61, 6}, 40, 20, 0, 0);
-            addPoi(fi, g.at(g.nx - 2, 1), T("Bus Terminus", "巴士總站", "公交总站", "バスターミナル", "버스 터미널"), {63, 6}, 30, 16);
-            addPoi(fi, g.at(g.nx - 2, g.ny - 2), T("Taxi Stand", "的士站", "出租车站", "タクシー乗り場", "택시 승강장"), {63, 6}, 20, 12);
+            addPoi(fi, g.at(1, g.ny / 2), T("Rail Station", "鐵路站", "铁路站", "鉄道駅", "철도역"), {61, 6}, 40, 20, 0,
+                   0);
+            addPoi(fi, g.at(g.nx - 2, 1), T("Bus Terminus", "巴士總站", "公交总站", "バスターミナル", "버스 터미널"),
+                   {63, 6}, 30, 16);
+            addPoi(fi, g.at(g.nx - 2, g.ny - 2), T("Taxi Stand", "的士站", "出租车站", "タクシー乗り場", "택시 승강장"),
+                   {63, 6}, 20, 12);
         }
         if (fs.arrivals) {
             addPoi(fi, g.at(g.landCols + 1, g.ny / 2),
-                   T("Baggage Reclaim", "行李認領大堂", "行李提取大厅", "手荷物受取所", "수하물 수취대"), {7}, 30, 20, 0, 0);
-            addPoi(fi, g.at(1, 1), T("Meeters and Greeters Hall", "接機大堂", "接机大厅", "到着ロビー", "환영 홀"), {8}, 24, 14);
+                   T("Baggage Reclaim", "行李認領大堂", "行李提取大厅", "手荷物受取所", "수하물 수취대"), {7}, 30, 20,
+                   0, 0);
+            addPoi(fi, g.at(1, 1), T("Meeters and Greeters Hall", "接機大堂", "接机大厅", "到着ロビー", "환영 홀"), {8},
+                   24, 14);
         }
         addFloorAreas(fi);
         addFloorMarkers(fi);
     }
 
     void addControlAndLiftPois() {
-        for (const auto& c : controlSites_)
-            addPoi(c.floor, c.node, c.name, {7}, 14, 10, 0, 0);
+        for (const auto& c : controlSites_) addPoi(c.floor, c.node, c.name, {7}, 14, 10, 0, 0);
         for (const auto& [fi, n] : liftNodes_) {
             const Floor& f = v_.floors[static_cast<std::size_t>(fi)];
             const Building& b = v_.buildings[static_cast<std::size_t>(f.building)];
             if (b.kind == BuildingKind::CarPark && f.buildingDefault)
-                addPoi(fi, n, T(b.name[0] + " Lift Lobby", b.name[1] + "升降機大堂", b.name[2] + "电梯厅", b.name[3] + "エレベーターホール",
-                                b.name[4] + " 엘리베이터 로비"),
+                addPoi(fi, n,
+                       T(b.name[0] + " Lift Lobby", b.name[1] + "升降機大堂", b.name[2] + "电梯厅",
+                         b.name[3] + "エレベーターホール", b.name[4] + " 엘리베이터 로비"),
                        {62, 6}, 12, 12, 0, 0);
             else
                 addPoi(fi, n, T("Lift", "升降機", "电梯", "エレベーター", "엘리베이터"), {52, 5}, 8, 8, 0, 0);
         }
         for (const auto& [fi, n] : apmStations_)
-            addPoi(fi, n, T("People Mover Station", "旅客捷運站", "旅客捷运站", "旅客輸送システム駅", "셔틀 트레인 역"), {7}, 20, 10, 0, 0);
+            addPoi(fi, n, T("People Mover Station", "旅客捷運站", "旅客捷运站", "旅客輸送システム駅", "셔틀 트레인 역"),
+                   {7}, 20, 10, 0, 0);
         for (const auto& [fi, n] : shuttleStops_)
-            addPoi(fi, n, T("Shuttle Bus Stop", "穿梭巴士站", "穿梭巴士站", "シャトルバス乗り場", "셔틀버스 정류장"), {63, 6}, 16, 10, 0, 0);
+            addPoi(fi, n, T("Shuttle Bus Stop", "穿梭巴士站", "穿梭巴士站", "シャトルバス乗り場", "셔틀버스 정류장"),
+                   {63, 6}, 16, 10, 0, 0);
     }
 
     static std::vector<std::array<int, 2>> rectPoly(const Rect& r) {
-        int x0 = static_cast<int>(r.x0), y0 = static_cast<int>(r.y0), x1 = static_cast<int>(r.x1), y1 = static_cast<int>(r.y1);
+        int x0 = static_cast<int>(r.x0), y0 = static_cast<int>(r.y0), x1 = static_cast<int>(r.x1),
+            y1 = static_cast<int>(r.y1);
         return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
     }
 
@@ -789,10 +839,10 @@ private:
             s.restricted = air;
             s.kind = air ? 2 : 1;
             s.externalId = b.code + "_" + f.name + (air ? "_AIRSIDE" : "_LANDSIDE");
-            s.name = air ? T(b.name[0] + " Restricted Area", b.name[1] + "禁區", b.name[2] + "隔离区", b.name[3] + " 制限エリア",
-                             b.name[4] + " 보안 구역")
-                         : T(b.name[0] + " Public Area", b.name[1] + "公眾地方", b.name[2] + "公共区域", b.name[3] + " 一般エリア",
-                             b.name[4] + " 일반 구역");
+            s.name = air ? T(b.name[0] + " Restricted Area", b.name[1] + "禁區", b.name[2] + "隔离区",
+                             b.name[3] + " 制限エリア", b.name[4] + " 보안 구역")
+                         : T(b.name[0] + " Public Area", b.name[1] + "公眾地方", b.name[2] + "公共区域",
+                             b.name[3] + " 一般エリア", b.name[4] + " 일반 구역");
             s.polygon = rectPoly(rr);
             return s;
         };
@@ -805,16 +855,16 @@ private:
             a.subAreas.push_back(side(true, {cutX, r.y0, r.x1, r.y1}));
         }
         for (const auto& h : controlHalls_) {
-            if (h.floor != fi)
-                continue;
+            if (h.floor != fi) continue;
             Area hall;
             hall.id = areaId_++;
             hall.mapId = f.mapId;
             hall.restricted = true;
             hall.kind = 3;
             hall.externalId = h.prefix;
-            hall.name = h.departures ? T("Departure Control Hall", "離境檢查大堂", "出境检查大厅", "出国審査場", "출국 심사장")
-                                     : T("Arrival Control Hall", "入境檢查大堂", "入境检查大厅", "入国審査場", "입국 심사장");
+            hall.name = h.departures
+                            ? T("Departure Control Hall", "離境檢查大堂", "出境检查大厅", "出国審査場", "출국 심사장")
+                            : T("Arrival Control Hall", "入境檢查大堂", "入境检查大厅", "入国審査場", "입국 심사장");
             hall.polygon = rectPoly(h.rect);
             double ym = (h.rect.y0 + h.rect.y1) / 2;
             for (int k = 0; k < 2; ++k) {
@@ -825,7 +875,8 @@ private:
                 q.kind = 3;
                 q.externalId = h.prefix + (k == 0 ? "@North" : "@South");
                 q.name = k == 0 ? T("North", "北", "北", "北", "북") : T("South", "南", "南", "南", "남");
-                q.polygon = rectPoly(k == 0 ? Rect{h.rect.x0, h.rect.y0, h.rect.x1, ym} : Rect{h.rect.x0, ym, h.rect.x1, h.rect.y1});
+                q.polygon = rectPoly(k == 0 ? Rect{h.rect.x0, h.rect.y0, h.rect.x1, ym}
+                                            : Rect{h.rect.x0, ym, h.rect.x1, h.rect.y1});
                 hall.subAreas.push_back(q);
             }
             a.subAreas.push_back(hall);
@@ -841,8 +892,8 @@ private:
         m.mapId = f.mapId;
         m.x = (b.rect.x0 + b.rect.x1) / 2;
         m.y = b.rect.y0 + 10;
-        m.content = {b.name[0] + " " + f.name, b.name[1] + " " + f.name, b.name[2] + " " + f.name, b.name[3] + " " + f.name,
-                     b.name[4] + " " + f.name};
+        m.content = {b.name[0] + " " + f.name, b.name[1] + " " + f.name, b.name[2] + " " + f.name,
+                     b.name[3] + " " + f.name, b.name[4] + " " + f.name};
         m.zoomMin = 0.1f;
         m.zoomMax = 1.0f;
         m.zIndex = 1;
@@ -855,7 +906,8 @@ private:
             img.y = (b.rect.y0 + b.rect.y1) / 2;
             const char* codes[] = {"en", "zh-hk", "zh-cn", "jp", "ko"};
             for (int l = 0; l < 5; ++l)
-                img.images[static_cast<std::size_t>(l)] = "markers/wayfinding_" + b.code + "_" + std::string(codes[l]) + ".png";
+                img.images[static_cast<std::size_t>(l)] =
+                    "markers/wayfinding_" + b.code + "_" + std::string(codes[l]) + ".png";
             img.responsive = true;
             img.zoomMin = 0.5f;
             img.zoomMax = 4.0f;
@@ -885,8 +937,8 @@ private:
                     d.x = n.x + 3;
                     d.y = n.y - 3;
                     char name[64];
-                    std::snprintf(name, sizeof name, "B-%s-%s-%04d", v_.buildings[static_cast<std::size_t>(f.building)].code.c_str(),
-                                  f.name.c_str(), ++k);
+                    std::snprintf(name, sizeof name, "B-%s-%s-%04d",
+                                  v_.buildings[static_cast<std::size_t>(f.building)].code.c_str(), f.name.c_str(), ++k);
                     d.name = name;
                     v_.devices.push_back(d);
                 }
@@ -910,12 +962,14 @@ private:
             // Chinese discounts name the share paid: 15% off is 85折, 20% off is 8折.
             int paid = 100 - pct;
             std::string zhe = std::to_string(paid % 10 == 0 ? paid / 10 : paid) + "折";
-            pr.message = T(s + "% off at " + bn[0] + " today", bn[1] + "今日" + zhe + "優惠", bn[2] + "今日" + zhe + "优惠",
-                           bn[3] + "で本日" + s + "%オフ", bn[4] + " 오늘 " + s + "% 할인");
-            pr.detail = T("Show your boarding pass at " + bn[0] + " to save " + s + "% on your purchase.",
-                          "於" + bn[1] + "出示登機證即享" + s + "%折扣。", "在" + bn[2] + "出示登机牌即享" + s + "%折扣。",
-                          bn[3] + "で搭乗券をご提示いただくと" + s + "%割引になります。",
-                          bn[4] + "에서 탑승권을 제시하시면 " + s + "% 할인해 드립니다.");
+            pr.message =
+                T(s + "% off at " + bn[0] + " today", bn[1] + "今日" + zhe + "優惠", bn[2] + "今日" + zhe + "优惠",
+                  bn[3] + "で本日" + s + "%オフ", bn[4] + " 오늘 " + s + "% 할인");
+            pr.detail =
+                T("Show your boarding pass at " + bn[0] + " to save " + s + "% on your purchase.",
+                  "於" + bn[1] + "出示登機證即享" + s + "%折扣。", "在" + bn[2] + "出示登机牌即享" + s + "%折扣。",
+                  bn[3] + "で搭乗券をご提示いただくと" + s + "%割引になります。",
+                  bn[4] + "에서 탑승권을 제시하시면 " + s + "% 할인해 드립니다.");
             pr.pinImage = "promotions/pin_" + std::to_string(p.brandId) + ".png";
             pr.bannerIcon = "promotions/banner_" + std::to_string(p.brandId) + ".png";
             pr.activeRadius = 30;
@@ -937,14 +991,12 @@ private:
                 mix(static_cast<std::uint64_t>(n.y * 10));
             }
         for (const auto& p : v_.pois)
-            if (p.mapId == f.mapId)
-                mix(static_cast<std::uint64_t>(p.id));
+            if (p.mapId == f.mapId) mix(static_cast<std::uint64_t>(p.id));
         char ver[24];
         std::snprintf(ver, sizeof ver, "v%08x", static_cast<unsigned>(h ^ (h >> 32)));
         f.images.clear();
         const double thresholds[] = {0.5, 0.25, 0.0};
-        for (int z = 0; z < 3; ++z)
-            f.images.push_back({v_.width >> z, v_.height >> z, z, thresholds[z], ver});
+        for (int z = 0; z < 3; ++z) f.images.push_back({v_.width >> z, v_.height >> z, z, thresholds[z], ver});
     }
 
 public:
@@ -953,8 +1005,10 @@ public:
         std::size_t n = 0;
         for (const auto& s : buildingSpecs(extra)) {
             double sp = kBaseSpacing / density;
-            std::size_t nx = static_cast<std::size_t>(std::max(3, static_cast<int>((s.rect.width() - 2 * kInset) / sp) + 1));
-            std::size_t ny = static_cast<std::size_t>(std::max(3, static_cast<int>((s.rect.height() - 2 * kInset) / sp) + 1));
+            std::size_t nx =
+                static_cast<std::size_t>(std::max(3, static_cast<int>((s.rect.width() - 2 * kInset) / sp) + 1));
+            std::size_t ny =
+                static_cast<std::size_t>(std::max(3, static_cast<int>((s.rect.height() - 2 * kInset) / sp) + 1));
             n += nx * ny * s.floors.size();
         }
         return n;

@@ -15,8 +15,7 @@ std::string floorTableJson(const Venue& venue) {
     w.StartArray();
     std::size_t count = 0;
     for (const auto& b : venue.buildings) {
-        if (count++ == 10)
-            break;
+        if (count++ == 10) break;
         w.StartObject();
         w.Key("area");
         w.StartArray();

@@ -16,10 +16,8 @@ namespace VenueGen {
 namespace {
 
 void collectCategory(const Category& c, std::set<std::string>& out) {
-    if (!c.image.empty())
-        out.insert(c.image);
-    for (const auto& child : c.children)
-        collectCategory(child, out);
+    if (!c.image.empty()) out.insert(c.image);
+    for (const auto& child : c.children) collectCategory(child, out);
 }
 
 std::uint32_t fnv(const std::string& s) {
@@ -57,25 +55,25 @@ void glyph(cairo_t* cr, const std::string& name, double cx, double cy, double si
     cairo_set_line_width(cr, size * 0.12);
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
     switch (fnv(name + "#") % 4) {
-    case 0:  // a ring
+    case 0: // a ring
         cairo_arc(cr, cx, cy, size * 0.32, 0, 2 * M_PI);
         cairo_stroke(cr);
         break;
-    case 1:  // a plus
+    case 1: // a plus
         cairo_move_to(cr, cx - size * 0.32, cy);
         cairo_line_to(cr, cx + size * 0.32, cy);
         cairo_move_to(cr, cx, cy - size * 0.32);
         cairo_line_to(cr, cx, cy + size * 0.32);
         cairo_stroke(cr);
         break;
-    case 2:  // a triangle
+    case 2: // a triangle
         cairo_move_to(cr, cx, cy - size * 0.34);
         cairo_line_to(cr, cx + size * 0.34, cy + size * 0.28);
         cairo_line_to(cr, cx - size * 0.34, cy + size * 0.28);
         cairo_close_path(cr);
         cairo_stroke(cr);
         break;
-    default:  // three bars
+    default: // three bars
         for (int i = -1; i <= 1; ++i) {
             cairo_move_to(cr, cx - size * 0.3, cy + i * size * 0.22);
             cairo_line_to(cr, cx + size * 0.3, cy + i * size * 0.22);
@@ -172,8 +170,7 @@ bool makeDirs(const std::string& path) {
     for (std::size_t i = 1; i <= path.size(); ++i) {
         if (i == path.size() || path[i] == '/') {
             std::string p = path.substr(0, i);
-            if (::mkdir(p.c_str(), 0755) != 0 && errno != EEXIST)
-                return false;
+            if (::mkdir(p.c_str(), 0755) != 0 && errno != EEXIST) return false;
         }
     }
     return true;
@@ -183,25 +180,18 @@ bool makeDirs(const std::string& path) {
 
 std::vector<std::string> imageNames(const Venue& v) {
     std::set<std::string> names;
-    for (const auto& c : v.categories)
-        collectCategory(c, names);
+    for (const auto& c : v.categories) collectCategory(c, names);
     for (const auto& p : v.pois) {
-        if (!p.markerImage.empty())
-            names.insert(p.markerImage);
-        if (!p.image.empty())
-            names.insert(p.image);
+        if (!p.markerImage.empty()) names.insert(p.markerImage);
+        if (!p.image.empty()) names.insert(p.image);
     }
-    if (!v.pois.empty())
-        names.insert(kPoiPinImage);
+    if (!v.pois.empty()) names.insert(kPoiPinImage);
     for (const auto& m : v.markers)
         for (const auto& i : m.images)
-            if (!i.empty())
-                names.insert(i);
+            if (!i.empty()) names.insert(i);
     for (const auto& p : v.promotions) {
-        if (!p.pinImage.empty())
-            names.insert(p.pinImage);
-        if (!p.bannerIcon.empty())
-            names.insert(p.bannerIcon);
+        if (!p.pinImage.empty()) names.insert(p.pinImage);
+        if (!p.bannerIcon.empty()) names.insert(p.bannerIcon);
     }
     return {names.begin(), names.end()};
 }

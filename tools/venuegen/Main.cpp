@@ -76,7 +76,8 @@ int main(int argc, char** argv) {
         } else if (a == "--scale") {
             value(v);
             if (!parseCount(v, options.targetNodes)) {
-                std::fprintf(stderr, "venuegen: --scale expects sample, 1k, 10k, 100k, 1m or a node count, got '%s'\n", v.c_str());
+                std::fprintf(stderr, "venuegen: --scale expects sample, 1k, 10k, 100k, 1m or a node count, got '%s'\n",
+                             v.c_str());
                 return 2;
             }
         } else if (a == "--out") {
@@ -118,8 +119,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "venuegen: %s\n", error.c_str());
             return 1;
         }
-        if (!quiet)
-            std::fprintf(stderr, "venuegen: wrote %s at %.2f s\n", out.c_str(), elapsed());
+        if (!quiet) std::fprintf(stderr, "venuegen: wrote %s at %.2f s\n", out.c_str(), elapsed());
     }
     if (!translations.empty() && !writeText(translations, VenueGen::translationsJson())) {
         std::fprintf(stderr, "venuegen: cannot write %s\n", translations.c_str());
@@ -131,16 +131,14 @@ int main(int argc, char** argv) {
     }
     if (!tiles.empty()) {
         auto progress = [&](const std::string& m) {
-            if (!quiet)
-                std::fprintf(stderr, "venuegen: %s\n", m.c_str());
+            if (!quiet) std::fprintf(stderr, "venuegen: %s\n", m.c_str());
         };
         long n = VenueGen::writeTiles(venue, tiles, error, progress);
         if (n < 0) {
             std::fprintf(stderr, "venuegen: %s\n", error.c_str());
             return 1;
         }
-        if (!quiet)
-            std::fprintf(stderr, "venuegen: wrote %ld tiles under %s at %.2f s\n", n, tiles.c_str(), elapsed());
+        if (!quiet) std::fprintf(stderr, "venuegen: wrote %ld tiles under %s at %.2f s\n", n, tiles.c_str(), elapsed());
     }
     if (!images.empty()) {
         long n = VenueGen::writeImages(venue, images, error);

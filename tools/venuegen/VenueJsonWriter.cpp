@@ -42,8 +42,7 @@ public:
     void ints(const char* k, const std::vector<int>& v) {
         w_.Key(k);
         w_.StartArray();
-        for (int i : v)
-            w_.Int(i);
+        for (int i : v) w_.Int(i);
         w_.EndArray();
     }
     // An image name from the model becomes an address on the venue's image server.
@@ -51,16 +50,14 @@ public:
     void images(const char* k, const Texts& names) {
         Texts t = names;
         for (auto& n : t)
-            if (!n.empty())
-                n = imagePrefix_ + n;
+            if (!n.empty()) n = imagePrefix_ + n;
         texts(k, t);
     }
     void texts(const char* k, const Texts& t) {
         w_.Key(k);
         w_.StartArray();
         for (std::size_t i = 0; i < t.size(); ++i) {
-            if (t[i].empty())
-                continue;
+            if (t[i].empty()) continue;
             w_.StartObject();
             num(K::textLanguageId, static_cast<int>(i) + 1);
             str(K::textContent, t[i]);
@@ -109,8 +106,7 @@ public:
         if (!c.children.empty()) {
             key(K::subCategories);
             w_.StartArray();
-            for (const auto& ch : c.children)
-                category(ch);
+            for (const auto& ch : c.children) category(ch);
             w_.EndArray();
         }
         w_.EndObject();
@@ -122,13 +118,11 @@ public:
         boolean(K::area[K::AreaRestricted].name, a.restricted);
         texts(K::area[K::AreaName].name, a.name);
         polygon(K::areaCoordinates, a.polygon);
-        if (!a.externalId.empty())
-            str(K::area[K::AreaExternalId].name, a.externalId);
+        if (!a.externalId.empty()) str(K::area[K::AreaExternalId].name, a.externalId);
         if (!a.subAreas.empty()) {
             key(K::subAreas);
             w_.StartArray();
-            for (const auto& s : a.subAreas)
-                area(s);
+            for (const auto& s : a.subAreas) area(s);
             w_.EndArray();
         }
         w_.EndObject();
@@ -197,8 +191,7 @@ public:
             dbl(K::node[K::NodeY].name, n.y);
             dbl(K::node[K::NodeZ].name, 0);
             num(K::node[K::NodeStatus].name, 1);
-            if (!n.poiIds.empty())
-                ints(K::node[K::NodePoiIds].name, n.poiIds);
+            if (!n.poiIds.empty()) ints(K::node[K::NodePoiIds].name, n.poiIds);
             w_.EndObject();
         }
         w_.EndArray();
@@ -291,18 +284,13 @@ public:
             dbl(K::path[K::PathDistance].name, p.distance);
             dbl(K::path[K::PathDuration].name, p.duration);
             dbl(K::path[K::PathReverse].name, p.duration);
-            if (p.outDoor)
-                boolean(K::path[K::PathOutDoor].name, true);
-            if (p.notForDisability)
-                boolean(K::path[K::PathNotForDisability].name, true);
+            if (p.outDoor) boolean(K::path[K::PathOutDoor].name, true);
+            if (p.notForDisability) boolean(K::path[K::PathNotForDisability].name, true);
             dbl(K::path[K::PathDisabilityDistance].name, p.disabilityDistance);
             dbl(K::path[K::PathDisabilityDuration].name, p.disabilityDuration);
-            if (p.blueDotTimeout != 30)
-                num(K::path[K::PathBlueDot].name, p.blueDotTimeout);
-            if (!p.queueKey.empty())
-                str(K::path[K::PathQueueKey].name, p.queueKey);
-            if (!p.schedules.empty())
-                schedules(K::path[K::PathSchedules].name, p.schedules);
+            if (p.blueDotTimeout != 30) num(K::path[K::PathBlueDot].name, p.blueDotTimeout);
+            if (!p.queueKey.empty()) str(K::path[K::PathQueueKey].name, p.queueKey);
+            if (!p.schedules.empty()) schedules(K::path[K::PathSchedules].name, p.schedules);
             w_.EndObject();
         }
         w_.EndArray();
@@ -329,8 +317,7 @@ public:
             texts(K::poi[K::PoiName].name, p.name);
             texts(K::poi[K::PoiLastStepMessage].name, p.lastStep);
             ints(K::poi[K::PoiNodeIds].name, p.nodeIds);
-            if (!p.schedules.empty())
-                schedules(K::poi[K::PoiSchedules].name, p.schedules);
+            if (!p.schedules.empty()) schedules(K::poi[K::PoiSchedules].name, p.schedules);
             w_.EndObject();
         }
         w_.EndArray();
@@ -349,8 +336,7 @@ public:
 
         key("poi_categories");
         w_.StartArray();
-        for (const auto& c : v.categories)
-            category(c);
+        for (const auto& c : v.categories) category(c);
         w_.EndArray();
 
         key("custom_step_messages");
@@ -376,8 +362,7 @@ public:
 
         key("areas");
         w_.StartArray();
-        for (const auto& a : v.areas)
-            area(a);
+        for (const auto& a : v.areas) area(a);
         w_.EndArray();
 
         key("brands");
@@ -398,8 +383,7 @@ public:
             str(K::dateGroup[K::DateGroupName].name, d.name);
             w_.Key(K::dateGroupDates);
             w_.StartArray();
-            for (const auto& s : d.dates)
-                w_.String(s.c_str());
+            for (const auto& s : d.dates) w_.String(s.c_str());
             w_.EndArray();
             w_.EndObject();
         }

@@ -21,8 +21,8 @@ struct Rect {
 
 struct Schedule {
     std::string startsAt, endsAt; // HH:MM, UTC
-    std::vector<int> daysOfWeek;  // weekly rule when not empty
-    int dateGroupId = 0;          // dated rule otherwise
+    std::vector<int> daysOfWeek; // weekly rule when not empty
+    int dateGroupId = 0; // dated rule otherwise
 };
 
 struct MapImage {
@@ -34,9 +34,9 @@ struct MapImage {
 struct Floor {
     int mapId;
     std::string name;
-    int building;      // index into Venue::buildings
-    int level;         // vertical order, higher is up
-    bool isDefault;    // the venue's first floor shown
+    int building; // index into Venue::buildings
+    int level; // vertical order, higher is up
+    bool isDefault; // the venue's first floor shown
     bool buildingDefault;
     std::vector<MapImage> images;
 };
@@ -159,10 +159,10 @@ struct DateGroup {
 };
 
 struct Venue {
-    double mapScale = 2.0;     // map pixels per metre
-    double mapDirection = 0;   // heading offset
+    double mapScale = 2.0; // map pixels per metre
+    double mapDirection = 0; // heading offset
     std::string tileUrlPrefix;
-    std::string imageUrlPrefix;  // prepended to every image name in the document
+    std::string imageUrlPrefix; // prepended to every image name in the document
     int numSearchPaths = 3;
     double defaultZoom = 0.5;
     int tileSize = 256;
@@ -188,8 +188,7 @@ struct Venue {
 
     const Floor* floorById(int mapId) const {
         for (const auto& f : floors)
-            if (f.mapId == mapId)
-                return &f;
+            if (f.mapId == mapId) return &f;
         return nullptr;
     }
 };

@@ -32,10 +32,14 @@ Platform::Image GuidancePanel::render(const std::vector<PanelLine>& lines, const
     };
     auto lookOf = [](PanelLine::Style style) -> Look {
         switch (style) {
-        case PanelLine::Style::Heading: return {"Sans Bold 14", 0.92, 0.93, 0.95, 10.0};
-        case PanelLine::Style::Label: return {"Sans Bold 9", 0.55, 0.70, 0.95, 6.0};
-        case PanelLine::Style::Hint: return {"Sans 9", 0.62, 0.62, 0.62, 0.0};
-        case PanelLine::Style::Text: break;
+        case PanelLine::Style::Heading:
+            return {"Sans Bold 14", 0.92, 0.93, 0.95, 10.0};
+        case PanelLine::Style::Label:
+            return {"Sans Bold 9", 0.55, 0.70, 0.95, 6.0};
+        case PanelLine::Style::Hint:
+            return {"Sans 9", 0.62, 0.62, 0.62, 0.0};
+        case PanelLine::Style::Text:
+            break;
         }
         return {"Sans 11", 0.92, 0.93, 0.95, 0.0};
     };
@@ -76,7 +80,8 @@ Platform::Image GuidancePanel::render(const std::vector<PanelLine>& lines, const
     g_object_unref(layout);
     cairo_destroy(cr);
     cairo_surface_flush(surface);
-    out.initWithPremultipliedARGB32(cairo_image_surface_get_data(surface), w, h, cairo_image_surface_get_stride(surface));
+    out.initWithPremultipliedARGB32(cairo_image_surface_get_data(surface), w, h,
+                                    cairo_image_surface_get_stride(surface));
     cairo_surface_destroy(surface);
     return out;
 }

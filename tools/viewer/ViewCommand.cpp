@@ -76,7 +76,8 @@ public:
     std::vector<OptionSpec> options() const override {
         return {venueOption(),
                 {"tile-server", true, "fetch tiles and images from this server instead of the venue's", "URL"},
-                {"tiles", true, "serve tiles and images from this directory on loopback (the sample venue: the build's own)", "DIR"},
+                {"tiles", true,
+                 "serve tiles and images from this directory on loopback (the sample venue: the build's own)", "DIR"},
                 {"size", true, "the map's part of the window in points (default 960x640)", "WxH"},
                 languageOption(),
                 {"from-poi", true, "start of the trip", "ID"},
@@ -90,7 +91,8 @@ public:
     }
 
     int run(const Args& args, std::ostream& out, std::ostream& err) override {
-        if (args.has("tile-server") && args.has("tiles")) throw UsageError("--tile-server and --tiles exclude each other");
+        if (args.has("tile-server") && args.has("tiles"))
+            throw UsageError("--tile-server and --tiles exclude each other");
         const Size mapSize = parseSize(args.get("size", "960x640"));
         const long long frames = args.getInt("frames", 0);
         if (frames < 0) throw UsageError("--frames must not be negative");
@@ -115,7 +117,8 @@ public:
 
         std::unique_ptr<Testing::LoopbackHttpServer> server;
         std::string served = args.get("tiles");
-        if (base.empty() && served.empty() && originOf(data->tileUrlPrefix) == Testing::LoopbackHttpServer::kSampleBase) {
+        if (base.empty() && served.empty() &&
+            originOf(data->tileUrlPrefix) == Testing::LoopbackHttpServer::kSampleBase) {
             // The bundled sample: the demo's server if one runs, else the tiles this build drew.
             const char* running = std::getenv("VELM_SAMPLE_TILE_BASE");
             if (running && *running) {
@@ -193,7 +196,8 @@ public:
         // At the venue's default zoom (1 where it names none) on the user, else on
         // the floor's default spot: what an app shows when it opens the map.
         auto focusMap = [data, engine] {
-            auto map = std::dynamic_pointer_cast<MapView::MapScene>(MapView::MapController::getInstance()->getMapScene());
+            auto map =
+                std::dynamic_pointer_cast<MapView::MapScene>(MapView::MapController::getInstance()->getMapScene());
             if (!map) return;
             const float zoom = data->defaultZoom > 0.0 ? static_cast<float>(data->defaultZoom) : 1.0f;
             const auto here = engine->getCurrentLocation();
@@ -240,8 +244,9 @@ public:
             app.advance(dt);
             if (app.isShowingAugmentedReality()) app.holdPhone();
             stage.stepFrame();
-            window.present(stage.renderToImage(), Viewer::GuidancePanel::render(app.panelLines(), Viewer::ViewerApp::keyLines(), panelSize,
-                                                                                window.getContentScale()));
+            window.present(stage.renderToImage(),
+                           Viewer::GuidancePanel::render(app.panelLines(), Viewer::ViewerApp::keyLines(), panelSize,
+                                                         window.getContentScale()));
             const auto spent = std::chrono::steady_clock::now() - start;
             if (spent < frameTime) std::this_thread::sleep_for(frameTime - spent);
         }

@@ -108,7 +108,8 @@ ViewerApp::~ViewerApp() {
 std::string ViewerApp::poiName(int poiId) const {
     const Data::POI* poi = DataManager::getInstance()->findPoiById(poiId);
     if (!poi) return "POI " + std::to_string(poiId);
-    std::string name = LocalizationManager::getInstance()->getServerLocalizedString(poi->getName(), settings_.languageCode);
+    std::string name =
+        LocalizationManager::getInstance()->getServerLocalizedString(poi->getName(), settings_.languageCode);
     return name.empty() ? "POI " + std::to_string(poiId) : name;
 }
 
@@ -170,7 +171,8 @@ void ViewerApp::toggleWalk() {
         walker_.reset();
         return;
     }
-    plan_ = Sim::WalkSimulator::planFixes(engine->getPathResult(), DataManager::getInstance()->mapScale, Sim::WalkOptions());
+    plan_ = Sim::WalkSimulator::planFixes(engine->getPathResult(), DataManager::getInstance()->mapScale,
+                                          Sim::WalkOptions());
     nextFix_ = 0;
     planBase_ = walker_->now();
     walkTime_ = planBase_;
@@ -180,9 +182,7 @@ void ViewerApp::toggleWalk() {
     status_ = "walking";
 }
 
-void ViewerApp::toggleSpeed() {
-    settings_.speed = settings_.speed > 1.0 ? 1.0 : 10.0;
-}
+void ViewerApp::toggleSpeed() { settings_.speed = settings_.speed > 1.0 ? 1.0 : 10.0; }
 
 void ViewerApp::onWalkEvent(const Sim::WalkEvent& e) {
     if (e.kind == "step") {
@@ -281,7 +281,8 @@ void ViewerApp::handleKey(ViewerKey key) {
             // Free -> locate -> navigation (with a route) -> free.
             CoreEngine::MapMode mode = engine->getMapMode();
             CoreEngine::MapMode next = CoreEngine::MAP_MODE_FREE;
-            if (mode == CoreEngine::MAP_MODE_FREE) next = CoreEngine::MAP_MODE_LOCATE;
+            if (mode == CoreEngine::MAP_MODE_FREE)
+                next = CoreEngine::MAP_MODE_LOCATE;
             else if (mode == CoreEngine::MAP_MODE_LOCATE && !engine->getPathResult().empty())
                 next = CoreEngine::MAP_MODE_NAVIGATION;
             engine->setMapMode(next);
@@ -339,7 +340,8 @@ std::vector<PanelLine> ViewerApp::panelLines() const {
     const Data::Map floor = controller->getCurrentFloor();
     static const char* modes[] = {"free", "navigation", "locate", "initial"};
     const int mode = engine ? static_cast<int>(engine->getMapMode()) : 0;
-    lines.push_back({S::Text, std::string(arScene_ ? "AR view  ·  " : "") + "floor " + (floor.getName().empty() ? std::to_string(floor.getId()) : floor.getName()) +
+    lines.push_back({S::Text, std::string(arScene_ ? "AR view  ·  " : "") + "floor " +
+                                  (floor.getName().empty() ? std::to_string(floor.getId()) : floor.getName()) +
                                   "  ·  " + (mode >= 0 && mode < 4 ? modes[mode] : "?") + "  ·  " +
                                   settings_.languageCode});
 

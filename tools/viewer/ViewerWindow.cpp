@@ -224,8 +224,9 @@ Platform::Image ViewerWindow::screenshot() const {
                             const unsigned long max = mask >> shift;
                             return static_cast<std::uint8_t>(((p & mask) >> shift) * 255UL / max);
                         };
-                        out.setPixel(x, y, {channel(image->red_mask), channel(image->green_mask),
-                                            channel(image->blue_mask), 255});
+                        out.setPixel(
+                            x, y,
+                            {channel(image->red_mask), channel(image->green_mask), channel(image->blue_mask), 255});
                     }
                 }
                 XDestroyImage(image);
@@ -237,8 +238,7 @@ Platform::Image ViewerWindow::screenshot() const {
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(renderer_, &w, &h);
     std::vector<std::uint8_t> pixels(static_cast<std::size_t>(w) * h * 4);
-    if (w > 0 && h > 0 &&
-        SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, pixels.data(), w * 4) == 0) {
+    if (w > 0 && h > 0 && SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, pixels.data(), w * 4) == 0) {
         shot.initWithRawData(pixels.data(), w, h);
         for (std::size_t i = 3; i < pixels.size(); i += 4) shot.getData()[i] = 255;
     }

@@ -36,8 +36,7 @@ bool DesktopHost::openKeyValueStore(const std::string& path) {
     return true;
 }
 
-std::optional<std::string> DesktopHost::getUserDefaultString(const std::string& key,
-                                                             const std::string& defaultValue) {
+std::optional<std::string> DesktopHost::getUserDefaultString(const std::string& key, const std::string& defaultValue) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (store_) return store_->getString(key, defaultValue);
     auto it = memoryStore_.find(key);
@@ -172,12 +171,36 @@ void writeReal(Writer& w, double v) {
 
 struct ValueWriter {
     Writer& w;
-    void operator()(int32_t v) const { w.String("int"); w.Key("value"); w.Int(v); }
-    void operator()(int64_t v) const { w.String("long"); w.Key("value"); w.Int64(v); }
-    void operator()(double v) const { w.String("double"); w.Key("value"); writeReal(w, v); }
-    void operator()(float v) const { w.String("float"); w.Key("value"); writeReal(w, v); }
-    void operator()(bool v) const { w.String("bool"); w.Key("value"); w.Bool(v); }
-    void operator()(const std::string& v) const { w.String("string"); w.Key("value"); writeString(w, v); }
+    void operator()(int32_t v) const {
+        w.String("int");
+        w.Key("value");
+        w.Int(v);
+    }
+    void operator()(int64_t v) const {
+        w.String("long");
+        w.Key("value");
+        w.Int64(v);
+    }
+    void operator()(double v) const {
+        w.String("double");
+        w.Key("value");
+        writeReal(w, v);
+    }
+    void operator()(float v) const {
+        w.String("float");
+        w.Key("value");
+        writeReal(w, v);
+    }
+    void operator()(bool v) const {
+        w.String("bool");
+        w.Key("value");
+        w.Bool(v);
+    }
+    void operator()(const std::string& v) const {
+        w.String("string");
+        w.Key("value");
+        writeString(w, v);
+    }
 };
 
 } // namespace

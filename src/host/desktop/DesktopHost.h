@@ -57,7 +57,7 @@ public:
     std::optional<std::string> getUserDefaultString(const std::string& key, const std::string& defaultValue) override;
     std::optional<std::string> setUserDefaultString(const std::string& key, const std::string& value) override;
     std::optional<std::string> getLocalizedStringWithSpecifiedLanguage(const std::string& key,
-                                                                      const std::string& languageCode) override;
+                                                                       const std::string& languageCode) override;
     std::optional<std::array<float, 3>> getOrientation() override;
     std::optional<std::array<float, 4>> getQuaternion() override;
     bool logEvent(const std::string& eventName, const HostParameters& parameters) override;

@@ -11,7 +11,7 @@
 namespace Velm::Data {
 class POI;
 class Marker;
-}
+} // namespace Velm::Data
 
 namespace Velm::MapView {
 

@@ -151,7 +151,9 @@ void ClusteringLayer::setMapId(int id, bool force) {
     currentAnnotations = it == annotationsByMap.end() ? nullptr : &it->second;
 }
 
-int ClusteringLayer::currentLangId() const { return frameLangId_ >= 0 ? frameLangId_ : Engine::CoreEngine::getLangId(); }
+int ClusteringLayer::currentLangId() const {
+    return frameLangId_ >= 0 ? frameLangId_ : Engine::CoreEngine::getLangId();
+}
 
 Vec2 ClusteringLayer::floorPosition(const Annotation& a) const {
     const float s = Platform::Stage::getInstance().getContentScaleFactor();
@@ -183,8 +185,7 @@ void ClusteringLayer::createPOINodes(Annotation& a, const Vec2& p) {
     int categoryId = poi.getPrimaryPoiCategoryId();
     if (poi.getBrandId() != 0) {
         auto brand = store->brands.find(poi.getBrandId());
-        if (brand != store->brands.end() &&
-            store->poiCategoryIndex.count(brand->second.getPrimaryPoiCategoryId())) {
+        if (brand != store->brands.end() && store->poiCategoryIndex.count(brand->second.getPrimaryPoiCategoryId())) {
             categoryId = brand->second.getPrimaryPoiCategoryId();
         }
     }
@@ -224,14 +225,14 @@ void ClusteringLayer::createPOINodes(Annotation& a, const Vec2& p) {
     if ((category && category->hasDetails()) || poi.getBrandId() != 0) {
         const std::string code = LocalizationManager::languageCodeForId(currentLangId());
         const std::string name = LocalizationManager::getInstance()->getServerLocalizedString(poi.getName(), code);
-        auto label = Platform::Label::createWithSystemFont(name, kFontName, kPOILabelFontSize, Size(),
-                                                           Platform::TextHAlignment::CENTER,
-                                                           Platform::TextVAlignment::CENTER);
+        auto label =
+            Platform::Label::createWithSystemFont(name, kFontName, kPOILabelFontSize, Size(),
+                                                  Platform::TextHAlignment::CENTER, Platform::TextVAlignment::CENTER);
         if (label->getContentSize().width > kMaxLabelWidth) {
-            label = Platform::Label::createWithSystemFont(truncateLabel(name, kMaxLabelCharacters), kFontName,
-                                                          kPOILabelFontSize, Size(kMaxLabelWidth, kTruncatedLabelHeight),
-                                                          Platform::TextHAlignment::CENTER,
-                                                          Platform::TextVAlignment::CENTER);
+            label = Platform::Label::createWithSystemFont(
+                truncateLabel(name, kMaxLabelCharacters), kFontName, kPOILabelFontSize,
+                Size(kMaxLabelWidth, kTruncatedLabelHeight), Platform::TextHAlignment::CENTER,
+                Platform::TextVAlignment::CENTER);
         }
         label->setTextColor(Platform::Color4B(0, 0, 0, 255));
         label->setCascadeOpacityEnabled(true);
@@ -250,7 +251,8 @@ void ClusteringLayer::createMarkerNodes(Annotation& a, const Vec2& p) {
     const std::string image = texts->getServerLocalizedString(marker.getImages(), code);
     std::shared_ptr<Platform::Node> icon;
     if (!image.empty()) {
-        const std::string path = "markers/" + Engine::CoreEngine::getLangTag() + "/" + std::to_string(marker.getId()) + ".png";
+        const std::string path =
+            "markers/" + Engine::CoreEngine::getLangTag() + "/" + std::to_string(marker.getId()) + ".png";
         icon = URLSprite::createWithURL(image, path, image,
                                         texts->getServerLocalizedString(marker.getCachedTimestamp(), code));
     } else {
@@ -423,10 +425,18 @@ void ClusteringLayer::updateMapScaleAndRotation(const Platform::Mat4& floorToWor
         }
         a.labelPlacement = r.placement;
         switch (r.placement) {
-        case LabelPlacement::kBelow: label.setAlignment(Platform::TextHAlignment::CENTER, Platform::TextVAlignment::TOP); break;
-        case LabelPlacement::kRight: label.setAlignment(Platform::TextHAlignment::LEFT, Platform::TextVAlignment::CENTER); break;
-        case LabelPlacement::kAbove: label.setAlignment(Platform::TextHAlignment::CENTER, Platform::TextVAlignment::BOTTOM); break;
-        default: label.setAlignment(Platform::TextHAlignment::RIGHT, Platform::TextVAlignment::CENTER); break;
+        case LabelPlacement::kBelow:
+            label.setAlignment(Platform::TextHAlignment::CENTER, Platform::TextVAlignment::TOP);
+            break;
+        case LabelPlacement::kRight:
+            label.setAlignment(Platform::TextHAlignment::LEFT, Platform::TextVAlignment::CENTER);
+            break;
+        case LabelPlacement::kAbove:
+            label.setAlignment(Platform::TextHAlignment::CENTER, Platform::TextVAlignment::BOTTOM);
+            break;
+        default:
+            label.setAlignment(Platform::TextHAlignment::RIGHT, Platform::TextVAlignment::CENTER);
+            break;
         }
         label.setPosition(r.position);
         label.setVisible(true);

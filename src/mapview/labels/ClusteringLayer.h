@@ -34,7 +34,7 @@ public:
     static constexpr float kMaxLabelWidth = 96.0f;
     static constexpr float kTruncatedLabelHeight = 32.0f;
     static constexpr int kMaxLabelCharacters = 30;
-    static constexpr float kLabelMarginPoints = 4.0f;  // divided by the content scale
+    static constexpr float kLabelMarginPoints = 4.0f; // divided by the content scale
     static constexpr float kShowFadeSeconds = 0.3f;
     static constexpr float kMoveFadeSeconds = 0.8f;
     static constexpr int kLabelFadeTag = 1;

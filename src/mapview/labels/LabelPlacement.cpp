@@ -95,11 +95,16 @@ Vec2 LabelPlacement::candidate(const Item& item, int placement, float m) {
     const float w = item.iconSize.width, h = item.iconSize.height;
     const float lw = item.labelSize.width, lh = item.labelSize.height;
     switch (placement) {
-    case kBelow: return Vec2(x, y - (lh / 2 + h / 2 + m));
-    case kRight: return Vec2(x + (lw / 2 + w / 2 + m), y);
-    case kAbove: return Vec2(x, y + (lh / 2 + h / 2 + m));
-    case kLeft: return Vec2(x - (lw / 2 + w / 2 + m), y);
-    default: return item.iconPosition;
+    case kBelow:
+        return Vec2(x, y - (lh / 2 + h / 2 + m));
+    case kRight:
+        return Vec2(x + (lw / 2 + w / 2 + m), y);
+    case kAbove:
+        return Vec2(x, y + (lh / 2 + h / 2 + m));
+    case kLeft:
+        return Vec2(x - (lw / 2 + w / 2 + m), y);
+    default:
+        return item.iconPosition;
     }
 }
 
@@ -113,7 +118,8 @@ std::vector<LabelPlacement::Result> LabelPlacement::place(const std::vector<Rect
     double extent = 0.0;
     int counted = 0;
     for (const Item& item : items) {
-        const double e = std::max(item.labelSize.width, item.labelSize.height) + std::max(item.iconSize.width, item.iconSize.height);
+        const double e =
+            std::max(item.labelSize.width, item.labelSize.height) + std::max(item.iconSize.width, item.iconSize.height);
         if (std::isfinite(e) && e > 0.0) {
             extent += e;
             ++counted;

@@ -16,20 +16,20 @@ namespace Velm::MapView {
 class LabelPlacement {
 public:
     // Placement codes, also remembered per item to notice a label changing side.
-    static constexpr int kNever = 0;  // hidden, or never placed
+    static constexpr int kNever = 0; // hidden, or never placed
     static constexpr int kAbove = 1;
     static constexpr int kBelow = 2;
     static constexpr int kLeft = 3;
     static constexpr int kRight = 4;
 
     struct Item {
-        Platform::Vec2 iconPosition;  // icon centre
+        Platform::Vec2 iconPosition; // icon centre
         Platform::Size iconSize;
         Platform::Size labelSize;
     };
     struct Result {
         int placement = kNever;
-        Platform::Vec2 position;  // label centre; meaningless when hidden
+        Platform::Vec2 position; // label centre; meaningless when hidden
     };
 
     // The candidate label centre for one side.

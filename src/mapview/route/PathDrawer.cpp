@@ -81,7 +81,8 @@ void PathDrawer::refresh() {
     totalLength = 0.0f;
     for (auto& sub : subPaths) {
         // Every end() refreshes all stretches; those already simplified with this tolerance keep their result.
-        if (sub->simplified && sub->simplifiedEpsilon == simplificationEpsilon && sub->simplifiedCount == sub->points.size()) {
+        if (sub->simplified && sub->simplifiedEpsilon == simplificationEpsilon &&
+            sub->simplifiedCount == sub->points.size()) {
             totalLength += sub->length;
             continue;
         }

@@ -15,10 +15,10 @@ public:
     // One stretch of one colour.
     struct SubPath {
         std::vector<Platform::Vec2> points;
-        std::vector<Platform::Vec2> simplifiedPoints;  // what is drawn
+        std::vector<Platform::Vec2> simplifiedPoints; // what is drawn
         Platform::Color4F pathColor{0, 0, 0, 0};
-        Platform::Color4F strokeColor{0, 0, 0, 0};  // kept, not drawn
-        float length = 0.0f;                        // of simplifiedPoints
+        Platform::Color4F strokeColor{0, 0, 0, 0}; // kept, not drawn
+        float length = 0.0f; // of simplifiedPoints
 
         // What simplifiedPoints were made from, so that a refresh redoes only stretches that changed.
         float simplifiedEpsilon = -1.0f;

@@ -134,8 +134,8 @@ void ResultPathNode::hideSearchPath() {
 
 void ResultPathNode::showSearchPath() { searchPathHidden = false; }
 
-std::vector<ResultPathNode::Arrow> ResultPathNode::placeArrows(const std::vector<std::vector<Vec2>>& stretches,
-                                                                float d, float phase) {
+std::vector<ResultPathNode::Arrow> ResultPathNode::placeArrows(const std::vector<std::vector<Vec2>>& stretches, float d,
+                                                               float phase) {
     std::vector<Arrow> arrows;
     if (!(d > 0.0f) || !std::isfinite(d)) return arrows;
     for (const auto& pts : stretches) {
@@ -174,7 +174,8 @@ void ResultPathNode::update(float) {
     const float h = probe->getContentSize().height;
     const float spacing = kArrowSpacingHeights * h / routeScale;
     std::vector<std::vector<Vec2>> stretches;
-    for (int i = 0; i < drawer->getNumberOfSubPath(); ++i) stretches.push_back(drawer->getSubPathAtIndex(i)->simplifiedPoints);
+    for (int i = 0; i < drawer->getNumberOfSubPath(); ++i)
+        stretches.push_back(drawer->getSubPathAtIndex(i)->simplifiedPoints);
     for (const Arrow& arrow : placeArrows(stretches, spacing, arrowPhase)) {
         auto sprite = Platform::Sprite::createWithTexture(texture);
         sprite->setPosition(arrow.position);

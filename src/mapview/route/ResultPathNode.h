@@ -35,7 +35,7 @@ public:
     // One arrow of the per-frame layout.
     struct Arrow {
         Platform::Vec2 position;
-        float rotation = 0.0f;  // degrees clockwise; an up-pointing image then points along the route
+        float rotation = 0.0f; // degrees clockwise; an up-pointing image then points along the route
     };
 
     static std::shared_ptr<ResultPathNode> create();

@@ -32,8 +32,9 @@ std::shared_ptr<MultiLevelTileMap> MultiLevelTileMap::createWithPrefix(const std
     return map;
 }
 
-std::shared_ptr<MultiLevelTileMap> MultiLevelTileMap::createForMap(const Data::Map& map, const std::string& tileUrlPrefix,
-                                                                   float contentScale, bool trustCache) {
+std::shared_ptr<MultiLevelTileMap> MultiLevelTileMap::createForMap(const Data::Map& map,
+                                                                   const std::string& tileUrlPrefix, float contentScale,
+                                                                   bool trustCache) {
     const float s = contentScale > 0.0f ? contentScale : 1.0f;
     auto node = createWithPrefix(tileUrlPrefix + std::to_string(map.getId()), "maps/" + std::to_string(map.getId()),
                                  static_cast<int>(map.getTileSize() / s), static_cast<int>(map.getWidth() / s),
@@ -70,10 +71,10 @@ void MultiLevelTileMap::setMapScale(float scale) {
         currentLevelNode->removeFromParent();
         currentLevelNode = nullptr;
     }
-    auto node = TileMap::createWithPrefix(TileGrid::remoteDirectory(remotePrefix, level.zoomLevel, level.version, depth),
-                                          TileGrid::localDirectory(localPrefix, level.zoomLevel), layout.rows,
-                                          layout.columns, tileSize, tileSize, {}, level.version, level.cacheVersion,
-                                          static_cast<float>(level.width), static_cast<float>(level.height));
+    auto node = TileMap::createWithPrefix(
+        TileGrid::remoteDirectory(remotePrefix, level.zoomLevel, level.version, depth),
+        TileGrid::localDirectory(localPrefix, level.zoomLevel), layout.rows, layout.columns, tileSize, tileSize, {},
+        level.version, level.cacheVersion, static_cast<float>(level.width), static_cast<float>(level.height));
     currentZoomLevel = level.zoomLevel;
     if (!node) return;
     node->setPosition(Platform::Vec2(width * 0.5f, height * 0.5f));

@@ -21,8 +21,8 @@ public:
 
     // Sizes in whole points. Null (with a log line) when the tile size or the floor size is not positive.
     static std::shared_ptr<MultiLevelTileMap> createWithPrefix(const std::string& remotePrefix,
-                                                               const std::string& localPrefix, int tileSize,
-                                                               int width, int height);
+                                                               const std::string& localPrefix, int tileSize, int width,
+                                                               int height);
 
     // The floor node of a venue map: tile URLs under tileUrlPrefix + map id, the
     // cache under "maps/<map id>", sizes in points at `contentScale` pixels per
@@ -59,8 +59,8 @@ private:
     int currentZoomLevel = -1;
     float currentMapScale = 0.0f;
     TileMap* currentLevelNode = nullptr;
-    std::shared_ptr<Platform::Node> spareLayer_;  // the first child; stays empty
-    std::shared_ptr<Platform::Node> levelLayer_;  // holds currentLevelNode
+    std::shared_ptr<Platform::Node> spareLayer_; // the first child; stays empty
+    std::shared_ptr<Platform::Node> levelLayer_; // holds currentLevelNode
 };
 
 } // namespace Velm::MapView

@@ -12,12 +12,12 @@ namespace Velm::MapView {
 
 // One image level of a floor (copied by value).
 struct TileLevelInfo {
-    int zoomLevel = 0;         // the level id used in URLs and cache paths
-    float threshold = 0.0f;    // the smallest map scale at which the level may be shown
-    int width = 0;             // level image size in points
+    int zoomLevel = 0; // the level id used in URLs and cache paths
+    float threshold = 0.0f; // the smallest map scale at which the level may be shown
+    int width = 0; // level image size in points
     int height = 0;
-    std::string version;       // version of the level's tiles on the server
-    std::string cacheVersion;  // version trusted for cached tiles without a recorded one
+    std::string version; // version of the level's tiles on the server
+    std::string cacheVersion; // version trusted for cached tiles without a recorded one
 };
 
 namespace TileGrid {
@@ -61,12 +61,12 @@ struct TileRef {
 
 // What a camera sees of one floor.
 struct FloorView {
-    int levelIndex = -1;  // into the floor's levels; -1 without levels
+    int levelIndex = -1; // into the floor's levels; -1 without levels
     int zoomLevel = -1;
     int depth = 0;
     Layout layout;
-    float levelScale = 0.0f;    // floor width / level width, in whole numbers
-    std::vector<TileRef> tiles;  // the tiles touching the visible rectangle, bottom row first
+    float levelScale = 0.0f; // floor width / level width, in whole numbers
+    std::vector<TileRef> tiles; // the tiles touching the visible rectangle, bottom row first
 };
 
 // The level shown at `mapScale` and its tiles that touch `visibleInFloor`

@@ -39,7 +39,7 @@ private:
     int columns = 0;
     int tileWidth = 0;
     int tileHeight = 0;
-    std::vector<std::string> names;  // kept as given; not read
+    std::vector<std::string> names; // kept as given; not read
     std::string version;
     std::string cacheVersion;
     std::string localDir;

@@ -105,8 +105,8 @@ std::shared_ptr<URLSprite> URLSprite::createWithURL(const std::string& url, cons
 
 std::shared_ptr<URLSprite> URLSprite::create() { return createWithURL({}, {}, {}, {}, {}); }
 
-void URLSprite::init(const std::string& u, const std::string& path, const std::string& ver,
-                     const std::string& cacheVer, LoadedCallback loaded) {
+void URLSprite::init(const std::string& u, const std::string& path, const std::string& ver, const std::string& cacheVer,
+                     LoadedCallback loaded) {
     url = u;
     localPath = path;
     version = ver;
@@ -293,8 +293,8 @@ void URLSprite::onTextureLoaded(const std::shared_ptr<Platform::Texture>& textur
     if (imageNode->getOpacity() != 0) {
         const std::uint8_t target = imageNode->getOpacity();
         imageNode->setOpacity(0);
-        fadeInAction = Platform::Sequence::create(
-            {Platform::Show::create(), Platform::FadeTo::create(kFadeInDuration, target)});
+        fadeInAction =
+            Platform::Sequence::create({Platform::Show::create(), Platform::FadeTo::create(kFadeInDuration, target)});
         imageNode->runAction(fadeInAction);
     }
     if (record) {
@@ -310,7 +310,7 @@ void URLSprite::onTextureLoaded(const std::shared_ptr<Platform::Texture>& textur
 
 void URLSprite::processHttpResponse(Platform::HttpClient&, const Platform::HttpResponse& response) {
     std::lock_guard<std::mutex> guard(lock);
-    if (response.getHttpRequest() != request) return;  // not ours (already cancelled or replaced)
+    if (response.getHttpRequest() != request) return; // not ours (already cancelled or replaced)
     if (response.isSucceed() && response.getResponseCode() == 200 && !destroying) {
         const std::vector<std::uint8_t> data = response.getResponseData();
         if (isWholeImage(data)) {

@@ -26,7 +26,7 @@ public:
     using LoadedCallback = std::function<void(URLSprite*)>;
 
     static constexpr int kMaxPendingLoads = 3;
-    static constexpr double kRetryInterval = 30.0;  // seconds between two requests of one sprite
+    static constexpr double kRetryInterval = 30.0; // seconds between two requests of one sprite
     static constexpr float kFadeInDuration = 0.25f;
 
     static std::shared_ptr<URLSprite> createWithURL(const std::string& url, const std::string& localPath,
@@ -94,11 +94,11 @@ private:
     bool alwaysInsideBounds = false;
 
     // Not part of the record above: what the update needs without recomputing.
-    bool requestedBefore_ = false;  // a request was started since creation or the last unload
+    bool requestedBefore_ = false; // a request was started since creation or the last unload
     Platform::TextureCache::Ticket loadTicket_ = 0;
     std::string textureKey_;
     std::string cachePath_;
-    std::string requestedURL_;  // the URL holding a TileLoader place for `request`
+    std::string requestedURL_; // the URL holding a TileLoader place for `request`
 };
 
 } // namespace Velm::MapView

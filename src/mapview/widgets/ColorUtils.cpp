@@ -54,7 +54,8 @@ void ColorUtils::getRGBAFromHexString(const std::string& text, int* r, int* g, i
     const int bb = blue < 0 ? 0 : blue;
     if (!readable) {
         // The text comes from the venue document: at most 32 characters of it go to the log.
-        Platform::Log::debug("KestraMapController", "colour text \"%.32s\" is not #RRGGBB or #RRGGBBAA; read as (%d, %d, %d, %d)",
+        Platform::Log::debug("KestraMapController",
+                             "colour text \"%.32s\" is not #RRGGBB or #RRGGBBAA; read as (%d, %d, %d, %d)",
                              text.c_str(), rr, gg, bb, alpha);
     }
     put(r, rr);

@@ -10,8 +10,8 @@ public:
     // remain after the "#", the pair at 6 into a (else 255). An empty text gives
     // 0 for all four. A pair that is missing or not hexadecimal reads as 0 (255
     // for the alpha) and the text is logged. Null out-pointers are skipped.
-    static void getRGBAFromHexString(const std::string& text, int* r = nullptr, int* g = nullptr,
-                                     int* b = nullptr, int* a = nullptr);
+    static void getRGBAFromHexString(const std::string& text, int* r = nullptr, int* g = nullptr, int* b = nullptr,
+                                     int* a = nullptr);
 };
 
 } // namespace Velm::MapView

@@ -67,7 +67,8 @@ void CurrentLocationNode::init() {
     dotSprite_->setGlobalZOrder(kDotOrder);
     dotNode_->addChild(dotSprite_);
 
-    for (const auto& sprite : {haloSprite_, regionCircle_, headingArrow_, rawCompassArrow_, dotSprite_, bearingArrow_}) {
+    for (const auto& sprite :
+         {haloSprite_, regionCircle_, headingArrow_, rawCompassArrow_, dotSprite_, bearingArrow_}) {
         sprite->setAnchorPoint(Vec2(0.5f, 0.5f));
     }
 }
@@ -90,7 +91,8 @@ void CurrentLocationNode::setRegionRadius(float diameter) {
     radiusUpdateCountdown_ = kRadiusUpdateInterval;
     const float width = regionCircle_->getContentSize().width;
     if (!std::isfinite(diameter) || !(width > 0.0f)) {
-        Platform::Log::debug("KestraMapController", "accuracy circle kept: diameter %f, image width %f", diameter, width);
+        Platform::Log::debug("KestraMapController", "accuracy circle kept: diameter %f, image width %f", diameter,
+                             width);
         return;
     }
     regionRadius_ = diameter / 2.0f;

@@ -9,8 +9,7 @@
 class BasePath {
 public:
     BasePath() = default;
-    BasePath(std::vector<BaseVertex*> vertices, double weight)
-        : m_vertices(std::move(vertices)), m_weight(weight) {}
+    BasePath(std::vector<BaseVertex*> vertices, double weight) : m_vertices(std::move(vertices)), m_weight(weight) {}
 
     double Weight() const { return m_weight; }
     void setWeight(double weight) { m_weight = weight; }

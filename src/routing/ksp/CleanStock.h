@@ -17,8 +17,7 @@ public:
                 auto& s = stock->s;
                 size_t best = 0;
                 for (size_t i = 1; i < s.size(); ++i)
-                    if (s[i].size() > s[best].size())
-                        best = i;
+                    if (s[i].size() > s[best].size()) best = i;
                 v.swap(s[best]);
                 s[best].swap(s.back());
                 s.pop_back();
@@ -29,8 +28,7 @@ public:
     // v must hold nothing but the value again.
     static void give(std::vector<T>& v) {
         Stock* stock = current(false);
-        if (!stock || stock->s.size() >= kStock || v.capacity() < kWorthKeeping)
-            return;
+        if (!stock || stock->s.size() >= kStock || v.capacity() < kWorthKeeping) return;
         stock->s.emplace_back();
         stock->s.back().swap(v);
     }
@@ -49,8 +47,7 @@ private:
         return value;
     }
     static Stock* current(bool create) {
-        if (state() == 2 || (state() == 0 && !create))
-            return nullptr;
+        if (state() == 2 || (state() == 0 && !create)) return nullptr;
         thread_local Stock stock;
         return &stock;
     }

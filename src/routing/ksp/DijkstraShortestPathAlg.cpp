@@ -53,8 +53,7 @@ void DijkstraShortestPathAlg::prepare() {
 }
 
 void DijkstraShortestPathAlg::touch(uint32_t v) {
-    if (m_dist[v] == kNone)
-        m_touched.push_back(v);
+    if (m_dist[v] == kNone) m_touched.push_back(v);
 }
 
 void DijkstraShortestPathAlg::setDistanceAt(int v, double d, int next) {
@@ -71,8 +70,7 @@ void DijkstraShortestPathAlg::push(uint32_t v, double d) {
     size_t i = m_heap.size() - 1;
     while (i > 0) {
         size_t parent = (i - 1) / 4;
-        if (!before(e, m_heap[parent]))
-            break;
+        if (!before(e, m_heap[parent])) break;
         m_heap[i] = m_heap[parent];
         i = parent;
     }
@@ -88,15 +86,12 @@ DijkstraShortestPathAlg::Entry DijkstraShortestPathAlg::pop() {
         size_t i = 0;
         for (;;) {
             size_t first = 4 * i + 1;
-            if (first >= n)
-                break;
+            if (first >= n) break;
             size_t best = first;
             size_t end = std::min(first + 4, n);
             for (size_t c = first + 1; c < end; ++c)
-                if (before(m_heap[c], m_heap[best]))
-                    best = c;
-            if (!before(m_heap[best], last))
-                break;
+                if (before(m_heap[c], m_heap[best])) best = c;
+            if (!before(m_heap[best], last)) break;
             m_heap[i] = m_heap[best];
             i = best;
         }
@@ -130,14 +125,11 @@ void DijkstraShortestPathAlg::run(uint32_t start, int stop, double radius, bool&
     push(start, 0.0);
     exhausted = false;
     while (!m_heap.empty()) {
-        if (m_heap.front().dist > radius)
-            return;
+        if (m_heap.front().dist > radius) return;
         Entry e = pop();
         uint32_t c = e.vertex;
-        if (m_queued[c] != e.seq || settled[c] == runId)
-            continue; // superseded by a later, shorter entry
-        if (static_cast<int>(c) == stop)
-            return;
+        if (m_queued[c] != e.seq || settled[c] == runId) continue; // superseded by a later, shorter entry
+        if (static_cast<int>(c) == stop) return;
         settled[c] = runId;
         if (Stops) {
             auto it = std::find(m_stops.begin(), m_stops.end(), c);
@@ -150,23 +142,18 @@ void DijkstraShortestPathAlg::run(uint32_t start, int stop, double radius, bool&
                 }
             }
         }
-        if (Marks && vertexMark[c] >= gen)
-            continue;
+        if (Marks && vertexMark[c] >= gen) continue;
         const double dc = dist[c];
         // slot() is asked only for an edge that would be taken: marks sit in
         // arrays of their own and most edges improve nothing.
         auto relax = [&](uint32_t n, double w, auto slot) {
-            if (settled[n] == runId)
-                return;
+            if (settled[n] == runId) return;
             double d = dc + w;
             double dn = dist[n];
             if (dn == kNone || dn > d) {
-                if (Prune && !(lowerBound[n] + d <= limit))
-                    return;
-                if (Marks && (edgeMark[slot()] >= gen || vertexMark[n] >= gen))
-                    return;
-                if (dn == kNone)
-                    m_touched.push_back(n);
+                if (Prune && !(lowerBound[n] + d <= limit)) return;
+                if (Marks && (edgeMark[slot()] >= gen || vertexMark[n] >= gen)) return;
+                if (dn == kNone) m_touched.push_back(n);
                 dist[n] = d;
                 pred[n] = static_cast<int32_t>(c);
                 push(n, d);
@@ -178,8 +165,7 @@ void DijkstraShortestPathAlg::run(uint32_t start, int stop, double radius, bool&
             if (!Forward && haveSourceArcs) {
                 // Arcs out of the request's own vertices come after the structure's.
                 for (const Graph::InArc& a : sourceArcs)
-                    if (a.to == c)
-                        relax(a.from, a.weight, [&] { return a.slot; });
+                    if (a.to == c) relax(a.from, a.weight, [&] { return a.slot; });
             }
         } else if (Forward) {
             const Graph::Row row = g.outRow(static_cast<int>(c));
@@ -194,8 +180,7 @@ void DijkstraShortestPathAlg::determine_shortest_paths(BaseVertex* source, BaseV
     prepare();
     BaseVertex* begin = forward ? source : sink;
     BaseVertex* end = forward ? sink : source;
-    if (!begin)
-        return;
+    if (!begin) return;
     m_start = begin->index();
     int stop = end ? end->index() : -1;
     bool exhausted = false;
@@ -262,8 +247,7 @@ double DijkstraShortestPathAlg::backwardUntil(int sink, const std::vector<int>& 
 
 void DijkstraShortestPathAlg::copySettledDistances(double* out) const {
     for (uint32_t v : m_touched)
-        if (m_settled[v] == m_runId)
-            out[v] = m_dist[v];
+        if (m_settled[v] == m_runId) out[v] = m_dist[v];
 }
 
 BasePath* DijkstraShortestPathAlg::get_shortest_path(BaseVertex* source, BaseVertex* sink) {
@@ -275,8 +259,7 @@ BasePath* DijkstraShortestPathAlg::get_shortest_path(BaseVertex* source, BaseVer
         std::vector<int> chain;
         appendChain(sink->index(), chain);
         std::reverse(chain.begin(), chain.end());
-        for (int v : chain)
-            vertices.push_back(m_graph->vertexAt(v));
+        for (int v : chain) vertices.push_back(m_graph->vertexAt(v));
     }
     return new BasePath(std::move(vertices), weight);
 }
@@ -285,8 +268,7 @@ void DijkstraShortestPathAlg::appendChain(int v, std::vector<int>& out) const {
     // The step cap only guards against a corrupted chain; a sound run never reaches it.
     for (size_t steps = 0; v >= 0 && steps <= m_dist.size(); ++steps) {
         out.push_back(v);
-        if (v == m_start)
-            return;
+        if (v == m_start) return;
         v = m_pred[v];
     }
 }
@@ -299,8 +281,7 @@ bool DijkstraShortestPathAlg::relaxForwardAt(int v) {
         const Graph::Row row = g.outRow(v);
         for (uint32_t k = row.firstSlot, end = row.firstSlot + row.size; k < end; ++k) {
             uint32_t n = row.to[k - row.firstSlot];
-            if (g.isEdgeRemoved(k) || g.isVertexRemoved(static_cast<int>(n)))
-                continue;
+            if (g.isEdgeRemoved(k) || g.isVertexRemoved(static_cast<int>(n))) continue;
             double sum = distanceAt(static_cast<int>(n)) + row.weight[k - row.firstSlot];
             if (sum < cost) {
                 cost = sum;
@@ -308,8 +289,7 @@ bool DijkstraShortestPathAlg::relaxForwardAt(int v) {
             }
         }
     }
-    if (next < 0 || !(cost < Graph::DISCONNECT))
-        return false;
+    if (next < 0 || !(cost < Graph::DISCONNECT)) return false;
     setDistanceAt(v, cost, next);
     return true;
 }
@@ -355,22 +335,16 @@ void DijkstraShortestPathAlg::correctBackward(uint32_t v, double bound) {
     m_work.push_back(v);
     for (size_t head = 0; head < m_work.size(); ++head) {
         const uint32_t c = m_work[head];
-        if (c >= structure || (Marks && vertexMark[c] >= gen))
-            continue;
+        if (c >= structure || (Marks && vertexMark[c] >= gen)) continue;
         const double dc = known(dist[c]);
         auto spread = [&](uint32_t p, double w, uint32_t slot) {
             const double sum = w + dc;
-            if (!(sum <= bound))
-                return;
+            if (!(sum <= bound)) return;
             const double dp = dist[p];
-            if (!(known(dp) > sum))
-                return;
-            if (Prune && !(lowerBound[p] + sum <= limit))
-                return;
-            if (Marks && (edgeMark[slot] >= gen || vertexMark[p] >= gen))
-                return;
-            if (dp == kNone)
-                m_touched.push_back(p);
+            if (!(known(dp) > sum)) return;
+            if (Prune && !(lowerBound[p] + sum <= limit)) return;
+            if (Marks && (edgeMark[slot] >= gen || vertexMark[p] >= gen)) return;
+            if (dp == kNone) m_touched.push_back(p);
             dist[p] = sum;
             pred[p] = static_cast<int32_t>(c);
             m_work.push_back(p);
@@ -378,26 +352,22 @@ void DijkstraShortestPathAlg::correctBackward(uint32_t v, double bound) {
         for (uint32_t k = rowStart[c], end = rowStart[c + 1]; k < end; ++k)
             spread(from[k], weight[k], Marks ? slotOf[k] : 0);
         for (const Graph::InArc& a : sourceArcs)
-            if (a.to == c)
-                spread(a.from, a.weight, a.slot);
+            if (a.to == c) spread(a.from, a.weight, a.slot);
     }
 }
 
 BasePath* DijkstraShortestPathAlg::update_cost_forward(BaseVertex* vertex) {
-    if (!vertex || !relaxForwardAt(vertex->index()))
-        return nullptr;
+    if (!vertex || !relaxForwardAt(vertex->index())) return nullptr;
     std::vector<int> chain;
     appendChain(vertex->index(), chain);
     std::vector<BaseVertex*> vertices;
     vertices.reserve(chain.size());
-    for (int v : chain)
-        vertices.push_back(m_graph->vertexAt(v));
+    for (int v : chain) vertices.push_back(m_graph->vertexAt(v));
     return new BasePath(std::move(vertices), m_dist[vertex->index()]);
 }
 
 void DijkstraShortestPathAlg::correct_cost_backward(BaseVertex* vertex) {
-    if (vertex)
-        correctBackwardAt(vertex->index());
+    if (vertex) correctBackwardAt(vertex->index());
 }
 
 double DijkstraShortestPathAlg::get_distance(const BaseVertex* vertex) const {

@@ -97,8 +97,8 @@ private:
     void run(uint32_t start, int stop, double radius, bool& exhausted);
 
     Graph* m_graph;
-    std::vector<double> m_dist;     // kNone: no distance
-    std::vector<int32_t> m_pred;    // -1: none
+    std::vector<double> m_dist; // kNone: no distance
+    std::vector<int32_t> m_pred; // -1: none
     std::vector<uint32_t> m_queued; // sequence of the live queue entry of each vertex
     std::vector<uint32_t> m_settled;
     uint32_t m_runId = 0;

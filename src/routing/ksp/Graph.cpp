@@ -8,10 +8,8 @@
 #include "routing/ksp/CleanStock.h"
 #include "routing/ksp/RecycledBuffers.h"
 
-
 Graph::Topology::~Topology() {
-    if (!recycle)
-        return;
+    if (!recycle) return;
     RecycledBuffers<BaseVertex>::give(vertices);
     RecycledBuffers<int32_t>::give(denseIndex);
     for (std::vector<uint32_t>* v : {&outStart, &outTo, &inStart, &inFrom, &inEdge})
@@ -22,8 +20,7 @@ Graph::Topology::~Topology() {
 
 Graph::~Graph() {
     if (m_cleanMarks) {
-        for (uint32_t slot : m_baseSlots)
-            m_edgeMark[slot] = 0;
+        for (uint32_t slot : m_baseSlots) m_edgeMark[slot] = 0;
         CleanStock<uint32_t>::give(m_vertexMark);
         CleanStock<uint32_t>::give(m_edgeMark);
         return;
@@ -35,8 +32,7 @@ Graph::~Graph() {
 int Graph::Topology::find(int id) const {
     if (dense) {
         long long k = static_cast<long long>(id) - idBase;
-        if (k < 0 || k >= static_cast<long long>(denseIndex.size()))
-            return -1;
+        if (k < 0 || k >= static_cast<long long>(denseIndex.size())) return -1;
         return denseIndex[static_cast<size_t>(k)];
     }
     auto it = sparseIndex.find(id);
@@ -44,15 +40,16 @@ int Graph::Topology::find(int id) const {
 }
 
 int Graph::Topology::edgeSlot(uint32_t u, uint32_t v) const {
-    if (u + 1 >= outStart.size())
-        return -1;
+    if (u + 1 >= outStart.size()) return -1;
     for (uint32_t k = outStart[u], end = outStart[u + 1]; k < end; ++k)
-        if (outTo[k] == v)
-            return static_cast<int>(k);
+        if (outTo[k] == v) return static_cast<int>(k);
     return -1;
 }
 
-Graph::Graph() : m_topo(std::make_shared<Topology>()) { m_topo->outStart.assign(1, 0); m_topo->inStart.assign(1, 0); }
+Graph::Graph() : m_topo(std::make_shared<Topology>()) {
+    m_topo->outStart.assign(1, 0);
+    m_topo->inStart.assign(1, 0);
+}
 
 void Graph::ArcBuffer::reset(size_t capacity) {
     // Same size as the last build on this thread: nothing to allocate or fill.
@@ -74,8 +71,7 @@ Graph::ArcBuffer& Graph::arcBuffer() {
 Graph::Graph(const std::vector<Arc>& arcs) : m_topo(std::make_shared<Topology>()) {
     ArcBuffer& buffer = arcBuffer();
     buffer.reset(arcs.size());
-    for (const Arc& a : arcs)
-        buffer.add(a.from, a.to, a.weight);
+    for (const Arc& a : arcs) buffer.add(a.from, a.to, a.weight);
     build(buffer);
 }
 
@@ -97,8 +93,10 @@ Graph::Graph(std::shared_ptr<const Topology> base, const std::vector<uint32_t>& 
         }
         const int to = t.find(a.to);
         if (t.find(a.from) >= 0 || to < 0) {
-            Velm::Platform::Log::debug("main", "Search graph: the request's arc %d -> %d does not leave a vertex of its own "
-                                               "for one of the venue's; left out", a.from, a.to);
+            Velm::Platform::Log::debug("main",
+                                       "Search graph: the request's arc %d -> %d does not leave a vertex of its own "
+                                       "for one of the venue's; left out",
+                                       a.from, a.to);
             continue;
         }
         auto ins = m_extraIndex.emplace(a.from, static_cast<int>(structure + m_extra.size()));
@@ -107,8 +105,9 @@ Graph::Graph(std::shared_ptr<const Topology> base, const std::vector<uint32_t>& 
             rows.emplace_back();
         }
         auto& row = rows[static_cast<size_t>(ins.first->second) - structure];
-        auto same = std::find_if(row.begin(), row.end(),
-                                 [to](const std::pair<uint32_t, double>& e) { return e.first == static_cast<uint32_t>(to); });
+        auto same = std::find_if(row.begin(), row.end(), [to](const std::pair<uint32_t, double>& e) {
+            return e.first == static_cast<uint32_t>(to);
+        });
         if (same != row.end()) {
             same->second = a.weight;
         } else {
@@ -118,7 +117,8 @@ Graph::Graph(std::shared_ptr<const Topology> base, const std::vector<uint32_t>& 
         }
     }
     if (dropped)
-        Velm::Platform::Log::debug("main", "Search graph: %zu edge(s) with a negative or undefined weight left out", dropped);
+        Velm::Platform::Log::debug("main", "Search graph: %zu edge(s) with a negative or undefined weight left out",
+                                   dropped);
     m_extraOutStart.assign(rows.size() + 1, 0);
     for (size_t r = 0; r < rows.size(); ++r) {
         m_extraOutStart[r + 1] = m_extraOutStart[r] + static_cast<uint32_t>(rows[r].size());
@@ -137,19 +137,16 @@ Graph::Graph(std::shared_ptr<const Topology> base, const std::vector<uint32_t>& 
     m_sourceVertices = static_cast<int>(rows.size());
 
     for (uint32_t slot : removedSlots)
-        if (slot < m)
-            m_baseSlots.push_back(slot);
+        if (slot < m) m_baseSlots.push_back(slot);
     std::sort(m_baseSlots.begin(), m_baseSlots.end());
     m_baseSlots.erase(std::unique(m_baseSlots.begin(), m_baseSlots.end()), m_baseSlots.end());
-    if (m_baseSlots.empty())
-        return;
+    if (m_baseSlots.empty()) return;
     // All-zero arrays from the thread's stock: only the base marks are written
     // (and cleared again when this graph ends).
     CleanStock<uint32_t>::take(m_vertexMark, static_cast<size_t>(vertexSlots()), 0);
     CleanStock<uint32_t>::take(m_edgeMark, m + m_extraOutTo.size(), 0);
     m_cleanMarks = true;
-    for (uint32_t slot : m_baseSlots)
-        m_edgeMark[slot] = kBaseMark;
+    for (uint32_t slot : m_baseSlots) m_edgeMark[slot] = kBaseMark;
     m_baseRemovedCount = static_cast<int>(m_baseSlots.size());
     m_hasBase = true;
     m_anyRemoved = true;
@@ -159,8 +156,7 @@ namespace {
 
 template <class T>
 void copyRecycled(std::vector<T>& to, const std::vector<T>& from) {
-    if (from.empty())
-        return;
+    if (from.empty()) return;
     RecycledBuffers<T>::takeForOverwrite(to, from.size());
     std::copy(from.begin(), from.end(), to.begin());
 }
@@ -168,12 +164,20 @@ void copyRecycled(std::vector<T>& to, const std::vector<T>& from) {
 } // namespace
 
 Graph::Graph(const Graph& other)
-    : m_topo(other.m_topo), m_extra(other.m_extra), m_extraIndex(other.m_extraIndex),
-      m_extraOutStart(other.m_extraOutStart), m_extraOutTo(other.m_extraOutTo),
-      m_extraOutWeight(other.m_extraOutWeight), m_extraIn(other.m_extraIn),
-      m_removedUnknownIds(other.m_removedUnknownIds), m_markGen(other.m_markGen),
-      m_anyRemoved(other.m_anyRemoved), m_transient(other.m_transient), m_hasBase(other.m_hasBase),
-      m_baseRemovedCount(other.m_baseRemovedCount), m_sourceVertices(other.m_sourceVertices),
+    : m_topo(other.m_topo),
+      m_extra(other.m_extra),
+      m_extraIndex(other.m_extraIndex),
+      m_extraOutStart(other.m_extraOutStart),
+      m_extraOutTo(other.m_extraOutTo),
+      m_extraOutWeight(other.m_extraOutWeight),
+      m_extraIn(other.m_extraIn),
+      m_removedUnknownIds(other.m_removedUnknownIds),
+      m_markGen(other.m_markGen),
+      m_anyRemoved(other.m_anyRemoved),
+      m_transient(other.m_transient),
+      m_hasBase(other.m_hasBase),
+      m_baseRemovedCount(other.m_baseRemovedCount),
+      m_sourceVertices(other.m_sourceVertices),
       m_baseSlots(other.m_baseSlots),
       m_consistent(other.m_consistent) {
     // Marks are as large as the graph: stocked storage spares the page faults.
@@ -201,8 +205,9 @@ void Graph::build(ArcBuffer& arcs, std::vector<uint32_t>* arcSlot) {
     std::vector<uint32_t> ownFill;
     std::vector<uint32_t>& fill = arcSlot ? ownFill : threadFill;
     if (arcs.dropped)
-        Velm::Platform::Log::debug("main", "Search graph: %zu edge(s) with a negative or undefined weight left out (first %d -> %d)",
-                                   arcs.dropped, arcs.firstDroppedFrom, arcs.firstDroppedTo);
+        Velm::Platform::Log::debug(
+            "main", "Search graph: %zu edge(s) with a negative or undefined weight left out (first %d -> %d)",
+            arcs.dropped, arcs.firstDroppedFrom, arcs.firstDroppedTo);
     const long long lo = arcs.lo, hi = arcs.hi;
 
     // Distinct ids, in first-seen order (start before end), become the
@@ -232,12 +237,10 @@ void Graph::build(ArcBuffer& arcs, std::vector<uint32_t>* arcSlot) {
         int32_t* index = t.denseIndex.data();
         for (size_t i = 0; i < m; ++i) {
             int32_t& a = index[static_cast<size_t>(fromIds[i] - lo)];
-            if (a < 0)
-                a = newVertex(fromIds[i]);
+            if (a < 0) a = newVertex(fromIds[i]);
             fromIds[i] = a;
             int32_t& b = index[static_cast<size_t>(toIds[i] - lo)];
-            if (b < 0)
-                b = newVertex(toIds[i]);
+            if (b < 0) b = newVertex(toIds[i]);
             toIds[i] = b;
             ++outCount[fromIds[i]];
             ++inCount[b];
@@ -247,8 +250,7 @@ void Graph::build(ArcBuffer& arcs, std::vector<uint32_t>* arcSlot) {
         for (size_t i = 0; i < m; ++i) {
             for (int* id : {&fromIds[i], &toIds[i]}) {
                 auto ins = t.sparseIndex.emplace(*id, static_cast<int32_t>(vertices.size()));
-                if (ins.second)
-                    newVertex(*id);
+                if (ins.second) newVertex(*id);
                 *id = ins.first->second;
             }
             ++outCount[fromIds[i]];
@@ -260,8 +262,7 @@ void Graph::build(ArcBuffer& arcs, std::vector<uint32_t>* arcSlot) {
     if (static_cast<int>(n) != t.vertexCount) {
         std::cerr << "The number of nodes in the graph is " << n << " instead of " << t.vertexCount << std::endl;
         m_consistent = false;
-        if (arcSlot)
-            arcSlot->assign(m, kNoSlot);
+        if (arcSlot) arcSlot->assign(m, kNoSlot);
         *m_topo = Topology();
         m_topo->outStart.assign(1, 0);
         m_topo->inStart.assign(1, 0);
@@ -307,12 +308,10 @@ void Graph::build(ArcBuffer& arcs, std::vector<uint32_t>* arcSlot) {
             const uint32_t v = static_cast<uint32_t>(toIds[i]);
             const double w = weights[i];
             const uint32_t k = outPos[u]++;
-            if (slotOut)
-                slotOut[i] = k;
+            if (slotOut) slotOut[i] = k;
             const uint32_t rowBegin = outStart[u];
             if (k - rowBegin <= kShortRow) {
-                for (uint32_t j = rowBegin; j < k; ++j)
-                    repeated |= outTo[j] == v;
+                for (uint32_t j = rowBegin; j < k; ++j) repeated |= outTo[j] == v;
             } else {
                 longRows = true;
             }
@@ -324,16 +323,14 @@ void Graph::build(ArcBuffer& arcs, std::vector<uint32_t>* arcSlot) {
             inWeight[at] = w;
         }
     }
-    if (!repeated && longRows)
-        repeated = hasRepeatedPair();
+    if (!repeated && longRows) repeated = hasRepeatedPair();
     if (repeated) {
         thread_local std::vector<uint32_t> newSlot;
         fill.assign(t.outStart.begin(), t.outStart.end() - 1);
         mergeRepeatedPairs(newSlot);
         buildIncoming(fromIds, toIds, m, fill, newSlot);
         if (arcSlot)
-            for (uint32_t& slot : *arcSlot)
-                slot = newSlot[slot];
+            for (uint32_t& slot : *arcSlot) slot = newSlot[slot];
     }
 }
 
@@ -344,8 +341,7 @@ bool Graph::hasRepeatedPair() const {
     rowOf.assign(n, UINT32_MAX);
     for (uint32_t u = 0; u < n; ++u)
         for (uint32_t k = t.outStart[u], end = t.outStart[u + 1]; k < end; ++k) {
-            if (rowOf[t.outTo[k]] == u)
-                return true;
+            if (rowOf[t.outTo[k]] == u) return true;
             rowOf[t.outTo[k]] = u;
         }
     return false;
@@ -398,10 +394,8 @@ void Graph::buildIncoming(const int* fromIds, const int* toIds, size_t m, std::v
     thread_local std::vector<uint32_t> fill;
     thread_local std::vector<unsigned char> placed;
     t.inStart.assign(n + 1, 0);
-    for (size_t k = 0; k < e; ++k)
-        ++t.inStart[t.outTo[k] + 1];
-    for (size_t i = 0; i < n; ++i)
-        t.inStart[i + 1] += t.inStart[i];
+    for (size_t k = 0; k < e; ++k) ++t.inStart[t.outTo[k] + 1];
+    for (size_t i = 0; i < n; ++i) t.inStart[i + 1] += t.inStart[i];
     t.inFrom.resize(e);
     t.inEdge.resize(e);
     t.inWeight.resize(e);
@@ -411,8 +405,7 @@ void Graph::buildIncoming(const int* fromIds, const int* toIds, size_t m, std::v
         const uint32_t u = static_cast<uint32_t>(fromIds[i]);
         const uint32_t v = static_cast<uint32_t>(toIds[i]);
         const uint32_t slot = newSlot[rowFill[u]++];
-        if (placed[slot])
-            continue;
+        if (placed[slot]) continue;
         placed[slot] = 1;
         const uint32_t at = fill[v]++;
         t.inFrom[at] = u;
@@ -423,17 +416,14 @@ void Graph::buildIncoming(const int* fromIds, const int* toIds, size_t m, std::v
 
 int Graph::indexOf(int id) const {
     int index = m_topo->find(id);
-    if (index >= 0)
-        return index;
+    if (index >= 0) return index;
     auto it = m_extraIndex.find(id);
     return it == m_extraIndex.end() ? -1 : it->second;
 }
 
 BaseVertex* Graph::vertexAt(int index) const {
-    if (index < 0)
-        return nullptr;
-    if (index < structureSize())
-        return const_cast<BaseVertex*>(&m_topo->vertices[static_cast<size_t>(index)]);
+    if (index < 0) return nullptr;
+    if (index < structureSize()) return const_cast<BaseVertex*>(&m_topo->vertices[static_cast<size_t>(index)]);
     size_t k = static_cast<size_t>(index - structureSize());
     return k < m_extra.size() ? const_cast<BaseVertex*>(&m_extra[k]) : nullptr;
 }
@@ -443,67 +433,54 @@ BaseVertex* Graph::find_vertex(int id) const { return vertexAt(indexOf(id)); }
 BaseVertex* Graph::get_vertex(int id) {
     int index = indexOf(id);
     if (index < 0) {
-        if (m_anyRemoved && m_removedUnknownIds.count(id))
-            return nullptr;
+        if (m_anyRemoved && m_removedUnknownIds.count(id)) return nullptr;
         index = vertexSlots();
         m_extra.emplace_back(id, index);
         m_extraIndex.emplace(id, index);
-        if (m_anyRemoved)
-            m_vertexMark.push_back(0);
+        if (m_anyRemoved) m_vertexMark.push_back(0);
         return &m_extra.back();
     }
-    if (isVertexRemoved(index))
-        return nullptr;
+    if (isVertexRemoved(index)) return nullptr;
     return vertexAt(index);
 }
 
 int Graph::slotOf(int u, int v) const {
-    if (u < 0 || v < 0)
-        return -1;
-    if (u < structureSize())
-        return m_topo->edgeSlot(static_cast<uint32_t>(u), static_cast<uint32_t>(v));
+    if (u < 0 || v < 0) return -1;
+    if (u < structureSize()) return m_topo->edgeSlot(static_cast<uint32_t>(u), static_cast<uint32_t>(v));
     const Row row = outRow(u);
     for (uint32_t i = 0; i < row.size; ++i)
-        if (row.to[i] == static_cast<uint32_t>(v))
-            return static_cast<int>(row.firstSlot + i);
+        if (row.to[i] == static_cast<uint32_t>(v)) return static_cast<int>(row.firstSlot + i);
     return -1;
 }
 
 double Graph::get_original_edge_weight(const BaseVertex* from, const BaseVertex* to) const {
-    if (!from || !to)
-        return DISCONNECT;
+    if (!from || !to) return DISCONNECT;
     int slot = slotOf(from->index(), to->index());
     return slot < 0 ? DISCONNECT : slotWeight(slot);
 }
 
 double Graph::get_edge_weight(const BaseVertex* from, const BaseVertex* to) const {
-    if (!from || !to || isVertexRemoved(from->index()) || isVertexRemoved(to->index()))
-        return DISCONNECT;
+    if (!from || !to || isVertexRemoved(from->index()) || isVertexRemoved(to->index())) return DISCONNECT;
     int slot = slotOf(from->index(), to->index());
-    if (slot < 0 || isEdgeRemoved(static_cast<uint32_t>(slot)))
-        return DISCONNECT;
+    if (slot < 0 || isEdgeRemoved(static_cast<uint32_t>(slot))) return DISCONNECT;
     return slotWeight(slot);
 }
 
 void Graph::get_adjacent_vertices(const BaseVertex* vertex, std::vector<BaseVertex*>& out) const {
-    if (!vertex || isVertexRemoved(vertex->index()))
-        return;
+    if (!vertex || isVertexRemoved(vertex->index())) return;
     const Row row = outRow(vertex->index());
     for (uint32_t k = row.firstSlot, end = row.firstSlot + row.size; k < end; ++k) {
-        if (isEdgeRemoved(k) || isVertexRemoved(static_cast<int>(row.to[k - row.firstSlot])))
-            continue;
+        if (isEdgeRemoved(k) || isVertexRemoved(static_cast<int>(row.to[k - row.firstSlot]))) continue;
         out.push_back(vertexAt(static_cast<int>(row.to[k - row.firstSlot])));
     }
 }
 
 void Graph::get_precedent_vertices(const BaseVertex* vertex, std::vector<BaseVertex*>& out) const {
-    if (!vertex || isVertexRemoved(vertex->index()) || vertex->index() >= structureSize())
-        return;
+    if (!vertex || isVertexRemoved(vertex->index()) || vertex->index() >= structureSize()) return;
     const Topology& t = *m_topo;
     uint32_t v = static_cast<uint32_t>(vertex->index());
     for (uint32_t k = t.inStart[v]; k < t.inStart[v + 1]; ++k) {
-        if (isEdgeRemoved(t.inEdge[k]) || isVertexRemoved(static_cast<int>(t.inFrom[k])))
-            continue;
+        if (isEdgeRemoved(t.inEdge[k]) || isVertexRemoved(static_cast<int>(t.inFrom[k]))) continue;
         out.push_back(vertexAt(static_cast<int>(t.inFrom[k])));
     }
     for (const InArc& a : m_extraIn)
@@ -512,8 +489,7 @@ void Graph::get_precedent_vertices(const BaseVertex* vertex, std::vector<BaseVer
 }
 
 void Graph::ensureMarks() {
-    if (m_anyRemoved)
-        return;
+    if (m_anyRemoved) return;
     if (m_vertexMark.size() != static_cast<size_t>(vertexSlots())) {
         RecycledBuffers<uint32_t>::take(m_vertexMark, static_cast<size_t>(vertexSlots()));
         m_vertexMark.assign(static_cast<size_t>(vertexSlots()), 0);
@@ -530,8 +506,7 @@ void Graph::removeVertexAt(int index) {
     ensureMarks();
     m_transient = true;
     m_cleanMarks = false;
-    if (m_vertexMark[static_cast<size_t>(index)] != kBaseMark)
-        m_vertexMark[static_cast<size_t>(index)] = m_markGen;
+    if (m_vertexMark[static_cast<size_t>(index)] != kBaseMark) m_vertexMark[static_cast<size_t>(index)] = m_markGen;
 }
 
 void Graph::recoverVertexAt(int index) {
@@ -543,14 +518,12 @@ void Graph::removeEdgeSlot(int slot) {
     ensureMarks();
     m_transient = true;
     m_cleanMarks = false;
-    if (m_edgeMark[static_cast<size_t>(slot)] != kBaseMark)
-        m_edgeMark[static_cast<size_t>(slot)] = m_markGen;
+    if (m_edgeMark[static_cast<size_t>(slot)] != kBaseMark) m_edgeMark[static_cast<size_t>(slot)] = m_markGen;
 }
 
 void Graph::recoverEdgeSlot(int slot) {
     // Base removals stay: they are the request's, not a search's.
-    if (m_anyRemoved && m_edgeMark[static_cast<size_t>(slot)] != kBaseMark)
-        m_edgeMark[static_cast<size_t>(slot)] = 0;
+    if (m_anyRemoved && m_edgeMark[static_cast<size_t>(slot)] != kBaseMark) m_edgeMark[static_cast<size_t>(slot)] = 0;
 }
 
 void Graph::remove_vertex(int id) {
@@ -574,27 +547,23 @@ void Graph::recover_removed_vertex(int id) {
 
 void Graph::remove_edge(int fromId, int toId) {
     int slot = slotOf(indexOf(fromId), indexOf(toId));
-    if (slot >= 0)
-        removeEdgeSlot(slot);
+    if (slot >= 0) removeEdgeSlot(slot);
 }
 
 void Graph::recover_removed_edge(int fromId, int toId) {
     int slot = slotOf(indexOf(fromId), indexOf(toId));
-    if (slot >= 0)
-        recoverEdgeSlot(slot);
+    if (slot >= 0) recoverEdgeSlot(slot);
 }
 
 void Graph::recover_removed_edges() {
-    if (!m_transient)
-        return;
+    if (!m_transient) return;
     m_transient = false;
     m_anyRemoved = m_hasBase;
     m_removedUnknownIds.clear();
     if (++m_markGen == 0 || m_markGen == kBaseMark) {
         for (std::vector<uint32_t>* marks : {&m_vertexMark, &m_edgeMark})
             for (uint32_t& mark : *marks)
-                if (mark != kBaseMark)
-                    mark = 0;
+                if (mark != kBaseMark) mark = 0;
         m_markGen = 1;
     }
 }

@@ -54,7 +54,7 @@ public:
         std::vector<double> outWeight;
         std::vector<uint32_t> inStart, inFrom, inEdge; // incoming rows, in path-list order; inEdge = outgoing slot
         std::vector<double> inWeight;
-        int vertexCount = 0;     // distinct node ids counted while building
+        int vertexCount = 0; // distinct node ids counted while building
         // Built from a venue path list: each path's outgoing slot (kNoSlot when
         // the path is not in the graph), and the slots several paths share.
         std::vector<uint32_t> pathSlot;
@@ -134,7 +134,9 @@ public:
     void get_precedent_vertices(const BaseVertex* vertex, std::vector<BaseVertex*>& out) const;
 
     int get_vertex_num() const { return vertexSlots(); }
-    int get_edge_num() const { return static_cast<int>(m_topo->outTo.size() + m_extraOutTo.size()) - m_baseRemovedCount; }
+    int get_edge_num() const {
+        return static_cast<int>(m_topo->outTo.size() + m_extraOutTo.size()) - m_baseRemovedCount;
+    }
     // Distinct node ids counted while building (the request's sources included).
     int get_vertex_count() const { return m_topo->vertexCount + m_sourceVertices; }
     // False when the vertex-count check failed; such a graph is left empty.
@@ -171,16 +173,14 @@ public:
     };
     Row outRow(int index) const {
         const Topology& t = *m_topo;
-        if (index < 0)
-            return {};
+        if (index < 0) return {};
         const uint32_t u = static_cast<uint32_t>(index);
         if (u < t.vertices.size()) {
             const uint32_t b = t.outStart[u];
             return {t.outTo.data() + b, t.outWeight.data() + b, b, t.outStart[u + 1] - b};
         }
         const size_t k = u - t.vertices.size();
-        if (k + 1 >= m_extraOutStart.size())
-            return {};
+        if (k + 1 >= m_extraOutStart.size()) return {};
         const uint32_t b = m_extraOutStart[k];
         return {m_extraOutTo.data() + b, m_extraOutWeight.data() + b, static_cast<uint32_t>(t.outTo.size()) + b,
                 m_extraOutStart[k + 1] - b};
@@ -235,8 +235,7 @@ private:
                 }
                 return;
             }
-            if (count == 0)
-                lo = hi = a;
+            if (count == 0) lo = hi = a;
             lo = std::min(lo, std::min(a, b));
             hi = std::max(hi, std::max(a, b));
             from[count] = a;

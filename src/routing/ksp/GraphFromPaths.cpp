@@ -25,12 +25,13 @@ public:
 
     bool closed(int typeId) {
         auto it = closedById_.find(typeId);
-        if (it != closedById_.end())
-            return it->second;
+        if (it != closedById_.end()) return it->second;
         if (!hasTypeOne_ && !warned_) {
             warned_ = true;
-            Velm::Platform::Log::debug("main", "Path type %d is unknown and there is no path type 1 to judge it by; "
-                                               "it is kept for step-free routing", typeId);
+            Velm::Platform::Log::debug("main",
+                                       "Path type %d is unknown and there is no path type 1 to judge it by; "
+                                       "it is kept for step-free routing",
+                                       typeId);
         }
         return unknownClosed_;
     }
@@ -56,15 +57,13 @@ void addPaths(Buffer& arcs, const std::vector<Velm::Data::Path>& paths, bool rev
         bool lastClosed = false, haveLast = false;
         for (const Velm::Data::Path& p : paths) {
             // The caller's filter first: it sees every path, closed to step-free or not.
-            if (skip(p))
-                continue;
+            if (skip(p)) continue;
             if (!haveLast || p.getPathTypeId() != lastType) {
                 lastType = p.getPathTypeId();
                 lastClosed = stepFree->closed(lastType);
                 haveLast = true;
             }
-            if (lastClosed)
-                continue;
+            if (lastClosed) continue;
             if (reverse)
                 arcs.add(p.getEndNodeId(), p.getStartNodeId(), p.getDisabilityDuration());
             else
@@ -72,12 +71,10 @@ void addPaths(Buffer& arcs, const std::vector<Velm::Data::Path>& paths, bool rev
         }
     } else if (reverse) {
         for (const Velm::Data::Path& p : paths)
-            if (!skip(p))
-                arcs.add(p.getEndNodeId(), p.getStartNodeId(), p.getDuration());
+            if (!skip(p)) arcs.add(p.getEndNodeId(), p.getStartNodeId(), p.getDuration());
     } else {
         for (const Velm::Data::Path& p : paths)
-            if (!skip(p))
-                arcs.add(p.getStartNodeId(), p.getEndNodeId(), p.getDuration());
+            if (!skip(p)) arcs.add(p.getStartNodeId(), p.getEndNodeId(), p.getDuration());
     }
 }
 
@@ -122,12 +119,10 @@ std::shared_ptr<const Graph::Topology> Graph::venueTopology(const std::vector<Ve
     StepFreeRules rules;
     for (size_t i = 0; i < paths.size(); ++i) {
         const Velm::Data::Path& p = paths[i];
-        if (stepFree && rules.closed(p.getPathTypeId()))
-            continue;
+        if (stepFree && rules.closed(p.getPathTypeId())) continue;
         const size_t before = arcs.count;
         arcs.add(p.getStartNodeId(), p.getEndNodeId(), stepFree ? p.getDisabilityDuration() : p.getDuration());
-        if (arcs.count > before)
-            pathOfArc.push_back(static_cast<uint32_t>(i));
+        if (arcs.count > before) pathOfArc.push_back(static_cast<uint32_t>(i));
     }
     Graph g;
     g.m_topo = std::make_shared<Topology>();
@@ -140,12 +135,10 @@ std::shared_ptr<const Graph::Topology> Graph::venueTopology(const std::vector<Ve
     for (size_t a = 0; a < pathOfArc.size(); ++a) {
         const uint32_t slot = arcSlot[a];
         t->pathSlot[pathOfArc[a]] = slot;
-        if (slot != kNoSlot && users[slot] < 2)
-            ++users[slot];
+        if (slot != kNoSlot && users[slot] < 2) ++users[slot];
     }
     for (size_t slot = 0; slot < users.size(); ++slot)
-        if (users[slot] > 1)
-            t->sharedSlots.push_back(static_cast<uint32_t>(slot));
+        if (users[slot] > 1) t->sharedSlots.push_back(static_cast<uint32_t>(slot));
     return t;
 }
 

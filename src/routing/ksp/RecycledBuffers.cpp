@@ -12,8 +12,7 @@ std::vector<void (*)()>& releasers() {
 void registerRelease(void (*release)()) { releasers().push_back(release); }
 
 void releaseAll() {
-    for (void (*release)() : releasers())
-        release();
+    for (void (*release)() : releasers()) release();
 }
 
 } // namespace RecycledStock

@@ -26,8 +26,7 @@ class RecycledBuffers {
 public:
     // Replaces v by a stocked vector (cleared), preferring the smallest one that holds `needed`.
     static void take(std::vector<T>& v, size_t needed) {
-        if (takeStocked(v, needed))
-            v.clear();
+        if (takeStocked(v, needed)) v.clear();
     }
     // Makes v hold `size` elements whose values are unspecified (what an
     // earlier owner left): for arrays the caller overwrites entirely, so that
@@ -39,17 +38,14 @@ public:
     }
     // Keeps v's storage for a later take; small vectors are not worth keeping.
     static void give(std::vector<T>& v) {
-        if (v.capacity() < kWorthKeeping)
-            return;
+        if (v.capacity() < kWorthKeeping) return;
         // Owners may die after this thread's stock (static objects at exit):
         // then the storage is simply freed.
         Stock* stock = current(false);
-        if (!stock)
-            return;
+        if (!stock) return;
         auto& s = stock->s;
         const size_t size = v.capacity() * sizeof(T);
-        if (s.size() >= kStock || RecycledStock::bytes() + size > RecycledStock::kCapBytes)
-            return;
+        if (s.size() >= kStock || RecycledStock::bytes() + size > RecycledStock::kCapBytes) return;
         RecycledStock::bytes() += size;
         s.emplace_back();
         s.back().swap(v);
@@ -57,10 +53,8 @@ public:
     // Frees this thread's stock of this element type.
     static void release() {
         Stock* stock = current(false);
-        if (!stock)
-            return;
-        for (auto& v : stock->s)
-            RecycledStock::bytes() -= v.capacity() * sizeof(T);
+        if (!stock) return;
+        for (auto& v : stock->s) RecycledStock::bytes() -= v.capacity() * sizeof(T);
         stock->s.clear();
         stock->s.shrink_to_fit();
     }
@@ -69,8 +63,7 @@ private:
     // Swaps a stocked vector into v when v cannot hold `needed`; true when it did.
     static bool takeStocked(std::vector<T>& v, size_t needed) {
         Stock* stock = current(true);
-        if (!stock || stock->s.empty() || v.capacity() >= needed)
-            return false;
+        if (!stock || stock->s.empty() || v.capacity() >= needed) return false;
         auto& s = stock->s;
         size_t best = 0;
         for (size_t i = 1; i < s.size(); ++i) {
@@ -94,8 +87,7 @@ private:
             RecycledStock::registerRelease(&RecycledBuffers::release);
         }
         ~Stock() {
-            for (auto& v : s)
-                RecycledStock::bytes() -= v.capacity() * sizeof(T);
+            for (auto& v : s) RecycledStock::bytes() -= v.capacity() * sizeof(T);
             state() = kGone;
         }
     };
@@ -106,8 +98,7 @@ private:
         return value;
     }
     static Stock* current(bool create) {
-        if (state() == kGone || (state() == kUnused && !create))
-            return nullptr;
+        if (state() == kGone || (state() == kUnused && !create)) return nullptr;
         thread_local Stock stock;
         return &stock;
     }

@@ -15,15 +15,13 @@ VenueSearchGraph& VenueSearchGraph::shared() {
 
 void VenueSearchGraph::clear() {
     std::lock_guard<std::mutex> lock(m_mutex);
-    for (Entry& e : m_entries)
-        e = Entry();
+    for (Entry& e : m_entries) e = Entry();
 }
 
 VenueSearchGraph::Entry& VenueSearchGraph::entryFor(const std::vector<Velm::Data::Path>& paths, uint64_t version,
                                                     bool stepFree) {
     Entry& e = m_entries[stepFree ? 1 : 0];
-    if (e.valid && e.data == paths.data() && e.size == paths.size() && e.version == version)
-        return e;
+    if (e.valid && e.data == paths.data() && e.size == paths.size() && e.version == version) return e;
     // The other mode's structure describes an older list too: let it go now.
     Entry& other = m_entries[stepFree ? 0 : 1];
     if (other.valid && !(other.data == paths.data() && other.size == paths.size() && other.version == version))
@@ -43,9 +41,9 @@ VenueSearchGraph::Entry& VenueSearchGraph::entryFor(const std::vector<Velm::Data
     return e;
 }
 
-std::shared_ptr<const VenueSearchGraph::DestinationTree>
-VenueSearchGraph::treeFor(const std::shared_ptr<const Graph::Topology>& topo, int target, std::vector<uint32_t> removed,
-                          const std::vector<uint32_t>& all, const std::vector<int>& stops) {
+std::shared_ptr<const VenueSearchGraph::DestinationTree> VenueSearchGraph::treeFor(
+    const std::shared_ptr<const Graph::Topology>& topo, int target, std::vector<uint32_t> removed,
+    const std::vector<uint32_t>& all, const std::vector<int>& stops) {
     std::sort(removed.begin(), removed.end());
     removed.erase(std::unique(removed.begin(), removed.end()), removed.end());
     {
@@ -75,8 +73,7 @@ VenueSearchGraph::treeFor(const std::shared_ptr<const Graph::Topology>& topo, in
               std::isinf(radius) ? std::numeric_limits<double>::infinity() : radius);
     std::fill(tree->next.begin(), tree->next.end(), -1);
     for (uint32_t v : dijkstra.touched()) {
-        if (v >= n || !dijkstra.settledAt(static_cast<int>(v)))
-            continue;
+        if (v >= n || !dijkstra.settledAt(static_cast<int>(v))) continue;
         tree->toTarget[v] = dijkstra.distanceAt(static_cast<int>(v));
         tree->next[v] = dijkstra.predecessorAt(static_cast<int>(v));
     }
@@ -92,15 +89,13 @@ VenueSearchGraph::treeFor(const std::shared_ptr<const Graph::Topology>& topo, in
 
 double VenueSearchGraph::routeBound(const Graph& request, int source, const DestinationTree& tree) {
     const double none = std::numeric_limits<double>::infinity();
-    if (&request.topology() != tree.topo.get() || source < 0)
-        return none;
+    if (&request.topology() != tree.topo.get() || source < 0) return none;
     const int structure = request.structureSize();
     // The tree's route from a vertex of the structure, if the request keeps all its arcs.
     auto along = [&](int v) {
         double sum = 0.0;
         for (int steps = 0; v != tree.target; ++steps) {
-            if (v < 0 || v >= structure || steps > structure)
-                return none;
+            if (v < 0 || v >= structure || steps > structure) return none;
             const int next = tree.next[static_cast<size_t>(v)];
             const int slot = request.slotOf(v, next);
             if (slot < 0 || request.isEdgeRemoved(static_cast<uint32_t>(slot)) || request.isVertexRemoved(next))
@@ -110,8 +105,7 @@ double VenueSearchGraph::routeBound(const Graph& request, int source, const Dest
         }
         return sum;
     };
-    if (source < structure)
-        return along(source);
+    if (source < structure) return along(source);
     double best = none;
     const Graph::Row row = request.outRow(source);
     for (uint32_t k = row.firstSlot; k < row.firstSlot + row.size; ++k)
@@ -122,8 +116,7 @@ double VenueSearchGraph::routeBound(const Graph& request, int source, const Dest
 
 Graph VenueSearchGraph::requestGraph(const std::vector<Velm::Data::Path>& paths, uint64_t version,
                                      const Request& request, std::shared_ptr<const DestinationTree>* tree) {
-    if (tree)
-        tree->reset();
+    if (tree) tree->reset();
     static const std::vector<Velm::Data::Path> kNoLegs;
     const std::vector<Velm::Data::Path>& legs = request.legs ? *request.legs : kNoLegs;
     std::shared_ptr<const Graph::Topology> topo;
@@ -144,18 +137,15 @@ Graph VenueSearchGraph::requestGraph(const std::vector<Velm::Data::Path>& paths,
     if (request.split) {
         const int a = t.find(request.splitA), b = t.find(request.splitB);
         auto addRowsOf = [&](int u) {
-            for (uint32_t k = t.outStart[u]; k < t.outStart[u + 1]; ++k)
-                walkway.push_back(k);
-            for (uint32_t k = t.inStart[u]; k < t.inStart[u + 1]; ++k)
-                walkway.push_back(t.inEdge[k]);
+            for (uint32_t k = t.outStart[u]; k < t.outStart[u + 1]; ++k) walkway.push_back(k);
+            for (uint32_t k = t.inStart[u]; k < t.inStart[u + 1]; ++k) walkway.push_back(t.inEdge[k]);
         };
         if (a >= 0 && a == b) {
             addRowsOf(a);
         } else if (a >= 0 && b >= 0) {
             for (int slot : {t.edgeSlot(static_cast<uint32_t>(a), static_cast<uint32_t>(b)),
                              t.edgeSlot(static_cast<uint32_t>(b), static_cast<uint32_t>(a))})
-                if (slot >= 0)
-                    walkway.push_back(static_cast<uint32_t>(slot));
+                if (slot >= 0) walkway.push_back(static_cast<uint32_t>(slot));
         }
         std::sort(walkway.begin(), walkway.end());
         walkway.erase(std::unique(walkway.begin(), walkway.end()), walkway.end());
@@ -167,12 +157,10 @@ Graph VenueSearchGraph::requestGraph(const std::vector<Velm::Data::Path>& paths,
     std::vector<uint32_t> picked;
     bool ownGraph = false;
     for (uint32_t i : *candidates) {
-        if (i >= paths.size() || !request.skip(paths[i]))
-            continue;
+        if (i >= paths.size() || !request.skip(paths[i])) continue;
         picked.push_back(i);
         const uint32_t slot = i < t.pathSlot.size() ? t.pathSlot[i] : Graph::kNoSlot;
-        if (slot == Graph::kNoSlot)
-            continue;
+        if (slot == Graph::kNoSlot) continue;
         if (std::binary_search(t.sharedSlots.begin(), t.sharedSlots.end(), slot) &&
             !std::binary_search(walkway.begin(), walkway.end(), slot))
             ownGraph = true; // the paths left behind would merge differently
@@ -183,8 +171,7 @@ Graph VenueSearchGraph::requestGraph(const std::vector<Velm::Data::Path>& paths,
     // lacks for one it has.
     std::vector<Graph::Arc> sources = Graph::arcsOf(legs);
     for (const Graph::Arc& a : sources)
-        if (t.find(a.from) >= 0 || t.find(a.to) < 0)
-            ownGraph = true;
+        if (t.find(a.from) >= 0 || t.find(a.to) < 0) ownGraph = true;
 
     if (!ownGraph) {
         if (tree && request.wantTree) {
@@ -193,16 +180,14 @@ Graph VenueSearchGraph::requestGraph(const std::vector<Velm::Data::Path>& paths,
                 // Everything left out but the split walkway.
                 std::vector<uint32_t> kept;
                 for (uint32_t slot : removed)
-                    if (!std::binary_search(walkway.begin(), walkway.end(), slot))
-                        kept.push_back(slot);
+                    if (!std::binary_search(walkway.begin(), walkway.end(), slot)) kept.push_back(slot);
                 std::vector<uint32_t> all = removed;
                 std::sort(all.begin(), all.end());
                 std::vector<int> stops;
                 if (const int s = t.find(request.treeSourceId); s >= 0)
                     stops.push_back(s);
                 else
-                    for (const Graph::Arc& a : sources)
-                        stops.push_back(t.find(a.to));
+                    for (const Graph::Arc& a : sources) stops.push_back(t.find(a.to));
                 *tree = treeFor(topo, target, std::move(kept), all, stops);
             }
         }
@@ -214,16 +199,13 @@ Graph VenueSearchGraph::requestGraph(const std::vector<Velm::Data::Path>& paths,
         ++m_fallbacks;
     }
     std::vector<unsigned char> leaveOut(paths.size(), 0);
-    for (uint32_t i : picked)
-        leaveOut[i] = 1;
+    for (uint32_t i : picked) leaveOut[i] = 1;
     const bool split = request.split;
     const int a = request.splitA, b = request.splitB;
     const Velm::Data::Path* first = paths.data();
     auto skip = [&](const Velm::Data::Path& p) {
-        if (leaveOut[static_cast<size_t>(&p - first)])
-            return true;
-        if (!split)
-            return false;
+        if (leaveOut[static_cast<size_t>(&p - first)]) return true;
+        if (!split) return false;
         const bool touchesA = p.getStartNodeId() == a || p.getEndNodeId() == a;
         const bool touchesB = p.getStartNodeId() == b || p.getEndNodeId() == b;
         return touchesA && touchesB;

@@ -52,8 +52,8 @@ public:
         std::shared_ptr<const Graph::Topology> topo;
         int target = -1; // vertex position
         std::vector<uint32_t> removed; // left-out slots it was built with, ascending
-        std::vector<double> toTarget;  // infinity: no way to the target
-        std::vector<int32_t> next;     // -1: none, or beyond the radius
+        std::vector<double> toTarget; // infinity: no way to the target
+        std::vector<int32_t> next; // -1: none, or beyond the radius
         double radius = std::numeric_limits<double>::infinity(); // infinity: every vertex exact
         DestinationTree() = default;
         DestinationTree(const DestinationTree&) = delete;

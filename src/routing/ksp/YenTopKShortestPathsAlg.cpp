@@ -35,8 +35,7 @@ YenTopKShortestPathsAlg::~YenTopKShortestPathsAlg() {
 }
 
 void YenTopKShortestPathsAlg::clear() {
-    for (BasePath* p : m_results)
-        delete p;
+    for (BasePath* p : m_results) delete p;
     m_results.clear();
     m_taken.clear();
     m_candidates = {};
@@ -49,15 +48,12 @@ void YenTopKShortestPathsAlg::clear() {
 
 void YenTopKShortestPathsAlg::_init(const double* toTarget, double limit) {
     clear();
-    if (!m_source || !m_target)
-        return;
-    if (toTarget)
-        m_dijkstra.setPruning(toTarget, limit);
+    if (!m_source || !m_target) return;
+    if (toTarget) m_dijkstra.setPruning(toTarget, limit);
     m_dijkstra.determine_shortest_paths(m_source, m_target, true);
     m_dijkstra.setPruning(nullptr, kUnbounded);
     int sink = m_target->index();
-    if (!m_dijkstra.hasDistanceAt(sink) || !(m_dijkstra.distanceAt(sink) < Graph::DISCONNECT))
-        return;
+    if (!m_dijkstra.hasDistanceAt(sink) || !(m_dijkstra.distanceAt(sink) < Graph::DISCONNECT)) return;
     // What the forward run settled are exact weights from the source in the
     // whole graph, the rest weigh at least the first route: lower bounds that
     // stay valid under every removal later expansions make. Only a graph that
@@ -98,8 +94,7 @@ void YenTopKShortestPathsAlg::addCandidate(std::vector<int>&& path, double weigh
 }
 
 void YenTopKShortestPathsAlg::expandPending() {
-    if (!m_pending)
-        return;
+    if (!m_pending) return;
     m_pending = false;
     expand(m_taken.size() - 1, false);
 }
@@ -109,8 +104,7 @@ void YenTopKShortestPathsAlg::settleTop() {
         Candidate c = m_candidates.top();
         m_candidates.pop();
         Result& r = m_taken[static_cast<size_t>(c.placeholderOf)];
-        if (r.resolved)
-            continue; // its exact candidate is already queued
+        if (r.resolved) continue; // its exact candidate is already queued
         ++m_retries;
         expand(static_cast<size_t>(c.placeholderOf), true);
         r.resolved = true;
@@ -129,8 +123,7 @@ bool YenTopKShortestPathsAlg::has_next() {
 BasePath* YenTopKShortestPathsAlg::next() {
     expandPending();
     settleTop();
-    if (m_candidates.empty())
-        return nullptr;
+    if (m_candidates.empty()) return nullptr;
     Candidate best = m_candidates.top();
     m_candidates.pop();
     std::vector<int> path = std::move(m_candidatePaths[best.slot]);
@@ -138,8 +131,7 @@ BasePath* YenTopKShortestPathsAlg::next() {
 
     std::vector<BaseVertex*> vertices;
     vertices.reserve(path.size());
-    for (int v : path)
-        vertices.push_back(m_graph.vertexAt(v));
+    for (int v : path) vertices.push_back(m_graph.vertexAt(v));
     auto* result = new BasePath(std::move(vertices), best.weight);
     m_results.push_back(result);
     Result taken;
@@ -183,24 +175,19 @@ void YenTopKShortestPathsAlg::expand(size_t j, bool resolving) {
     // Edges by which earlier results with the same prefix left the deviation vertex.
     for (size_t r = 0; r < j; ++r) {
         const std::vector<int>& other = m_taken[r].path;
-        if (static_cast<int>(other.size()) <= d + 1 || other[d] != path[d])
-            continue;
-        if (!std::equal(path.begin(), path.begin() + d, other.begin()))
-            continue;
+        if (static_cast<int>(other.size()) <= d + 1 || other[d] != path[d]) continue;
+        if (!std::equal(path.begin(), path.begin() + d, other.begin())) continue;
         int slot = slotOf(other[d], other[d + 1]);
-        if (slot >= 0)
-            m_graph.removeEdgeSlot(slot);
+        if (slot >= 0) m_graph.removeEdgeSlot(slot);
     }
     // The result itself, all but its last vertex.
     for (int i = 0; i + 1 < n; ++i) {
         m_graph.removeVertexAt(path[i]);
         int slot = slotOf(path[i], path[i + 1]);
-        if (slot >= 0)
-            m_graph.removeEdgeSlot(slot);
+        if (slot >= 0) m_graph.removeEdgeSlot(slot);
     }
 
-    if (confined)
-        m_dijkstra.setPruning(m_fromSource.data(), limit);
+    if (confined) m_dijkstra.setPruning(m_fromSource.data(), limit);
     const bool exhausted = m_dijkstra.backwardBounded(m_target->index(), radius);
     // Distances beyond the radius are upper bounds that no exact candidate
     // depends on; spreading them would flood the unsearched rest of the graph.
@@ -226,8 +213,8 @@ void YenTopKShortestPathsAlg::expand(size_t j, bool resolving) {
         const bool improved = m_dijkstra.relaxForwardAt(v);
         // Whatever is within the radius is final; without an improvement the
         // answer is only known when no usable successor exists at all.
-        const bool within = confined ? m_prefixWeight[i] + m_dijkstra.distanceAt(v) <= limit
-                                     : m_dijkstra.distanceAt(v) <= radius;
+        const bool within =
+            confined ? m_prefixWeight[i] + m_dijkstra.distanceAt(v) <= limit : m_dijkstra.distanceAt(v) <= radius;
         const bool exact = exhausted || (improved ? within : !hasUsableSuccessor(v));
         if (improved) {
             if (exact && wanted) {
@@ -246,13 +233,12 @@ void YenTopKShortestPathsAlg::expand(size_t j, bool resolving) {
             // (confined) or than prefix + radius.
             result.deferred.push_back(i);
             const double lowerBound = confined ? limit : m_prefixWeight[i] + radius;
-            m_candidates.push(Candidate{lowerBound, result.seqBase + static_cast<uint64_t>(n - 2 - i), 0, i,
-                                        static_cast<int>(j)});
+            m_candidates.push(
+                Candidate{lowerBound, result.seqBase + static_cast<uint64_t>(n - 2 - i), 0, i, static_cast<int>(j)});
         }
         const int after = path[i + 1];
         int slot = slotOf(v, after);
-        if (slot < 0)
-            continue;
+        if (slot < 0) continue;
         m_graph.recoverEdgeSlot(slot);
         double through = m_graph.slotWeight(slot) + m_dijkstra.distanceAt(after);
         double current = m_dijkstra.hasDistanceAt(v) ? m_dijkstra.distanceAt(v) : kLargestFloat;

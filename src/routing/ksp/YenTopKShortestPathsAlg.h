@@ -56,7 +56,7 @@ public:
 private:
     struct Candidate {
         double weight; // exact weight, or a lower bound for a placeholder
-        uint64_t seq;  // place in the generation order
+        uint64_t seq; // place in the generation order
         uint32_t slot; // into m_candidatePaths (unused by placeholders)
         int deviation; // position of the deviation vertex in the path
         int placeholderOf; // result whose deviation this stands for, or -1
@@ -69,8 +69,8 @@ private:
     struct Result {
         std::vector<int> path;
         int deviation = 0;
-        uint64_t seqBase = 0;       // generation order of its deviation at position i: seqBase + (n - 2 - i)
-        std::vector<int> deferred;  // positions whose deviation is a placeholder
+        uint64_t seqBase = 0; // generation order of its deviation at position i: seqBase + (n - 2 - i)
+        std::vector<int> deferred; // positions whose deviation is a placeholder
         bool resolved = false;
     };
 

@@ -17,8 +17,8 @@ std::string venueWithPois(int count, int mapId) {
     std::string text = R"({"nodes": [{"id": 1}, {"id": 2}], "paths": [{"id": 1, "start_node_id": 1, "end_node_id": 2,
                            "queue_key": "SEC"}], "pois": [)";
     for (int i = 0; i < count; ++i) {
-        text += (i ? "," : "") + std::string(R"({"id": )") + std::to_string(i + 1) +
-                R"(, "map_id": )" + std::to_string(mapId) + "}";
+        text += (i ? "," : "") + std::string(R"({"id": )") + std::to_string(i + 1) + R"(, "map_id": )" +
+                std::to_string(mapId) + "}";
     }
     return text + "]}";
 }

@@ -61,7 +61,7 @@ TEST_F(CallbacksOutsideLocksTest, NoCallbackOrLanguageQueryArrivesWhileTheStoreO
 
     navigateTo(150, 100, 1, 1);
     for (float x = 200; x <= 1300; x += 100) fix(x, 100);
-    fix(700, 600);  // far off the route: a re-route
+    fix(700, 600); // far off the route: a re-route
     fix(700, 650);
     fix(700, 700);
     fix(700, 750);
@@ -71,8 +71,8 @@ TEST_F(CallbacksOutsideLocksTest, NoCallbackOrLanguageQueryArrivesWhileTheStoreO
     for (const char* expected : {"step", "tts", "language", "pathType", "arrival", "clear"}) {
         EXPECT_NE(std::find(probe.seen.begin(), probe.seen.end(), expected), probe.seen.end()) << expected;
     }
-    EXPECT_TRUE(probe.heldDuring.empty()) << probe.heldDuring.size() << " callbacks under a lock, first "
-                                          << probe.heldDuring.front();
+    EXPECT_TRUE(probe.heldDuring.empty())
+        << probe.heldDuring.size() << " callbacks under a lock, first " << probe.heldDuring.front();
 }
 
 } // namespace

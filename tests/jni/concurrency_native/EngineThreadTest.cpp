@@ -74,7 +74,8 @@ TEST_F(EngineThreadTest, AQuestionNoFrameAnswersIsNeutral) {
     LogCapture log;
     int answer = 0;
     std::thread host([&] {
-        answer = Jni::askEngineThread<int>("nativeGetCurrentFloorId", -7, [] { return 3; }, std::chrono::milliseconds(50));
+        answer = Jni::askEngineThread<int>(
+            "nativeGetCurrentFloorId", -7, [] { return 3; }, std::chrono::milliseconds(50));
     });
     host.join();
     EXPECT_EQ(answer, -7);

@@ -60,10 +60,14 @@ R call(jobject o, const char* name, const char* signature, A... args) {
         settled();
     } else {
         R r;
-        if constexpr (std::is_same_v<R, jint>) r = gEnv->CallIntMethod(o, m, args...);
-        else if constexpr (std::is_same_v<R, jfloat>) r = gEnv->CallFloatMethod(o, m, args...);
-        else if constexpr (std::is_same_v<R, jboolean>) r = gEnv->CallBooleanMethod(o, m, args...);
-        else r = static_cast<R>(gEnv->CallObjectMethod(o, m, args...));
+        if constexpr (std::is_same_v<R, jint>)
+            r = gEnv->CallIntMethod(o, m, args...);
+        else if constexpr (std::is_same_v<R, jfloat>)
+            r = gEnv->CallFloatMethod(o, m, args...);
+        else if constexpr (std::is_same_v<R, jboolean>)
+            r = gEnv->CallBooleanMethod(o, m, args...);
+        else
+            r = static_cast<R>(gEnv->CallObjectMethod(o, m, args...));
         settled();
         return r;
     }
@@ -75,8 +79,10 @@ R callStatic(const char* className, const char* name, const char* signature, A..
     jmethodID m = gEnv->GetStaticMethodID(cls.get(), name, signature);
     settled();
     R r;
-    if constexpr (std::is_same_v<R, jint>) r = gEnv->CallStaticIntMethod(cls.get(), m, args...);
-    else r = static_cast<R>(gEnv->CallStaticObjectMethod(cls.get(), m, args...));
+    if constexpr (std::is_same_v<R, jint>)
+        r = gEnv->CallStaticIntMethod(cls.get(), m, args...);
+    else
+        r = static_cast<R>(gEnv->CallStaticObjectMethod(cls.get(), m, args...));
     settled();
     return r;
 }
@@ -101,7 +107,8 @@ int liveThreadsNamed(const char* name) {
 }
 
 TEST(EmbeddedJvmTest, TextReachesJavaAsUtf16AndComesBackExactly) {
-    const std::string texts[] = {"Gate A1", "\xE5\x80\x99\xE6\xA9\x9F\xE6\xA8\x93", "\xF0\x9F\x98\x80 \xF0\xA0\x80\x80", ""};
+    const std::string texts[] = {"Gate A1", "\xE5\x80\x99\xE6\xA9\x9F\xE6\xA8\x93", "\xF0\x9F\x98\x80 \xF0\xA0\x80\x80",
+                                 ""};
     for (const std::string& t : texts) {
         LocalRef<jstring> j(gEnv, Jni::newJavaString(gEnv, t));
         ASSERT_TRUE(j);
@@ -141,8 +148,9 @@ TEST(EmbeddedJvmTest, ListenerCalledFromNativeThreadsWhichAreDetachedWhenTheyEnd
 
     EXPECT_EQ(count("onArrivalDestination"), 4);
     EXPECT_EQ(count("onReroute"), 4);
-    EXPECT_EQ(log.count("onReroute: Java exception cleared: java.lang.IllegalStateException: listener failure in onReroute"),
-              4u);
+    EXPECT_EQ(
+        log.count("onReroute: Java exception cleared: java.lang.IllegalStateException: listener failure in onReroute"),
+        4u);
     LocalRef<jobject> events(gEnv, call<jobject>(listener.get(), "events", "()Ljava/util/List;"));
     const std::string dump = toText(events.get());
     const std::string expected = "onStepStepMessageUpdate 1 " + step + "  icon 1.5 2.5";
@@ -160,7 +168,8 @@ TEST(EmbeddedJvmTest, CoordAndBuildingReport) {
 
     Data::DynamicFloor lower(26, "L7", false);
     Data::DynamicFloor upper(27, "L8 \xF0\x9F\x98\x80", true);
-    Data::DynamicFloorData record(5, {{3, "\xE4\xB8\x80\xE5\x8F\xB7"}, {1, "Terminal 1"}}, {&lower, nullptr, &upper}, {});
+    Data::DynamicFloorData record(5, {{3, "\xE4\xB8\x80\xE5\x8F\xB7"}, {1, "Terminal 1"}}, {&lower, nullptr, &upper},
+                                  {});
     LocalRef<jobject> report = Jni::newDynamicFloorData(gEnv, record);
     ASSERT_TRUE(report);
     EXPECT_EQ(call<jint>(report.get(), "getId", "()I"), 5);
@@ -188,21 +197,21 @@ TEST(EmbeddedJvmTest, CoordAndBuildingReport) {
 TEST(EmbeddedJvmTest, AnalyticsValuesAreBoxedByHeldType) {
     auto previous = Host::setHostServices(std::make_shared<Jni::JniHostServices>());
     LogCapture log;
-    Host::AnalyticsLogger::getInstance()->logEvent(
-        "Main_Gesture", {{"startZoom", 1.5f},
-                         {"selected_floor_id", 27},
-                         {"count", 7L},
-                         {"ratio", 0.25},
-                         {"flag", true},
-                         {"state", "1"},
-                         {"label", std::string("\xF0\x9F\x98\x80")},
-                         {"skipped", std::vector<int>{1}}});
+    Host::AnalyticsLogger::getInstance()->logEvent("Main_Gesture", {{"startZoom", 1.5f},
+                                                                    {"selected_floor_id", 27},
+                                                                    {"count", 7L},
+                                                                    {"ratio", 0.25},
+                                                                    {"flag", true},
+                                                                    {"state", "1"},
+                                                                    {"label", std::string("\xF0\x9F\x98\x80")},
+                                                                    {"skipped", std::vector<int>{1}}});
     Host::AnalyticsLogger::getInstance()->logEvent("Ar_Calibrate_Start", {});
     Host::setHostServices(previous);
     EXPECT_FALSE(log.contains("AnalyticsLogger not found"));
 
-    LocalRef<jobject> logger(gEnv, callStatic<jobject>("com/quillory/kestramap/analytics/AnalyticsLogger", "getInstance",
-                                                       "()Lcom/quillory/kestramap/analytics/AnalyticsLogger;"));
+    LocalRef<jobject> logger(gEnv,
+                             callStatic<jobject>("com/quillory/kestramap/analytics/AnalyticsLogger", "getInstance",
+                                                 "()Lcom/quillory/kestramap/analytics/AnalyticsLogger;"));
     LocalRef<jobject> events(gEnv, call<jobject>(logger.get(), "events", "()Ljava/util/List;"));
     const jint n = call<jint>(events.get(), "size", "()I");
     ASSERT_EQ(n, 2);
@@ -221,13 +230,16 @@ TEST(EmbeddedJvmTest, AnalyticsValuesAreBoxedByHeldType) {
         const char* javaClass;
         const char* text;
     };
-    const Expect expected[] = {{"startZoom", "java.lang.Float", "1.5"},   {"selected_floor_id", "java.lang.Integer", "27"},
-                               {"count", "java.lang.Long", "7"},          {"ratio", "java.lang.Double", "0.25"},
-                               {"flag", "java.lang.Boolean", "true"},     {"state", "java.lang.String", "1"},
+    const Expect expected[] = {{"startZoom", "java.lang.Float", "1.5"},
+                               {"selected_floor_id", "java.lang.Integer", "27"},
+                               {"count", "java.lang.Long", "7"},
+                               {"ratio", "java.lang.Double", "0.25"},
+                               {"flag", "java.lang.Boolean", "true"},
+                               {"state", "java.lang.String", "1"},
                                {"label", "java.lang.String", "\xF0\x9F\x98\x80"}};
     for (const Expect& e : expected) {
-        LocalRef<jobject> value(gEnv, call<jobject>(map.get(), "get", "(Ljava/lang/Object;)Ljava/lang/Object;",
-                                                    text(e.key).get()));
+        LocalRef<jobject> value(
+            gEnv, call<jobject>(map.get(), "get", "(Ljava/lang/Object;)Ljava/lang/Object;", text(e.key).get()));
         ASSERT_TRUE(value) << e.key;
         LocalRef<jobject> valueClass(gEnv, call<jobject>(value.get(), "getClass", "()Ljava/lang/Class;"));
         LocalRef<jstring> className(gEnv, call<jstring>(valueClass.get(), "getName", "()Ljava/lang/String;"));

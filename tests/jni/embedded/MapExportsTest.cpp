@@ -56,18 +56,19 @@ protected:
 TEST_F(MapExportsTest, BoundsAndPaddingAreReadFromTheirOwnClasses) {
     LocalRef<jobject> bounds = make("com/quillory/kestramap/Bounds", "(FFFF)V", 100, 200, 500, 600);
     LocalRef<jobject> padding = make("velm/jnitest/Inset", "(FFFF)V", 10, 20, 30, 40);
-    const float scale =
-        Java_com_quillory_kestramap_KestraMapController_nativeScaleForBounds(env(), nullptr, bounds.get(), padding.get());
+    const float scale = Java_com_quillory_kestramap_KestraMapController_nativeScaleForBounds(
+        env(), nullptr, bounds.get(), padding.get());
     // Venue pixels (100, 200)-(500, 600) are floor points (50, 900)-(250, 700) in the stand-in scene.
-    const float expected =
-        MapController::getInstance()->scaleForBounds(Platform::Rect(50, 700, 200, 200), MapView::Padding{10, 20, 30, 40});
+    const float expected = MapController::getInstance()->scaleForBounds(Platform::Rect(50, 700, 200, 200),
+                                                                        MapView::Padding{10, 20, 30, 40});
     EXPECT_FLOAT_EQ(scale, expected);
     EXPECT_NE(scale, MapController::getInstance()->scaleForBounds(Platform::Rect(50, 700, 200, 200),
-                                                                 MapView::Padding{40, 30, 20, 10}));
+                                                                  MapView::Padding{40, 30, 20, 10}));
     // A missing object, or one without the fields, answers "no scale".
     const float none = std::numeric_limits<float>::max();
-    EXPECT_EQ(Java_com_quillory_kestramap_KestraMapController_nativeScaleForBounds(env(), nullptr, nullptr, padding.get()),
-              none);
+    EXPECT_EQ(
+        Java_com_quillory_kestramap_KestraMapController_nativeScaleForBounds(env(), nullptr, nullptr, padding.get()),
+        none);
     LocalRef<jstring> notABox(env(), Jni::newJavaString(env(), "bounds"));
     EXPECT_EQ(Java_com_quillory_kestramap_KestraMapController_nativeScaleForBounds(env(), nullptr, bounds.get(),
                                                                                    notABox.get()),
@@ -94,7 +95,8 @@ TEST_F(MapExportsTest, HostThreadCallsRunOnTheEngineThreadInOrder) {
 
 TEST_F(MapExportsTest, FocusListSkipsNullsAndOtherTypes) {
     LocalRef<jclass> listClass(env(), env()->FindClass("java/util/ArrayList"));
-    LocalRef<jobject> list(env(), env()->NewObject(listClass.get(), env()->GetMethodID(listClass.get(), "<init>", "()V")));
+    LocalRef<jobject> list(env(),
+                           env()->NewObject(listClass.get(), env()->GetMethodID(listClass.get(), "<init>", "()V")));
     jmethodID add = env()->GetMethodID(listClass.get(), "add", "(Ljava/lang/Object;)Z");
     LocalRef<jclass> integerClass(env(), env()->FindClass("java/lang/Integer"));
     jmethodID valueOf = env()->GetStaticMethodID(integerClass.get(), "valueOf", "(I)Ljava/lang/Integer;");
@@ -140,7 +142,8 @@ TEST_F(MapExportsTest, MapEventsFromTheEngineThreadReachTheListener) {
     jmethodID toString = env()->GetMethodID(objectClass.get(), "toString", "()Ljava/lang/String;");
     LocalRef<jstring> text(env(), static_cast<jstring>(env()->CallObjectMethod(list.get(), toString)));
     settled();
-    EXPECT_EQ(Jni::jstring2string(env(), text.get()), "[onMapCoordUpdate 2.0 30.0, onPOISelect 12, onInsideBuilding 3 true]");
+    EXPECT_EQ(Jni::jstring2string(env(), text.get()),
+              "[onMapCoordUpdate 2.0 30.0, onPOISelect 12, onInsideBuilding 3 true]");
 }
 
 } // namespace

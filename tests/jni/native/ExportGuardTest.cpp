@@ -11,7 +11,8 @@ namespace {
 
 TEST(ExportGuardTest, ThrownExceptionsBecomeTheNeutralValue) {
     LogCapture log;
-    EXPECT_EQ(Jni::guarded<int>(nullptr, "nativeGetMapMode", -1, []() -> int { throw std::runtime_error("boom"); }), -1);
+    EXPECT_EQ(Jni::guarded<int>(nullptr, "nativeGetMapMode", -1, []() -> int { throw std::runtime_error("boom"); }),
+              -1);
     EXPECT_TRUE(log.contains("nativeGetMapMode stopped: boom"));
     EXPECT_EQ(Jni::guarded<int>(nullptr, "nativeGetMapMode", -1, []() -> int { throw 42; }), -1);
     EXPECT_TRUE(log.contains("nativeGetMapMode stopped"));

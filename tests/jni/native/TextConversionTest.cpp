@@ -45,7 +45,10 @@ TEST(TextConversionTest, IllFormedInputBecomesReplacementCharacters) {
         std::u16string utf16;
     };
     const Case cases[] = {
-        {"lone continuation byte", "a\x80" "b", u"a" + fffd + u"b"},
+        {"lone continuation byte",
+         "a\x80"
+         "b",
+         u"a" + fffd + u"b"},
         {"truncated sequence at the end", "a\xE4\xB8", u"a" + fffd},
         {"truncated sequence before ASCII", "\xE4\xB8z", fffd + u"z"},
         {"overlong slash", "\xC0\xAF", fffd + fffd},
@@ -65,9 +68,7 @@ TEST(TextConversionTest, IllFormedInputBecomesReplacementCharacters) {
     EXPECT_EQ(utf16ToUtf8(highAtEnd.data(), highAtEnd.size()), "\xEF\xBF\xBD");
 }
 
-TEST(TextConversionTest, NullJavaStringIsEmptyText) {
-    EXPECT_EQ(Jni::jstring2string(nullptr, nullptr), "");
-}
+TEST(TextConversionTest, NullJavaStringIsEmptyText) { EXPECT_EQ(Jni::jstring2string(nullptr, nullptr), ""); }
 
 TEST(ScreenInfoExportTest, DesignSizeIsPixelsOverDensityAndBadDensitiesAreIgnored) {
     LogCapture log;

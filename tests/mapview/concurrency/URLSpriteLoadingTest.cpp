@@ -39,7 +39,9 @@ protected:
         scene->addChild(sprite);
         return sprite;
     }
-    void serveTile(const std::string& path, Image::Pixel colour = kGreen) { server.addFile(path, solidPng(32, 32, colour)); }
+    void serveTile(const std::string& path, Image::Pixel colour = kGreen) {
+        server.addFile(path, solidPng(32, 32, colour));
+    }
     // A file already in the cache, as an earlier run left it.
     void preCache(const std::string& key, Image::Pixel colour) {
         const std::string full = dir + key;
@@ -57,8 +59,8 @@ TEST_F(URLSpriteLoadingTest, FirstFetchWritesTheFileRecordsTheVersionAndShowsIt)
     serveTile("tiles/1/0/v1/0/0/0.png");
     LogCapture log;
     int loaded = 0;
-    auto sprite = onScreen("tiles/1/0/v1/0/0/0.png", "maps/1/0/0_0.png", "v1", "", 10, 10,
-                           [&](URLSprite*) { ++loaded; });
+    auto sprite =
+        onScreen("tiles/1/0/v1/0/0/0.png", "maps/1/0/0_0.png", "v1", "", 10, 10, [&](URLSprite*) { ++loaded; });
     ASSERT_TRUE(pumpUntil([&] { return sprite->getImageNode() != nullptr; }));
     EXPECT_EQ(server.requestCount(), 1);
     EXPECT_TRUE(cachedFileExists("maps/1/0/0_0.png"));
@@ -128,7 +130,8 @@ TEST_F(URLSpriteLoadingTest, TheRecordedVersionDecidesBetweenCacheAndDownload) {
         if (*c.stored) Velm::Platform::KeyValueStore::getInstance().setString(key, c.stored);
         server.resetCounts();
         auto sprite = onScreen(path, key, c.version, c.cacheVersion);
-        ASSERT_TRUE(pumpUntil([&] { return sprite->getImageNode() != nullptr && (!c.downloads || shownColour(*sprite) == kGreen); }));
+        ASSERT_TRUE(pumpUntil(
+            [&] { return sprite->getImageNode() != nullptr && (!c.downloads || shownColour(*sprite) == kGreen); }));
         EXPECT_EQ(server.requestCount(), c.downloads ? 1 : 0);
         EXPECT_EQ(shownColour(*sprite), c.downloads ? kGreen : kRed);
         EXPECT_EQ(storedVersion(key), c.storedAfter);
@@ -287,11 +290,13 @@ TEST_F(URLSpriteLoadingTest, SpritesDestroyedMidFlightLoseNoPlaces) {
             }
         }
     }
-    ASSERT_TRUE(pumpUntil([&] {
-        for (const auto& s : kept)
-            if (!s->getImageNode()) return false;
-        return true;
-    }, 20.0));
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+            for (const auto& s : kept)
+                if (!s->getImageNode()) return false;
+            return true;
+        },
+        20.0));
     EXPECT_EQ(TileLoader::getInstance().size(), 0u);
     EXPECT_EQ(URLSprite::getPendingLoadCount(), 0);
 }

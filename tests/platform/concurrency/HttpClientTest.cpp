@@ -84,9 +84,8 @@ public:
             res.set_header("Content-Encoding", "gzip");
             res.set_content(gzipped(std::string(1 << 20, '\0')), "image/png");
         });
-        server_.Get("/large", [](const httplib::Request&, httplib::Response& res) {
-            res.set_content(largeBody(), "image/png");
-        });
+        server_.Get("/large",
+                    [](const httplib::Request&, httplib::Response& res) { res.set_content(largeBody(), "image/png"); });
         server_.Get("/large-chunked", [](const httplib::Request&, httplib::Response& res) {
             res.set_chunked_content_provider("image/png", streamLargeBody);
         });
@@ -232,8 +231,13 @@ TEST_F(HttpClientTest, PerRequestTimeoutOverridesTheClients) {
 }
 
 TEST_F(HttpClientTest, OnlyHttpAndHttpsAreFetched) {
-    const char* refusedUrls[] = {"file:///etc/passwd", "FILE:///etc/hostname", "ftp://127.0.0.1/tile.png",
-                                 "gopher://127.0.0.1/", "/etc/passwd", "", "http://"};
+    const char* refusedUrls[] = {"file:///etc/passwd",
+                                 "FILE:///etc/hostname",
+                                 "ftp://127.0.0.1/tile.png",
+                                 "gopher://127.0.0.1/",
+                                 "/etc/passwd",
+                                 "",
+                                 "http://"};
     for (const char* url : refusedUrls) {
         SCOPED_TRACE(url);
         LogCapture log;
@@ -384,7 +388,8 @@ TEST(HttpClientLifetimeTest, DestroyingTheClientWithATransferInFlightIsSafe) {
     {
         HttpClient client(queue);
         client.send(HttpRequest::create(server.url("/slow"), [&](HttpClient&, const HttpResponse&) { called = true; }));
-        client.send(HttpRequest::create("file:///etc/passwd", [&](HttpClient&, const HttpResponse&) { called = true; }));
+        client.send(
+            HttpRequest::create("file:///etc/passwd", [&](HttpClient&, const HttpResponse&) { called = true; }));
     }
     queue.drain();
     EXPECT_FALSE(called);

@@ -40,7 +40,7 @@ TEST(TaskQueueThreadsTest, TasksFromManyThreadsRunOnTheDrainingThreadInPerThread
 
 TEST(TaskQueueThreadsTest, TheEngineThreadIsWhoeverDrains) {
     TaskQueue queue;
-    EXPECT_TRUE(queue.isEngineThread());  // the creating thread until someone drains
+    EXPECT_TRUE(queue.isEngineThread()); // the creating thread until someone drains
     bool workerIsEngine = false;
     std::thread engine([&] {
         queue.drain();
@@ -52,7 +52,10 @@ TEST(TaskQueueThreadsTest, TheEngineThreadIsWhoeverDrains) {
     queue.setEngineThread(std::this_thread::get_id());
     EXPECT_TRUE(queue.isEngineThread());
 
-    std::thread late([&] { std::this_thread::sleep_for(20ms); queue.post([] {}); });
+    std::thread late([&] {
+        std::this_thread::sleep_for(20ms);
+        queue.post([] {});
+    });
     EXPECT_TRUE(queue.waitForPending(2s));
     late.join();
     EXPECT_FALSE(TaskQueue().waitForPending(1ms));

@@ -109,7 +109,7 @@ TEST_F(TextureCacheTest, CancelledRequestsNeverCallBack) {
     load("w6");
     cache.unbindAllImageAsync();
     EXPECT_EQ(cache.pendingAsyncCount(), 0u);
-    load("w2");  // a request after the cancel still runs
+    load("w2"); // a request after the cancel still runs
     ASSERT_TRUE(drainUntilCount(1));
     queue.drainUntil([] { return false; }, 30ms);
     EXPECT_EQ(names(), std::vector<std::string>{"w2"});
@@ -120,7 +120,7 @@ TEST_F(TextureCacheTest, ACachedTextureIsSharedUntilRemoved) {
     ASSERT_NE(sync, nullptr);
     EXPECT_EQ(cache.addImage(path("w2")), sync);
     load("w1");
-    load("w2");  // already cached, but still delivered after w1
+    load("w2"); // already cached, but still delivered after w1
     ASSERT_TRUE(drainUntilCount(2));
     EXPECT_EQ(names(), (std::vector<std::string>{"w1", "w2"}));
     EXPECT_EQ(loaded[1].texture, sync);

@@ -59,10 +59,18 @@ TEST(BearingCalculatorConcurrency, HostCallsInterleaveWithFrames) {
     std::thread hostThread([&] {
         for (int i = 0; i < 2000; ++i) {
             switch (i % 4) {
-            case 0: calculator.startCalibration(); break;
-            case 1: calculator.addCalibrationCount(static_cast<float>(i % 360)); break;
-            case 2: EXPECT_LE(calculator.getBearingRecordCount(), 10); break;
-            default: calculator.resetCalibration(); break;
+            case 0:
+                calculator.startCalibration();
+                break;
+            case 1:
+                calculator.addCalibrationCount(static_cast<float>(i % 360));
+                break;
+            case 2:
+                EXPECT_LE(calculator.getBearingRecordCount(), 10);
+                break;
+            default:
+                calculator.resetCalibration();
+                break;
             }
         }
         done = true;

@@ -11,7 +11,8 @@ std::vector<LabelPlacement::Result> placeLabelsByScan(const std::vector<Platform
     std::vector<Platform::Rect> taken = obstacles;
     std::vector<LabelPlacement::Result> results(items.size());
     for (std::size_t i = 0; i < items.size(); ++i) {
-        for (int side : {LabelPlacement::kBelow, LabelPlacement::kRight, LabelPlacement::kAbove, LabelPlacement::kLeft}) {
+        for (int side :
+             {LabelPlacement::kBelow, LabelPlacement::kRight, LabelPlacement::kAbove, LabelPlacement::kLeft}) {
             const Platform::Vec2 centre = LabelPlacement::candidate(items[i], side, margin);
             const Platform::Rect box = LabelPlacement::labelRect(centre, items[i].labelSize);
             if (MapView::ClusteringLayer::overlapOtherRects(box, taken)) continue;

@@ -48,8 +48,8 @@ VertexMap::Nearby nearbyLinear(const VertexMap& map, const Vertex& v) {
         forEachWalkway(u, v.mapId, [&](const WalkwayEntry& e) {
             if (!filter.admits(e.fromId, e.toId)) return;
             float d = 0.0f;
-            GeoCoordinate::nearestPointToPointOnLineSegment(p, Point(u->x, u->y, 0.0f),
-                                                            Point(e.to->x, e.to->y, 0.0f), &d);
+            GeoCoordinate::nearestPointToPointOnLineSegment(p, Point(u->x, u->y, 0.0f), Point(e.to->x, e.to->y, 0.0f),
+                                                            &d);
             if (static_cast<double>(d) < min) {
                 found = VertexMap::Nearby{e.from, e.to, e.edge};
                 min = d;
@@ -70,8 +70,8 @@ Point nearestPolylineLocationToCoordinateLinear(VertexMap& map, Point p, int map
         if (!onMap(u, mapId)) continue;
         forEachWalkway(u, mapId, [&](const WalkwayEntry& e) {
             float d = 0.0f;
-            const Point q = GeoCoordinate::nearestPointToPointOnLineSegment(
-                p, Point(u->x, u->y, 0.0f), Point(e.to->x, e.to->y, 0.0f), &d);
+            const Point q = GeoCoordinate::nearestPointToPointOnLineSegment(p, Point(u->x, u->y, 0.0f),
+                                                                            Point(e.to->x, e.to->y, 0.0f), &d);
             if (static_cast<double>(d) < min) {
                 best = q;
                 min = d;

@@ -11,8 +11,7 @@ namespace Velm::Testing {
 
 // VertexMap::nearestPolylineLocationToCoordinate by scanning every walkway.
 Routing::Point nearestPolylineLocationToCoordinateLinear(Routing::VertexMap& map, Routing::Point p, int mapId,
-                                                         Routing::BaseEdge::PathType type,
-                                                         double* distance = nullptr);
+                                                         Routing::BaseEdge::PathType type, double* distance = nullptr);
 
 // VertexMap::findNearbyBetweenVertex by scanning every walkway.
 void findNearbyBetweenVertexLinear(const Routing::VertexMap& map, Routing::Vertex* v, Routing::Vertex** from,

@@ -8,8 +8,7 @@ namespace Velm::Testing {
 
 class ScannedVenueLookups : public Engine::VenueLookups {
 public:
-    Routing::Point snapToNetwork(Routing::VertexMap& map, Routing::Point p, int mapId,
-                                 double* distance) const override;
+    Routing::Point snapToNetwork(Routing::VertexMap& map, Routing::Point p, int mapId, double* distance) const override;
     Data::Area areaAt(DataManager& store, float x, float y) const override;
     int areaIdAt(DataManager& store, float x, float y) const override;
     const Data::POI* findPoiOnMap(const DataManager& store, int poiId, int mapId) const override;

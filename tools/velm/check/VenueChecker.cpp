@@ -20,28 +20,25 @@ namespace Velm::Tools {
 
 std::string VenueIssue::line() const {
     std::string s = severity == Severity::Error ? "error: " : "warning: ";
-    if (!where.empty())
-        s += where + ": ";
+    if (!where.empty()) s += where + ": ";
     return s + message;
 }
 
 std::size_t VenueCheckResult::errors() const {
-    return static_cast<std::size_t>(std::count_if(issues.begin(), issues.end(),
-                                                  [](const VenueIssue& i) { return i.severity == VenueIssue::Severity::Error; }));
+    return static_cast<std::size_t>(std::count_if(
+        issues.begin(), issues.end(), [](const VenueIssue& i) { return i.severity == VenueIssue::Severity::Error; }));
 }
 
 std::size_t VenueCheckResult::warnings() const { return issues.size() - errors(); }
 
 static bool digits(const std::string& s, std::size_t from, std::size_t n) {
     for (std::size_t i = from; i < from + n; ++i)
-        if (i >= s.size() || s[i] < '0' || s[i] > '9')
-            return false;
+        if (i >= s.size() || s[i] < '0' || s[i] > '9') return false;
     return true;
 }
 
 bool isClockTime(const std::string& s) {
-    if (s.size() != 5 || s[2] != ':' || !digits(s, 0, 2) || !digits(s, 3, 2))
-        return false;
+    if (s.size() != 5 || s[2] != ':' || !digits(s, 0, 2) || !digits(s, 3, 2)) return false;
     int h = (s[0] - '0') * 10 + (s[1] - '0'), m = (s[3] - '0') * 10 + (s[4] - '0');
     return h < 24 && m < 60;
 }
@@ -51,8 +48,7 @@ bool isCalendarDate(const std::string& s) {
         return false;
     int y = std::stoi(s.substr(0, 4)), m = std::stoi(s.substr(5, 2)), d = std::stoi(s.substr(8, 2));
     static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (m < 1 || m > 12 || d < 1)
-        return false;
+    if (m < 1 || m > 12 || d < 1) return false;
     bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
     return d <= days[m - 1] + (m == 2 && leap ? 1 : 0);
 }
@@ -67,14 +63,22 @@ namespace Keys = Velm::Data::VenueKeys;
 
 const char* kindName(Kind k) {
     switch (k) {
-    case Kind::Int: return "an integer";
-    case Kind::Number: return "a number";
-    case Kind::Bool: return "true or false";
-    case Kind::String: return "a string";
-    case Kind::IntList: return "an array of integers";
-    case Kind::Localised: return "an array of {language_id, content} objects";
-    case Kind::Schedules: return "an array of schedule objects";
-    case Kind::Array: return "an array";
+    case Kind::Int:
+        return "an integer";
+    case Kind::Number:
+        return "a number";
+    case Kind::Bool:
+        return "true or false";
+    case Kind::String:
+        return "a string";
+    case Kind::IntList:
+        return "an array of integers";
+    case Kind::Localised:
+        return "an array of {language_id, content} objects";
+    case Kind::Schedules:
+        return "an array of schedule objects";
+    case Kind::Array:
+        return "an array";
     }
     return "?";
 }
@@ -105,30 +109,24 @@ public:
     bool kindOk(const Value& v, Kind k, const std::string& where) {
         switch (k) {
         case Kind::Int:
-            if (v.IsInt())
-                return true;
+            if (v.IsInt()) return true;
             break;
         case Kind::Number:
-            if (v.IsNumber())
-                return true;
+            if (v.IsNumber()) return true;
             break;
         case Kind::Bool:
-            if (v.IsBool())
-                return true;
+            if (v.IsBool()) return true;
             break;
         case Kind::String:
-            if (v.IsString())
-                return true;
+            if (v.IsString()) return true;
             break;
         case Kind::Array:
-            if (v.IsArray())
-                return true;
+            if (v.IsArray()) return true;
             break;
         case Kind::IntList:
             if (v.IsArray()) {
                 for (rapidjson::SizeType i = 0; i < v.Size(); ++i)
-                    if (!v[i].IsInt())
-                        error(at(where, i), std::string("expected an integer, found ") + typeName(v[i]));
+                    if (!v[i].IsInt()) error(at(where, i), std::string("expected an integer, found ") + typeName(v[i]));
                 return true;
             }
             break;
@@ -151,8 +149,7 @@ public:
             break;
         case Kind::Schedules:
             if (v.IsArray()) {
-                for (rapidjson::SizeType i = 0; i < v.Size(); ++i)
-                    schedule(v[i], at(where, i));
+                for (rapidjson::SizeType i = 0; i < v.Size(); ++i) schedule(v[i], at(where, i));
                 return true;
             }
             break;
@@ -165,8 +162,7 @@ public:
     void fields(const Value& o, const std::string& where, const Velm::Data::VenueKey (&keys)[N]) {
         for (const auto& k : keys) {
             auto m = o.FindMember(k.name);
-            if (m != o.MemberEnd())
-                kindOk(m->value, k.kind, where + "." + k.name);
+            if (m != o.MemberEnd()) kindOk(m->value, k.kind, where + "." + k.name);
         }
     }
 
@@ -195,8 +191,7 @@ public:
                     if (d->value[i].IsInt() && (d->value[i].GetInt() < 0 || d->value[i].GetInt() > 7))
                         error(at(days, i), "a weekday is 0 to 7 (0 and 7 are Sunday)");
         } else if (g != s.MemberEnd()) {
-            if (kindOk(g->value, Kind::Int, group))
-                dateGroupRefs_.push_back({g->value.GetInt(), group});
+            if (kindOk(g->value, Kind::Int, group)) dateGroupRefs_.push_back({g->value.GetInt(), group});
         } else {
             warning(where, "neither days_of_week nor date_group_id: the rule never applies");
         }
@@ -206,8 +201,7 @@ public:
     std::vector<std::pair<const Value*, std::string>> objects(const Value& root, const char* key) {
         std::vector<std::pair<const Value*, std::string>> out;
         auto m = root.FindMember(key);
-        if (m == root.MemberEnd())
-            return out;
+        if (m == root.MemberEnd()) return out;
         if (!m->value.IsArray()) {
             error(key, std::string("expected an array, found ") + typeName(m->value));
             return out;
@@ -229,7 +223,8 @@ public:
     }
     static std::string strOr(const Value& o, const char* k) {
         auto m = o.FindMember(k);
-        return m != o.MemberEnd() && m->value.IsString() ? std::string(m->value.GetString(), m->value.GetStringLength()) : "";
+        return m != o.MemberEnd() && m->value.IsString() ? std::string(m->value.GetString(), m->value.GetStringLength())
+                                                         : "";
     }
     // Outside text quoted in a message: at most 40 bytes, control bytes shown as '?'.
     static std::string printable(const std::string& s) {
@@ -244,11 +239,9 @@ public:
     }
     static std::string english(const Value& o, const char* k) {
         auto m = o.FindMember(k);
-        if (m == o.MemberEnd() || !m->value.IsArray())
-            return "";
+        if (m == o.MemberEnd() || !m->value.IsArray()) return "";
         for (const auto& e : m->value.GetArray())
-            if (e.IsObject() && intOr(e, "language_id", 0) == 1)
-                return strOr(e, "content");
+            if (e.IsObject() && intOr(e, "language_id", 0) == 1) return strOr(e, "content");
         return "";
     }
 
@@ -263,16 +256,19 @@ public:
                     shown = "'" + id + "'";
                 else
                     shown = std::to_string(id);
-                error(where, std::string(what) + " " + shown + " repeats " + it->second + "; only the " + kept + " one is kept");
+                error(where, std::string(what) + " " + shown + " repeats " + it->second + "; only the " + kept +
+                                 " one is kept");
             }
         }
     }
 
     static constexpr int kMaxNesting = 32;
 
-    void categories(const Value& arr, const std::string& where, std::vector<std::pair<int, std::string>>& ids, int depth = 0) {
+    void categories(const Value& arr, const std::string& where, std::vector<std::pair<int, std::string>>& ids,
+                    int depth = 0) {
         if (depth > kMaxNesting) {
-            error(where, "categories nest deeper than " + std::to_string(kMaxNesting) + " levels; the rest is not checked");
+            error(where,
+                  "categories nest deeper than " + std::to_string(kMaxNesting) + " levels; the rest is not checked");
             return;
         }
         for (rapidjson::SizeType i = 0; i < arr.Size(); ++i) {
@@ -285,8 +281,7 @@ public:
             fields(c, w, Keys::category);
             int id = intOr(c, "id", 0);
             ids.push_back({id, w + ".id"});
-            if (boolOr(c, "is_start_point"))
-                startCategories_.insert(id);
+            if (boolOr(c, "is_start_point")) startCategories_.insert(id);
             auto sub = c.FindMember("sub_categories");
             if (sub != c.MemberEnd() && kindOk(sub->value, Kind::Array, w + ".sub_categories"))
                 categories(sub->value, w + ".sub_categories", ids, depth + 1);
@@ -308,8 +303,7 @@ public:
             ++r_.summary.areas;
             fields(a, w, Keys::area);
             int mapId = intOr(a, "map_id", 0);
-            if (!mapIds_.count(mapId))
-                warning(w + ".map_id", "area on unknown floor " + std::to_string(mapId));
+            if (!mapIds_.count(mapId)) warning(w + ".map_id", "area on unknown floor " + std::to_string(mapId));
             auto c = a.FindMember("coordinates");
             if (c != a.MemberEnd() && kindOk(c->value, Kind::Array, w + ".coordinates")) {
                 for (rapidjson::SizeType k = 0; k < c->value.Size(); ++k) {
@@ -343,13 +337,11 @@ public:
         }
         for (const auto& k : Keys::root) {
             auto m = root.FindMember(k.name);
-            if (m != root.MemberEnd())
-                kindOk(m->value, k.kind, k.name);
+            if (m != root.MemberEnd()) kindOk(m->value, k.kind, k.name);
         }
         if (root.HasMember("map_scale") && root["map_scale"].IsNumber() && root["map_scale"].GetDouble() <= 0)
             error("map_scale", "map pixels per metre must be above 0");
-        if (!root.HasMember("map_scale"))
-            warning("", "no map_scale: distances in metres cannot be derived");
+        if (!root.HasMember("map_scale")) warning("", "no map_scale: distances in metres cannot be derived");
 
         // Languages.
         std::vector<std::pair<std::string, std::string>> codes;
@@ -359,7 +351,8 @@ public:
             r_.summary.languages.push_back({strOr(*o, "code"), intOr(*o, "id", 0)});
         }
         unique(codes, "language code", "last");
-        if (root.HasMember("languages") && std::none_of(codes.begin(), codes.end(), [](const auto& c) { return c.first == "en"; }))
+        if (root.HasMember("languages") &&
+            std::none_of(codes.begin(), codes.end(), [](const auto& c) { return c.first == "en"; }))
             warning("languages", "no \"en\" entry: venue texts have no fallback language");
 
         // Floors.
@@ -373,8 +366,7 @@ public:
             fs.name = strOr(*o, "name");
             fs.isDefault = boolOr(*o, "default");
             defaults += fs.isDefault ? 1 : 0;
-            if (fs.isDefault && !defaultMap_)
-                defaultMap_ = fs.id;
+            if (fs.isDefault && !defaultMap_) defaultMap_ = fs.id;
             mapIdList.push_back({fs.id, w + ".id"});
             mapIds_.insert(fs.id);
             int tileSize = intOr(*o, "tile_size", 0);
@@ -392,23 +384,20 @@ public:
                     ++fs.levels;
                     int z = intOr(im, "zoom_level", 0), iwid = intOr(im, "width", 0), ihei = intOr(im, "height", 0);
                     zoom0 = zoom0 || z == 0;
-                    if (iwid <= 0 || ihei <= 0)
-                        error(iw, "a tile level needs a width and a height above 0");
+                    if (iwid <= 0 || ihei <= 0) error(iw, "a tile level needs a width and a height above 0");
                     if (!opt_.tilesDir.empty() && tileSize > 0 && iwid > 0 && ihei > 0)
                         tilesOnDisk(fs.id, z, strOr(im, "version"), iwid, ihei, tileSize, iw);
                 }
             }
             if (!fs.levels || (!zoom0 && !boolOr(*o, "static_map")))
-                error(w, "floor " + std::to_string(fs.id) + " (" + fs.name + ") has no tiles: no map image of zoom level 0");
-            if (fs.levels && tileSize <= 0)
-                error(w + ".tile_size", "tiles need a tile_size above 0");
+                error(w, "floor " + std::to_string(fs.id) + " (" + fs.name +
+                             ") has no tiles: no map image of zoom level 0");
+            if (fs.levels && tileSize <= 0) error(w + ".tile_size", "tiles need a tile_size above 0");
             r_.summary.floors.push_back(fs);
         }
         unique(mapIdList, "map id", "first");
-        if (defaults == 0 && !mapIdList.empty())
-            warning("maps", "no floor is marked default");
-        if (root.HasMember("maps") && mapIdList.empty())
-            error("maps", "the venue has no floors");
+        if (defaults == 0 && !mapIdList.empty()) warning("maps", "no floor is marked default");
+        if (root.HasMember("maps") && mapIdList.empty()) error("maps", "the venue has no floors");
         if (!prefix.empty() && prefix.back() != '/')
             warning("tile_url_prefix", "the map id is appended directly; the prefix usually ends with '/'");
 
@@ -423,21 +412,16 @@ public:
             nodeMap_.emplace(id, mapId);
             if (!mapIds_.count(mapId))
                 error(w + ".map_id", "node " + std::to_string(id) + " is on unknown floor " + std::to_string(mapId));
-            if (!firstNode_)
-                firstNode_ = id;
-            if (!defaultNode_ && mapId == defaultMap_)
-                defaultNode_ = id;
+            if (!firstNode_) firstNode_ = id;
+            if (!defaultNode_ && mapId == defaultMap_) defaultNode_ = id;
         }
         r_.summary.nodes = nodes.size();
         unique(nodeIdList, "node id", "last");
-        for (auto& fs : r_.summary.floors)
-            fs.nodes = 0;
+        for (auto& fs : r_.summary.floors) fs.nodes = 0;
         {
             std::unordered_map<int, std::size_t> perMap;
-            for (const auto& [id, m] : nodeMap_)
-                ++perMap[m];
-            for (auto& fs : r_.summary.floors)
-                fs.nodes = perMap[fs.id];
+            for (const auto& [id, m] : nodeMap_) ++perMap[m];
+            for (auto& fs : r_.summary.floors) fs.nodes = perMap[fs.id];
         }
 
         for (const auto& [o, w] : objects(root, "devices")) {
@@ -449,8 +433,7 @@ public:
             if (!o->HasMember(Keys::uuidContent) || !(*o)[Keys::uuidContent].IsString())
                 error(w + ".content", "a UUID entry needs its content as a string");
         }
-        for (const auto& [o, w] : objects(root, "map_device_types"))
-            fields(*o, w, Keys::deviceType);
+        for (const auto& [o, w] : objects(root, "map_device_types")) fields(*o, w, Keys::deviceType);
         for (const auto& [o, w] : objects(root, "markers")) {
             ++r_.summary.markers;
             fields(*o, w, Keys::marker);
@@ -468,13 +451,11 @@ public:
             int id = intOr(*o, "id", 0);
             typeIds.push_back({id, w + ".id"});
             haveType1 = haveType1 || id == 1;
-            if (!notForStepFree_.count(id))
-                notForStepFree_[id] = boolOr(*o, "not_for_disability");
+            if (!notForStepFree_.count(id)) notForStepFree_[id] = boolOr(*o, "not_for_disability");
             r_.summary.pathTypeNames.emplace(id, english(*o, "message"));
         }
         unique(typeIds, "path type id", "first");
-        if (!haveType1)
-            error("path_types", "no path type 1: every path's type is looked up there first");
+        if (!haveType1) error("path_types", "no path type 1: every path's type is looked up there first");
 
         // Paths.
         auto paths = objects(root, "paths");
@@ -493,7 +474,8 @@ public:
             ++r_.summary.pathTypesUsed[type];
             bool ok = true;
             if (!nodeMap_.count(s)) {
-                error(w + ".start_node_id", "path " + std::to_string(id) + " starts at missing node " + std::to_string(s));
+                error(w + ".start_node_id",
+                      "path " + std::to_string(id) + " starts at missing node " + std::to_string(s));
                 ok = false;
             }
             if (!nodeMap_.count(e)) {
@@ -513,7 +495,8 @@ public:
                                    " with another duration" + text + "; routing uses the one listed last");
                 }
             }
-            if (o->HasMember("computed_duration") && (*o)["computed_duration"].IsNumber() && (*o)["computed_duration"].GetDouble() < 0)
+            if (o->HasMember("computed_duration") && (*o)["computed_duration"].IsNumber() &&
+                (*o)["computed_duration"].GetDouble() < 0)
                 error(w + ".computed_duration", "a negative walking time breaks the shortest-path search");
             if (o->HasMember("computed_disability_duration") && (*o)["computed_disability_duration"].IsNumber() &&
                 (*o)["computed_disability_duration"].GetDouble() < 0)
@@ -537,8 +520,7 @@ public:
         r_.summary.categories = catIds.size();
         unique(catIds, "category id", "first");
         std::set<int> knownCats;
-        for (const auto& c : catIds)
-            knownCats.insert(c.first);
+        for (const auto& c : catIds) knownCats.insert(c.first);
 
         std::vector<std::pair<int, std::string>> poiIds;
         auto pois = objects(root, "pois");
@@ -559,18 +541,19 @@ public:
                         if (nodeMap_.count(v.GetInt()))
                             p.nodes.push_back(v.GetInt());
                         else
-                            error(w + ".node_ids", "POI " + std::to_string(p.id) + " names missing node " + std::to_string(v.GetInt()));
+                            error(w + ".node_ids",
+                                  "POI " + std::to_string(p.id) + " names missing node " + std::to_string(v.GetInt()));
                     }
             if (n == o->MemberEnd() || !n->value.IsArray() || n->value.Empty())
-                error(w + ".node_ids", "POI " + std::to_string(p.id) + " (" + p.name + ") has no nodes: no route can reach it");
+                error(w + ".node_ids",
+                      "POI " + std::to_string(p.id) + " (" + p.name + ") has no nodes: no route can reach it");
             auto c = o->FindMember("poi_category_ids");
             if (c != o->MemberEnd() && c->value.IsArray())
                 for (const auto& v : c->value.GetArray())
                     if (v.IsInt()) {
                         if (!knownCats.empty() && !knownCats.count(v.GetInt()))
                             warning(w + ".poi_category_ids", "unknown category " + std::to_string(v.GetInt()));
-                        if (startCategories_.count(v.GetInt()))
-                            p.startPoint = true;
+                        if (startCategories_.count(v.GetInt())) p.startPoint = true;
                     }
             poiList_.push_back(std::move(p));
         }
@@ -578,15 +561,12 @@ public:
         unique(poiIds, "POI id", "last");
         {
             std::unordered_map<int, std::size_t> perMap;
-            for (const auto& [o, w] : pois)
-                ++perMap[intOr(*o, "map_id", 0)];
-            for (auto& fs : r_.summary.floors)
-                fs.pois = perMap[fs.id];
+            for (const auto& [o, w] : pois) ++perMap[intOr(*o, "map_id", 0)];
+            for (auto& fs : r_.summary.floors) fs.pois = perMap[fs.id];
         }
 
         std::vector<std::pair<int, std::string>> stepIds;
-        for (const auto& [o, w] : objects(root, "custom_step_messages"))
-            fields(*o, w, Keys::customStepMessage);
+        for (const auto& [o, w] : objects(root, "custom_step_messages")) fields(*o, w, Keys::customStepMessage);
         for (const auto& [o, w] : objects(root, "step_messages")) {
             fields(*o, w, Keys::stepMessage);
             stepIds.push_back({intOr(*o, "id", 0), w + ".id"});
@@ -594,8 +574,7 @@ public:
         unique(stepIds, "step message id", "first");
 
         auto ar = root.FindMember("areas");
-        if (ar != root.MemberEnd() && kindOk(ar->value, Kind::Array, "areas"))
-            areas(ar->value, "areas");
+        if (ar != root.MemberEnd() && kindOk(ar->value, Kind::Array, "areas")) areas(ar->value, "areas");
 
         std::vector<std::pair<int, std::string>> brandIds;
         for (const auto& [o, w] : objects(root, "brands")) {
@@ -643,16 +622,17 @@ private:
     static constexpr std::int64_t kMaxTileChecksPerDocument = std::int64_t{1} << 20;
     std::int64_t tileChecksLeft_ = kMaxTileChecksPerDocument;
 
-    void tilesOnDisk(int mapId, int zoom, const std::string& version, int w, int h, int tileSize, const std::string& where) {
+    void tilesOnDisk(int mapId, int zoom, const std::string& version, int w, int h, int tileSize,
+                     const std::string& where) {
         // The version becomes a directory name under DIR: it must stay one plain part.
         if (!Platform::FileUtils::isSafePathPart(version)) {
-            error(where + ".version", "the version \"" + printable(version) +
-                                          "\" cannot name a tile directory (1 to 255 of A-Z a-z 0-9 . _ -, not . or ..)");
+            error(where + ".version",
+                  "the version \"" + printable(version) +
+                      "\" cannot name a tile directory (1 to 255 of A-Z a-z 0-9 . _ -, not . or ..)");
             return;
         }
         int depth = 0;
-        for (std::int64_t c = std::max(w, h); tileSize < c; c /= 2)
-            ++depth;
+        for (std::int64_t c = std::max(w, h); tileSize < c; c /= 2) ++depth;
         const std::int64_t rows = (std::int64_t{h} + tileSize - 1) / tileSize;
         const std::int64_t cols = (std::int64_t{w} + tileSize - 1) / tileSize;
         if (rows * cols > kMaxTilesChecked) {
@@ -670,13 +650,14 @@ private:
         std::string firstMissing;
         for (std::int64_t r = 0; r < rows; ++r)
             for (std::int64_t c = 0; c < cols; ++c) {
-                std::string p = opt_.tilesDir + "/" + std::to_string(mapId) + "/" + std::to_string(zoom) + "/" + version + "/" +
-                                std::to_string(depth) + "/" + std::to_string(r) + "/" + std::to_string(c) + ".png";
-                if (!fileExists(p) && missing++ == 0)
-                    firstMissing = p;
+                std::string p = opt_.tilesDir + "/" + std::to_string(mapId) + "/" + std::to_string(zoom) + "/" +
+                                version + "/" + std::to_string(depth) + "/" + std::to_string(r) + "/" +
+                                std::to_string(c) + ".png";
+                if (!fileExists(p) && missing++ == 0) firstMissing = p;
             }
         if (missing)
-            error(where, std::to_string(missing) + " of " + std::to_string(rows * cols) + " tiles missing, first " + firstMissing);
+            error(where, std::to_string(missing) + " of " + std::to_string(rows * cols) + " tiles missing, first " +
+                             firstMissing);
     }
 
     std::unordered_set<int> reach(const std::vector<int>& from, bool stepFreeOnly) {
@@ -686,11 +667,9 @@ private:
             int n = queue.front();
             queue.pop_front();
             auto it = adjacency_.find(n);
-            if (it == adjacency_.end())
-                continue;
+            if (it == adjacency_.end()) continue;
             for (const Arc& a : it->second)
-                if ((!stepFreeOnly || a.stepFree) && seen.insert(a.to).second)
-                    queue.push_back(a.to);
+                if ((!stepFreeOnly || a.stepFree) && seen.insert(a.to).second) queue.push_back(a.to);
         }
         return seen;
     }
@@ -707,8 +686,7 @@ private:
             }
         if (start.empty()) {
             int n = defaultNode_ ? defaultNode_ : firstNode_;
-            if (!n)
-                return;
+            if (!n) return;
             start = {n};
             from = "node " + std::to_string(n);
             if (!poiList_.empty())
@@ -717,16 +695,17 @@ private:
         auto all = reach(start, false);
         auto stepFree = reach(start, true);
         for (const auto& p : poiList_) {
-            if (p.nodes.empty())
-                continue;
+            if (p.nodes.empty()) continue;
             bool any = std::any_of(p.nodes.begin(), p.nodes.end(), [&](int n) { return all.count(n) != 0; });
             if (!any) {
-                error(p.where, "POI " + std::to_string(p.id) + " (" + p.name + ") cannot be reached from the entrance, " + from);
+                error(p.where,
+                      "POI " + std::to_string(p.id) + " (" + p.name + ") cannot be reached from the entrance, " + from);
                 continue;
             }
             ++r_.summary.reachablePois;
             if (std::none_of(p.nodes.begin(), p.nodes.end(), [&](int n) { return stepFree.count(n) != 0; }))
-                warning(p.where, "POI " + std::to_string(p.id) + " (" + p.name + ") has no step-free route from " + from);
+                warning(p.where,
+                        "POI " + std::to_string(p.id) + " (" + p.name + ") has no step-free route from " + from);
         }
     }
 
@@ -759,8 +738,9 @@ VenueCheckResult checkVenueText(const std::string& text, const VenueCheckOptions
             }
         }
         result.issues.push_back({VenueIssue::Severity::Error, "",
-                                 "not valid JSON at line " + std::to_string(line) + ", column " + std::to_string(column) +
-                                     " (offset " + std::to_string(offset) + "): " + parse.message()});
+                                 "not valid JSON at line " + std::to_string(line) + ", column " +
+                                     std::to_string(column) + " (offset " + std::to_string(offset) +
+                                     "): " + parse.message()});
         return result;
     }
     result.summary.parsed = true;

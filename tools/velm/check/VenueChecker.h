@@ -13,7 +13,7 @@ namespace Velm::Tools {
 struct VenueIssue {
     enum class Severity { Error, Warning };
     Severity severity;
-    std::string where;   // e.g. "paths[12].start_node_id", or "" for the document
+    std::string where; // e.g. "paths[12].start_node_id", or "" for the document
     std::string message;
     std::string line() const; // "error: where: message"
 };
@@ -32,11 +32,10 @@ struct FloorSummary {
 struct VenueSummary {
     bool parsed = false;
     std::vector<FloorSummary> floors;
-    std::size_t nodes = 0, paths = 0, pois = 0, areas = 0, categories = 0, devices = 0, markers = 0,
-                promotions = 0;
+    std::size_t nodes = 0, paths = 0, pois = 0, areas = 0, categories = 0, devices = 0, markers = 0, promotions = 0;
     std::vector<std::pair<std::string, int>> languages; // code, id
-    std::map<int, std::size_t> pathTypesUsed;           // path type id -> paths
-    std::map<int, std::string> pathTypeNames;           // English names from the document
+    std::map<int, std::size_t> pathTypesUsed; // path type id -> paths
+    std::map<int, std::string> pathTypeNames; // English names from the document
     int entrancePoi = 0;
     std::size_t reachablePois = 0;
 };
