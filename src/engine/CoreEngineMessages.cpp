@@ -4,11 +4,13 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "data/DataManager.h"
 #include "data/LocalizationManager.h"
 #include "engine/CallbackOutbox.h"
 #include "engine/CoreEngine.h"
+#include "engine/FixTracker.h"
 #include "engine/GuidanceBuilder.h"
 #include "routing/TurnDirection.h"
 
@@ -21,10 +23,8 @@ namespace {
 
 bool isWalking(int t) { return BaseEdge::isWalkable(t); }
 bool isLift(int t) { return BaseEdge::isLift(t); }
-bool isCheckpoint(int t) { return BaseEdge::isCheckpoint(t); }
 
 glm::vec2 xy(const Routing::Vertex* v) { return glm::vec2(v->x, v->y); }
-CoreEngine::Point flat(const Routing::Vertex* v) { return CoreEngine::Point(v->x, v->y, 0.0f); }
 
 // How far past its straight distance a fix may be taken along walkways.
 constexpr double kReachSlackMetres = 5.0;
@@ -176,75 +176,20 @@ void CoreEngine::snapOntoRoute() {
 }
 
 void CoreEngine::rememberSkippedTransit(const Vertex* legFrom) {
-    std::vector<std::pair<Point, Point>> legs;
-    bool skipsTransit = false;
     const int floor = currentLocation.floor;
-    for (const PathNode& node : pathResult.nodes) {
-        if (!node.current || !node.next || node.current == legFrom) break;
-        skipsTransit = skipsTransit || !isWalking(node.nextPathType);
-        if (node.current->mapId == floor && node.next->mapId == floor)
-            legs.emplace_back(flat(node.current), flat(node.next));
-    }
-    if (!skipsTransit) return;
-    passedTransitLegs = std::move(legs);
+    std::optional<FixTracker::Legs> legs = FixTracker::skippedTransitLegs(pathResult.nodes, legFrom, floor);
+    if (!legs) return;
+    passedTransitLegs = std::move(*legs);
     passedTransitFloor = floor;
 }
 
 bool CoreEngine::onTransitAhead(float x, float y, float limit) const {
-    const glm::vec2 p(x, y);
-    const bool checkpoint = isCheckpoint(transitType);
-    bool inRun = false;
-    bool afterRun = false;
-    float nearestInRun = std::numeric_limits<float>::max();
-    float nearestAfter = std::numeric_limits<float>::max();
-    for (const PathNode& node : pathResult.nodes) {
-        if (!node.current || !node.next) break;
-        if (!inRun) {
-            inRun = node.nextPathType == transitType && node.current->x == transitStartPoint.x &&
-                    node.current->y == transitStartPoint.y;
-            if (!inRun) continue;
-        } else if (!afterRun && node.nextPathType != transitType && !(checkpoint && isCheckpoint(node.nextPathType))) {
-            // Checkpoints one after the other (security, then immigration) are one hall.
-            if (!checkpoint) break;
-            afterRun = true;
-        }
-        const float d = distanceToLeg(p, xy(node.current), xy(node.next));
-        if (!afterRun) {
-            if (!checkpoint && d <= limit) return true;
-            nearestInRun = std::min(nearestInRun, d);
-            continue;
-        }
-        // The walk out of a hall can run alongside it: a fix nearer that walk
-        // than the hall is a user who came out.
-        if (!isWalking(node.nextPathType) || node.current->mapId != node.next->mapId) break;
-        nearestAfter = std::min(nearestAfter, d);
-    }
-    return checkpoint && nearestInRun <= limit && nearestInRun < nearestAfter;
+    return FixTracker::onTransitAhead(pathResult.nodes, transitType, transitStartPoint, x, y, limit);
 }
 
 bool CoreEngine::onLegTheSnapCannotFollow(float x, float y, int floor, float limit) const {
-    const glm::vec2 p(x, y);
-    if (floor == passedTransitFloor) {
-        for (const auto& [a, b] : passedTransitLegs)
-            if (distanceToLeg(p, glm::vec2(a.x, a.y), glm::vec2(b.x, b.y)) <= limit) return true;
-    }
-    // The legs at the route start that position updates cannot move along: a
-    // checkpoint hall, a walkway over to another floor map.
-    // Walkways of less than the limit at the start (the user's own vertex just
-    // short of a node) do not hide such a leg after them.
-    float lead = 0.0f;
-    for (const PathNode& node : pathResult.nodes) {
-        if (!node.current || !node.next) break;
-        const bool followed = isWalking(node.nextPathType) && node.current->mapId == node.next->mapId;
-        if (followed) {
-            const glm::vec2 d = xy(node.next) - xy(node.current);
-            lead += std::sqrt(d.x * d.x + d.y * d.y);
-            if (lead > limit) break;
-            continue;
-        }
-        if (node.current->mapId == floor && distanceToLeg(p, xy(node.current), xy(node.next)) <= limit) return true;
-    }
-    return false;
+    return FixTracker::onLegTheSnapCannotFollow(pathResult.nodes, passedTransitLegs, passedTransitFloor, x, y, floor,
+                                                limit);
 }
 
 int CoreEngine::getPathMessage(int beaconType, std::string* text, std::string* subText, std::string* icon,

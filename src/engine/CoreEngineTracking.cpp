@@ -11,7 +11,6 @@
 #include "engine/MapViewSeam.h"
 #include "platform/Log.h"
 #include "platform/Vibration.h"
-#include "routing/GeoCoordinate.h"
 #include "routing/VertexMap.h"
 
 namespace Velm::Engine {
@@ -212,34 +211,8 @@ void CoreEngine::sendStepMessage(int b) {
 
 bool CoreEngine::skipsWalkwaysBeyondReach(const Point& q, const Vertex* legFrom, const Vertex* start,
                                           float slack) const {
-    double along = 0.0;
-    bool pastCheckpoint = false;
-    const float toQ = planar(q.x, q.y, currentLocation.x, currentLocation.y);
-    for (const Routing::PathNode& node : pathResult.nodes) {
-        if (!node.current || !node.next) return false;
-        if (node.current == legFrom) {
-            if (pastCheckpoint) return false;
-            along += planar(node.current->x, node.current->y, q.x, q.y);
-            return along > planar(start->x, start->y, currentLocation.x, currentLocation.y) + slack;
-        }
-        const bool sameFloor = node.current->mapId == node.next->mapId;
-        if (Routing::BaseEdge::isWalkable(node.nextPathType) && sameFloor) {
-            if (!pastCheckpoint) along += planar(node.current->x, node.current->y, node.next->x, node.next->y);
-            continue;
-        }
-        // A checkpoint hall on the way is no walk the fix can measure, but a
-        // fix nearer the hall than the walkway beyond it is a user still in
-        // the hall: a walkway that runs alongside must not carry them past it.
-        if (!Routing::BaseEdge::isCheckpoint(node.nextPathType) || !sameFloor ||
-            node.current->mapId != currentLocation.floor)
-            return false;
-        const Point fix(currentLocation.x, currentLocation.y, 0.0f);
-        const Point inHall = Routing::GeoCoordinate::nearestPointToPointOnLineSegment(
-            fix, Point(node.current->x, node.current->y, 0.0f), Point(node.next->x, node.next->y, 0.0f));
-        if (planar(inHall.x, inHall.y, fix.x, fix.y) < toQ) return true;
-        pastCheckpoint = true;
-    }
-    return false;
+    const Point fix(currentLocation.x, currentLocation.y, 0.0f);
+    return FixTracker::skipsWalkwaysBeyondReach(pathResult.nodes, fix, currentLocation.floor, q, legFrom, start, slack);
 }
 
 bool CoreEngine::freezeLocationWhenTransiting() const {
