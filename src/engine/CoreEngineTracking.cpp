@@ -217,30 +217,11 @@ bool CoreEngine::skipsWalkwaysBeyondReach(const Point& q, const Vertex* legFrom,
 
 bool CoreEngine::freezeLocationWhenTransiting() const {
     const double s = mapScale();
-    const double d = planar(transitStartPoint.x, transitStartPoint.y, currentLocation.x, currentLocation.y) / s;
-
-    bool areaOK = true;
-    if (Routing::BaseEdge::isRide(transitType)) {
-        const int transitAreaId = transitArea.getId();
-        areaOK = (transitAreaId == areaIdAt(currentLocation.x, currentLocation.y) || transitAreaId == 0) &&
-                 currentArea.getId() != transitAreaId;
-    }
-    bool floorOK = transitMapId == currentLocation.floor || transitMapId == 0;
-
-    double limit = 30.0;
-    if (Routing::BaseEdge::isCheckpoint(transitType)) {
-        areaOK = false;
-        floorOK = false;
-    } else if (transitType == Routing::BaseEdge::PEOPLE_MOVER) {
-        limit = 50.0;
-    }
-    // A checkpoint hall can be longer than the limit: a user still inside it
-    // is held until they come out of it.
-    if (d > limit &&
-        !(Routing::BaseEdge::isCheckpoint(transitType) &&
-          onTransitAhead(currentLocation.x, currentLocation.y, static_cast<float>(getConfig().rerouteThreshold * s))))
-        return false;
-    return !(areaOK && floorOK);
+    const Point fix(currentLocation.x, currentLocation.y, 0.0f);
+    return FixTracker::holdsPositionInTransit(
+        pathResult.nodes, *this, fix, currentLocation.floor, s,
+        [this] { return areaIdAt(currentLocation.x, currentLocation.y); },
+        [this, s] { return static_cast<float>(getConfig().rerouteThreshold * s); });
 }
 
 void CoreEngine::unfreezeCurrentLocationVertex() {

@@ -175,4 +175,32 @@ FixTracker::DestinationEvent FixTracker::advance(DestinationProgress& p, float r
     return DestinationEvent::None;
 }
 
+bool FixTracker::holdsPositionInTransit(const Route& route, const TransitLookAhead& transit, const Point& fix,
+                                        int fixFloor, double mapScale, const std::function<int()>& fixAreaId,
+                                        const std::function<float()>& hallLimit) {
+    const int transitType = transit.transitType;
+    const double d = planar(transit.transitStartPoint.x, transit.transitStartPoint.y, fix.x, fix.y) / mapScale;
+
+    bool areaOK = true;
+    if (BaseEdge::isRide(transitType)) {
+        const int transitAreaId = transit.transitArea.getId();
+        areaOK = (transitAreaId == fixAreaId() || transitAreaId == 0) && transit.currentArea.getId() != transitAreaId;
+    }
+    bool floorOK = transit.transitMapId == fixFloor || transit.transitMapId == 0;
+
+    double limit = 30.0;
+    if (isCheckpoint(transitType)) {
+        areaOK = false;
+        floorOK = false;
+    } else if (transitType == BaseEdge::PEOPLE_MOVER) {
+        limit = 50.0;
+    }
+    // A checkpoint hall can be longer than the limit: a user still inside it
+    // is held until they come out of it.
+    if (d > limit && !(isCheckpoint(transitType) &&
+                       onTransitAhead(route, transitType, transit.transitStartPoint, fix.x, fix.y, hallLimit())))
+        return false;
+    return !(areaOK && floorOK);
+}
+
 } // namespace Velm::Engine

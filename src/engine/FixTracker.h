@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/TransitLookAhead.h"
 #include "routing/PathNode.h"
 #include "routing/Point.h"
 #include "routing/Vertex.h"
@@ -60,6 +61,14 @@ public:
     // route start that are a transit or lead to another floor map.
     static bool onLegTheSnapCannotFollow(const Route& route, const Legs& skippedLegs, int skippedFloor, float x,
                                          float y, int floor, float limit);
+
+    // The transit holds the position at fix (on fixFloor): near where it
+    // boarded, or still inside a checkpoint hall, and not yet in the area or on
+    // the floor it leads to. fixAreaId is read only for a ride, the hall's
+    // limit (map units) only for a checkpoint the fix is beyond the limit of.
+    static bool holdsPositionInTransit(const Route& route, const TransitLookAhead& transit, const Routing::Point& fix,
+                                       int fixFloor, double mapScale, const std::function<int()>& fixAreaId,
+                                       const std::function<float()>& hallLimit);
 
     // True when reaching q on the leg leaving legFrom walks further along the
     // route's walkways than the fix (on fixFloor) is from start, plus slack.
