@@ -9,6 +9,7 @@
 #include "engine/CoreEngine.h"
 #include "engine/FixTracker.h"
 #include "engine/MapViewSeam.h"
+#include "engine/RouteSummary.h"
 #include "platform/Log.h"
 #include "platform/Vibration.h"
 #include "routing/VertexMap.h"
@@ -235,25 +236,14 @@ void CoreEngine::unfreezeCurrentLocationVertex() {
 }
 
 void CoreEngine::calculateNavigationTimeAndDistance(bool setTotals) {
-    apiNavigationTime = false;
-    float distance = 0.0f;
-    float time = 0.0f;
-    for (const Routing::PathNode& node : pathResult.nodes) {
-        if (!node.next || !node.current) continue;
-        const Routing::Edge* e = node.current->outgoingEdges.firstTo(node.next);
-        if (!e) continue;
-        distance = static_cast<float>(static_cast<double>(distance) + e->getDistance());
-        time = static_cast<float>(static_cast<double>(time) + e->getWeight());
-        if (e->isApiDuration()) {
-            apiNavigationTime = true;
-            apiDuration = e->getWeight();
-        }
-    }
-    timeRemaining = time;
-    distanceRemaining = distance;
+    const RouteTotals totals = totalRoute(pathResult.nodes);
+    apiNavigationTime = totals.apiTime;
+    if (totals.apiTime) apiDuration = totals.apiSeconds;
+    timeRemaining = totals.seconds;
+    distanceRemaining = totals.metres;
     if (setTotals) {
-        totalTime = time;
-        totalDistance = distance;
+        totalTime = totals.seconds;
+        totalDistance = totals.metres;
     }
 }
 
