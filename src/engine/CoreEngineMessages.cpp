@@ -21,24 +21,12 @@ using Routing::PathNode;
 
 namespace {
 
-bool isWalking(int t) { return BaseEdge::isWalkable(t); }
 bool isLift(int t) { return BaseEdge::isLift(t); }
-
-glm::vec2 xy(const Routing::Vertex* v) { return glm::vec2(v->x, v->y); }
 
 // How far past its straight distance a fix may be taken along walkways.
 constexpr double kReachSlackMetres = 5.0;
 // How far past a sharp bend the walk before it still counts as the user's.
 constexpr double kBendGraceMetres = 6.0;
-
-float distanceToLeg(const glm::vec2& p, const glm::vec2& u, const glm::vec2& v) {
-    const glm::vec2 d = v - u;
-    const float length2 = d.x * d.x + d.y * d.y;
-    float t = length2 > 0.0f ? ((p.x - u.x) * d.x + (p.y - u.y) * d.y) / length2 : 0.0f;
-    t = std::min(1.0f, std::max(0.0f, t));
-    const glm::vec2 q = u + d * t;
-    return std::hypot(p.x - q.x, p.y - q.y);
-}
 
 } // namespace
 
@@ -119,59 +107,14 @@ void CoreEngine::reportNoTransit() {
 
 void CoreEngine::snapOntoRoute() {
     Vertex* here = currentLocationVertex.get();
-    const glm::vec2 p(currentLocation.x, currentLocation.y);
-    // Leaving a transit, the user stands near its exit. The walkways within
-    // reach of the exit are the candidates (with those before the transit, for
-    // one who never took it): a later stretch of the route that passes close
-    // by would skip everything between.
     const float slack = static_cast<float>(kReachSlackMetres * mapScale());
-    bool pastTransit = false;
-    bool inTransit = false;
-    glm::vec2 exit(0.0f);
-    float along = 0.0f;
-    float reach = 0.0f;
-    float best = std::numeric_limits<float>::max();
-    glm::vec2 bestPoint(0.0f);
-    const Vertex* bestFrom = nullptr;
-    for (const PathNode& node : pathResult.nodes) {
-        if (!node.current || !node.next) continue;
-        const bool walking = isWalking(node.nextPathType);
-        if (!walking) {
-            if (pastTransit) break;
-            inTransit = true;
-            continue;
-        }
-        if (inTransit && !pastTransit) {
-            pastTransit = true;
-            exit = xy(node.current);
-            const glm::vec2 d = p - exit;
-            reach = std::sqrt(d.x * d.x + d.y * d.y) + slack;
-        }
-        if (pastTransit && along > reach) break;
-        const glm::vec2 a = xy(node.current), b = xy(node.next);
-        if (node.current->mapId == currentLocation.floor && node.next->mapId == currentLocation.floor &&
-            node.current->outgoingEdges.firstTo(node.next)) {
-            const float d = distanceToLeg(p, a, b);
-            if (d < best) {
-                best = d;
-                const glm::vec2 ab = b - a;
-                const float length2 = ab.x * ab.x + ab.y * ab.y;
-                float t = length2 > 0.0f ? ((p.x - a.x) * ab.x + (p.y - a.y) * ab.y) / length2 : 0.0f;
-                t = std::min(1.0f, std::max(0.0f, t));
-                bestPoint = a + ab * t;
-                bestFrom = node.current;
-            }
-        }
-        if (pastTransit) {
-            const glm::vec2 ab = b - a;
-            along += std::sqrt(ab.x * ab.x + ab.y * ab.y);
-        }
-    }
+    const std::optional<FixTracker::RouteSnap> snap = FixTracker::nearestWalkableLeg(
+        pathResult.nodes, currentLocation.x, currentLocation.y, currentLocation.floor, slack);
     // No walkable leg on this floor: keep the vertex rather than move it to (0, 0).
-    if (!bestFrom) return;
-    rememberSkippedTransit(bestFrom);
-    here->x = bestPoint.x;
-    here->y = bestPoint.y;
+    if (!snap) return;
+    rememberSkippedTransit(snap->legFrom);
+    here->x = snap->x;
+    here->y = snap->y;
     here->mapId = currentLocation.floor;
 }
 

@@ -203,4 +203,57 @@ bool FixTracker::holdsPositionInTransit(const Route& route, const TransitLookAhe
     return !(areaOK && floorOK);
 }
 
+std::optional<FixTracker::RouteSnap> FixTracker::nearestWalkableLeg(const Route& route, float x, float y, int floor,
+                                                                    float slack) {
+    const glm::vec2 p(x, y);
+    // Leaving a transit, the user stands near its exit. The walkways within
+    // reach of the exit are the candidates (with those before the transit, for
+    // one who never took it): a later stretch of the route that passes close
+    // by would skip everything between.
+    bool pastTransit = false;
+    bool inTransit = false;
+    glm::vec2 exit(0.0f);
+    float along = 0.0f;
+    float reach = 0.0f;
+    float best = std::numeric_limits<float>::max();
+    glm::vec2 bestPoint(0.0f);
+    const Routing::Vertex* bestFrom = nullptr;
+    for (const PathNode& node : route) {
+        if (!node.current || !node.next) continue;
+        const bool walking = isWalking(node.nextPathType);
+        if (!walking) {
+            if (pastTransit) break;
+            inTransit = true;
+            continue;
+        }
+        if (inTransit && !pastTransit) {
+            pastTransit = true;
+            exit = xy(node.current);
+            const glm::vec2 d = p - exit;
+            reach = std::sqrt(d.x * d.x + d.y * d.y) + slack;
+        }
+        if (pastTransit && along > reach) break;
+        const glm::vec2 a = xy(node.current), b = xy(node.next);
+        if (node.current->mapId == floor && node.next->mapId == floor &&
+            node.current->outgoingEdges.firstTo(node.next)) {
+            const float d = distanceToLeg(p, a, b);
+            if (d < best) {
+                best = d;
+                const glm::vec2 ab = b - a;
+                const float length2 = ab.x * ab.x + ab.y * ab.y;
+                float t = length2 > 0.0f ? ((p.x - a.x) * ab.x + (p.y - a.y) * ab.y) / length2 : 0.0f;
+                t = std::min(1.0f, std::max(0.0f, t));
+                bestPoint = a + ab * t;
+                bestFrom = node.current;
+            }
+        }
+        if (pastTransit) {
+            const glm::vec2 ab = b - a;
+            along += std::sqrt(ab.x * ab.x + ab.y * ab.y);
+        }
+    }
+    if (!bestFrom) return std::nullopt;
+    return RouteSnap{bestFrom, bestPoint.x, bestPoint.y};
+}
+
 } // namespace Velm::Engine

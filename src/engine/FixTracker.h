@@ -51,6 +51,16 @@ public:
     // is nearer than its start); nothing when no transit is skipped.
     static std::optional<Legs> skippedTransitLegs(const Route& route, const Routing::Vertex* legFrom, int floor);
 
+    // The nearest point of the route's walkable legs on floor to (x, y), and
+    // the vertex its leg leaves; after a transit only the walkways within
+    // reach of its exit (their distance plus slack) count.
+    struct RouteSnap {
+        const Routing::Vertex* legFrom = nullptr;
+        float x = 0.0f;
+        float y = 0.0f;
+    };
+    static std::optional<RouteSnap> nearestWalkableLeg(const Route& route, float x, float y, int floor, float slack);
+
     // Within limit of the legs of the transit of transitType that starts at
     // transitStart.
     static bool onTransitAhead(const Route& route, int transitType, const Routing::Point& transitStart, float x,
