@@ -35,6 +35,7 @@
 #include "data/DataRefreshListener.h"
 #include "data/POI.h"
 #include "data/Path.h"
+#include "engine/GuidanceBuilder.h"
 #include "engine/TTSManagerBridge.h"
 #include "engine/TransitLookAhead.h"
 #include "platform/Clock.h"
@@ -130,14 +131,7 @@ public:
         virtual void onCalibratingStatusIndexChange(int /*index*/) {}
     };
 
-    struct RouteStepIndicator {
-        std::string name;
-        int pathType = 0;
-        int nodeValue = 0;
-        Point position;
-        int mapId = 0;
-        int nextMapId = 0;
-    };
+    using RouteStepIndicator = GuidanceBuilder::RouteStepIndicator;
 
     // Time as the engine reads it: whole wall-clock seconds for the re-route and
     // facing rate limits, a monotonic clock for the passed-destination timer.

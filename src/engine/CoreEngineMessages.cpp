@@ -4,11 +4,13 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "data/DataManager.h"
 #include "data/LocalizationManager.h"
 #include "engine/CallbackOutbox.h"
 #include "engine/CoreEngine.h"
+#include "engine/FixTracker.h"
 #include "engine/GuidanceBuilder.h"
 #include "routing/TurnDirection.h"
 
@@ -19,26 +21,12 @@ using Routing::PathNode;
 
 namespace {
 
-bool isWalking(int t) { return BaseEdge::isWalkable(t); }
 bool isLift(int t) { return BaseEdge::isLift(t); }
-bool isCheckpoint(int t) { return BaseEdge::isCheckpoint(t); }
-
-glm::vec2 xy(const Routing::Vertex* v) { return glm::vec2(v->x, v->y); }
-CoreEngine::Point flat(const Routing::Vertex* v) { return CoreEngine::Point(v->x, v->y, 0.0f); }
 
 // How far past its straight distance a fix may be taken along walkways.
 constexpr double kReachSlackMetres = 5.0;
 // How far past a sharp bend the walk before it still counts as the user's.
 constexpr double kBendGraceMetres = 6.0;
-
-float distanceToLeg(const glm::vec2& p, const glm::vec2& u, const glm::vec2& v) {
-    const glm::vec2 d = v - u;
-    const float length2 = d.x * d.x + d.y * d.y;
-    float t = length2 > 0.0f ? ((p.x - u.x) * d.x + (p.y - u.y) * d.y) / length2 : 0.0f;
-    t = std::min(1.0f, std::max(0.0f, t));
-    const glm::vec2 q = u + d * t;
-    return std::hypot(p.x - q.x, p.y - q.y);
-}
 
 } // namespace
 
@@ -119,132 +107,32 @@ void CoreEngine::reportNoTransit() {
 
 void CoreEngine::snapOntoRoute() {
     Vertex* here = currentLocationVertex.get();
-    const glm::vec2 p(currentLocation.x, currentLocation.y);
-    // Leaving a transit, the user stands near its exit. The walkways within
-    // reach of the exit are the candidates (with those before the transit, for
-    // one who never took it): a later stretch of the route that passes close
-    // by would skip everything between.
     const float slack = static_cast<float>(kReachSlackMetres * mapScale());
-    bool pastTransit = false;
-    bool inTransit = false;
-    glm::vec2 exit(0.0f);
-    float along = 0.0f;
-    float reach = 0.0f;
-    float best = std::numeric_limits<float>::max();
-    glm::vec2 bestPoint(0.0f);
-    const Vertex* bestFrom = nullptr;
-    for (const PathNode& node : pathResult.nodes) {
-        if (!node.current || !node.next) continue;
-        const bool walking = isWalking(node.nextPathType);
-        if (!walking) {
-            if (pastTransit) break;
-            inTransit = true;
-            continue;
-        }
-        if (inTransit && !pastTransit) {
-            pastTransit = true;
-            exit = xy(node.current);
-            const glm::vec2 d = p - exit;
-            reach = std::sqrt(d.x * d.x + d.y * d.y) + slack;
-        }
-        if (pastTransit && along > reach) break;
-        const glm::vec2 a = xy(node.current), b = xy(node.next);
-        if (node.current->mapId == currentLocation.floor && node.next->mapId == currentLocation.floor &&
-            node.current->outgoingEdges.firstTo(node.next)) {
-            const float d = distanceToLeg(p, a, b);
-            if (d < best) {
-                best = d;
-                const glm::vec2 ab = b - a;
-                const float length2 = ab.x * ab.x + ab.y * ab.y;
-                float t = length2 > 0.0f ? ((p.x - a.x) * ab.x + (p.y - a.y) * ab.y) / length2 : 0.0f;
-                t = std::min(1.0f, std::max(0.0f, t));
-                bestPoint = a + ab * t;
-                bestFrom = node.current;
-            }
-        }
-        if (pastTransit) {
-            const glm::vec2 ab = b - a;
-            along += std::sqrt(ab.x * ab.x + ab.y * ab.y);
-        }
-    }
+    const std::optional<FixTracker::RouteSnap> snap = FixTracker::nearestWalkableLeg(
+        pathResult.nodes, currentLocation.x, currentLocation.y, currentLocation.floor, slack);
     // No walkable leg on this floor: keep the vertex rather than move it to (0, 0).
-    if (!bestFrom) return;
-    rememberSkippedTransit(bestFrom);
-    here->x = bestPoint.x;
-    here->y = bestPoint.y;
+    if (!snap) return;
+    rememberSkippedTransit(snap->legFrom);
+    here->x = snap->x;
+    here->y = snap->y;
     here->mapId = currentLocation.floor;
 }
 
 void CoreEngine::rememberSkippedTransit(const Vertex* legFrom) {
-    std::vector<std::pair<Point, Point>> legs;
-    bool skipsTransit = false;
     const int floor = currentLocation.floor;
-    for (const PathNode& node : pathResult.nodes) {
-        if (!node.current || !node.next || node.current == legFrom) break;
-        skipsTransit = skipsTransit || !isWalking(node.nextPathType);
-        if (node.current->mapId == floor && node.next->mapId == floor)
-            legs.emplace_back(flat(node.current), flat(node.next));
-    }
-    if (!skipsTransit) return;
-    passedTransitLegs = std::move(legs);
+    std::optional<FixTracker::Legs> legs = FixTracker::skippedTransitLegs(pathResult.nodes, legFrom, floor);
+    if (!legs) return;
+    passedTransitLegs = std::move(*legs);
     passedTransitFloor = floor;
 }
 
 bool CoreEngine::onTransitAhead(float x, float y, float limit) const {
-    const glm::vec2 p(x, y);
-    const bool checkpoint = isCheckpoint(transitType);
-    bool inRun = false;
-    bool afterRun = false;
-    float nearestInRun = std::numeric_limits<float>::max();
-    float nearestAfter = std::numeric_limits<float>::max();
-    for (const PathNode& node : pathResult.nodes) {
-        if (!node.current || !node.next) break;
-        if (!inRun) {
-            inRun = node.nextPathType == transitType && node.current->x == transitStartPoint.x &&
-                    node.current->y == transitStartPoint.y;
-            if (!inRun) continue;
-        } else if (!afterRun && node.nextPathType != transitType && !(checkpoint && isCheckpoint(node.nextPathType))) {
-            // Checkpoints one after the other (security, then immigration) are one hall.
-            if (!checkpoint) break;
-            afterRun = true;
-        }
-        const float d = distanceToLeg(p, xy(node.current), xy(node.next));
-        if (!afterRun) {
-            if (!checkpoint && d <= limit) return true;
-            nearestInRun = std::min(nearestInRun, d);
-            continue;
-        }
-        // The walk out of a hall can run alongside it: a fix nearer that walk
-        // than the hall is a user who came out.
-        if (!isWalking(node.nextPathType) || node.current->mapId != node.next->mapId) break;
-        nearestAfter = std::min(nearestAfter, d);
-    }
-    return checkpoint && nearestInRun <= limit && nearestInRun < nearestAfter;
+    return FixTracker::onTransitAhead(pathResult.nodes, transitType, transitStartPoint, x, y, limit);
 }
 
 bool CoreEngine::onLegTheSnapCannotFollow(float x, float y, int floor, float limit) const {
-    const glm::vec2 p(x, y);
-    if (floor == passedTransitFloor) {
-        for (const auto& [a, b] : passedTransitLegs)
-            if (distanceToLeg(p, glm::vec2(a.x, a.y), glm::vec2(b.x, b.y)) <= limit) return true;
-    }
-    // The legs at the route start that position updates cannot move along: a
-    // checkpoint hall, a walkway over to another floor map.
-    // Walkways of less than the limit at the start (the user's own vertex just
-    // short of a node) do not hide such a leg after them.
-    float lead = 0.0f;
-    for (const PathNode& node : pathResult.nodes) {
-        if (!node.current || !node.next) break;
-        const bool followed = isWalking(node.nextPathType) && node.current->mapId == node.next->mapId;
-        if (followed) {
-            const glm::vec2 d = xy(node.next) - xy(node.current);
-            lead += std::sqrt(d.x * d.x + d.y * d.y);
-            if (lead > limit) break;
-            continue;
-        }
-        if (node.current->mapId == floor && distanceToLeg(p, xy(node.current), xy(node.next)) <= limit) return true;
-    }
-    return false;
+    return FixTracker::onLegTheSnapCannotFollow(pathResult.nodes, passedTransitLegs, passedTransitFloor, x, y, floor,
+                                                limit);
 }
 
 int CoreEngine::getPathMessage(int beaconType, std::string* text, std::string* subText, std::string* icon,
@@ -344,89 +232,8 @@ int CoreEngine::getPathMessage(int beaconType, std::string* text, std::string* s
 
 void CoreEngine::updateRouteStepIndictors() {
     std::lock_guard<std::mutex> lock(engineMutex());
-    routeStepIndicators.clear();
-    const std::vector<PathNode>& nodes = pathResult.nodes;
-    const size_t n = nodes.size();
-    int prevType = BaseEdge::WALKWAY;
-    int currentMap = -1;
-
-    for (size_t k = 0; k < n; ++k) {
-        const PathNode& node = nodes[k];
-        const Vertex* own = node.current;
-        if (!own) continue;
-        const int t = node.nextPathType;
-
-        if (k == 0) {
-            currentMap = own->mapId;
-            RouteStepIndicator first;
-            first.position = own->getPosition();
-            first.mapId = currentMap;
-            first.pathType = t;
-            if (n > 1 && nodes[1].current) first.nextMapId = nodes[1].current->mapId;
-            first.name = mapName(currentMap);
-            routeStepIndicators.push_back(first);
-            continue;
-        }
-        if (k == n - 1) {
-            RouteStepIndicator last;
-            last.position = own->getPosition();
-            last.mapId = own->mapId;
-            last.nextMapId = own->mapId;
-            last.pathType = t;
-            last.name = mapName(own->mapId);
-            routeStepIndicators.push_back(last);
-            continue;
-        }
-
-        if (isLift(t) && isLift(prevType)) {
-            if (node.next && !routeStepIndicators.empty()) {
-                routeStepIndicators.back().nextMapId = node.next->mapId;
-                currentMap = node.next->mapId;
-            }
-            continue;
-        }
-
-        const bool continuesLeg = (!isLift(t) && (t == prevType || t == BaseEdge::WALKWAY)) ||
-                                  t == BaseEdge::WALKWAY_2 || t == BaseEdge::WALKWAY_3;
-        bool create = false;
-        if (!continuesLeg) {
-            create = true;
-        } else if (own->mapId != currentMap) {
-            create = isWalking(t);
-        } else if (isWalking(t)) {
-            if (prevType == BaseEdge::PEOPLE_MOVER) {
-                create = true;
-            } else {
-                prevType = BaseEdge::WALKWAY;
-            }
-        }
-        if (!create) continue;
-
-        RouteStepIndicator step;
-        step.position = (own->mapId != currentMap && node.previous) ? node.previous->getPosition() : own->getPosition();
-        step.mapId = currentMap;
-        step.nextMapId = nodes[k + 1].current ? nodes[k + 1].current->mapId : 0;
-        step.pathType = t;
-        step.nodeValue = 0;
-        step.name = mapName(currentMap);
-        bool add = true;
-        if (isWalking(prevType) && t == BaseEdge::PEOPLE_MOVER) {
-            step.position = own->getPosition();
-            step.mapId = own->mapId;
-            step.nextMapId = -1;
-        } else if (isWalking(t) && prevType == BaseEdge::PEOPLE_MOVER) {
-            if (node.next) step.position = node.next->getPosition();
-            step.mapId = own->mapId;
-            step.nextMapId = -1;
-        } else {
-            // The arrival of an escalator, staircase or lift gets no step of its own.
-            add = !BaseEdge::isFloorChange(prevType);
-        }
-        if (add) routeStepIndicators.push_back(step);
-        prevType = t;
-        currentMap = own->mapId;
-        if (isWalking(t)) prevType = BaseEdge::WALKWAY;
-    }
+    routeStepIndicators =
+        GuidanceBuilder::routeStepIndicators(pathResult.nodes, [this](int mapId) { return mapName(mapId); });
 }
 
 } // namespace Velm::Engine

@@ -63,9 +63,7 @@ std::vector<CoreEngine::PathResult> CoreEngine::searchPath(int fromId, int toId,
 
 std::vector<CoreEngine::PathResult> CoreEngine::finishPoiRequest(std::vector<PathResult> collected, int maxResults,
                                                                  int fromId, bool fromFirstResult) {
-    std::stable_sort(collected.begin(), collected.end(),
-                     [](const PathResult& a, const PathResult& b) { return a.weight < b.weight; });
-    if (maxResults >= 0 && collected.size() > static_cast<size_t>(maxResults)) collected.resize(maxResults);
+    collected = RoutePlanner::bestFirst(std::move(collected), maxResults);
 
     bestRemaining = std::numeric_limits<float>::max();
     if (collected.empty()) {

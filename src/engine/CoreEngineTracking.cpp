@@ -9,9 +9,9 @@
 #include "engine/CoreEngine.h"
 #include "engine/FixTracker.h"
 #include "engine/MapViewSeam.h"
+#include "engine/RouteSummary.h"
 #include "platform/Log.h"
 #include "platform/Vibration.h"
-#include "routing/GeoCoordinate.h"
 #include "routing/VertexMap.h"
 
 namespace Velm::Engine {
@@ -212,62 +212,17 @@ void CoreEngine::sendStepMessage(int b) {
 
 bool CoreEngine::skipsWalkwaysBeyondReach(const Point& q, const Vertex* legFrom, const Vertex* start,
                                           float slack) const {
-    double along = 0.0;
-    bool pastCheckpoint = false;
-    const float toQ = planar(q.x, q.y, currentLocation.x, currentLocation.y);
-    for (const Routing::PathNode& node : pathResult.nodes) {
-        if (!node.current || !node.next) return false;
-        if (node.current == legFrom) {
-            if (pastCheckpoint) return false;
-            along += planar(node.current->x, node.current->y, q.x, q.y);
-            return along > planar(start->x, start->y, currentLocation.x, currentLocation.y) + slack;
-        }
-        const bool sameFloor = node.current->mapId == node.next->mapId;
-        if (Routing::BaseEdge::isWalkable(node.nextPathType) && sameFloor) {
-            if (!pastCheckpoint) along += planar(node.current->x, node.current->y, node.next->x, node.next->y);
-            continue;
-        }
-        // A checkpoint hall on the way is no walk the fix can measure, but a
-        // fix nearer the hall than the walkway beyond it is a user still in
-        // the hall: a walkway that runs alongside must not carry them past it.
-        if (!Routing::BaseEdge::isCheckpoint(node.nextPathType) || !sameFloor ||
-            node.current->mapId != currentLocation.floor)
-            return false;
-        const Point fix(currentLocation.x, currentLocation.y, 0.0f);
-        const Point inHall = Routing::GeoCoordinate::nearestPointToPointOnLineSegment(
-            fix, Point(node.current->x, node.current->y, 0.0f), Point(node.next->x, node.next->y, 0.0f));
-        if (planar(inHall.x, inHall.y, fix.x, fix.y) < toQ) return true;
-        pastCheckpoint = true;
-    }
-    return false;
+    const Point fix(currentLocation.x, currentLocation.y, 0.0f);
+    return FixTracker::skipsWalkwaysBeyondReach(pathResult.nodes, fix, currentLocation.floor, q, legFrom, start, slack);
 }
 
 bool CoreEngine::freezeLocationWhenTransiting() const {
     const double s = mapScale();
-    const double d = planar(transitStartPoint.x, transitStartPoint.y, currentLocation.x, currentLocation.y) / s;
-
-    bool areaOK = true;
-    if (Routing::BaseEdge::isRide(transitType)) {
-        const int transitAreaId = transitArea.getId();
-        areaOK = (transitAreaId == areaIdAt(currentLocation.x, currentLocation.y) || transitAreaId == 0) &&
-                 currentArea.getId() != transitAreaId;
-    }
-    bool floorOK = transitMapId == currentLocation.floor || transitMapId == 0;
-
-    double limit = 30.0;
-    if (Routing::BaseEdge::isCheckpoint(transitType)) {
-        areaOK = false;
-        floorOK = false;
-    } else if (transitType == Routing::BaseEdge::PEOPLE_MOVER) {
-        limit = 50.0;
-    }
-    // A checkpoint hall can be longer than the limit: a user still inside it
-    // is held until they come out of it.
-    if (d > limit &&
-        !(Routing::BaseEdge::isCheckpoint(transitType) &&
-          onTransitAhead(currentLocation.x, currentLocation.y, static_cast<float>(getConfig().rerouteThreshold * s))))
-        return false;
-    return !(areaOK && floorOK);
+    const Point fix(currentLocation.x, currentLocation.y, 0.0f);
+    return FixTracker::holdsPositionInTransit(
+        pathResult.nodes, *this, fix, currentLocation.floor, s,
+        [this] { return areaIdAt(currentLocation.x, currentLocation.y); },
+        [this, s] { return static_cast<float>(getConfig().rerouteThreshold * s); });
 }
 
 void CoreEngine::unfreezeCurrentLocationVertex() {
@@ -281,25 +236,14 @@ void CoreEngine::unfreezeCurrentLocationVertex() {
 }
 
 void CoreEngine::calculateNavigationTimeAndDistance(bool setTotals) {
-    apiNavigationTime = false;
-    float distance = 0.0f;
-    float time = 0.0f;
-    for (const Routing::PathNode& node : pathResult.nodes) {
-        if (!node.next || !node.current) continue;
-        const Routing::Edge* e = node.current->outgoingEdges.firstTo(node.next);
-        if (!e) continue;
-        distance = static_cast<float>(static_cast<double>(distance) + e->getDistance());
-        time = static_cast<float>(static_cast<double>(time) + e->getWeight());
-        if (e->isApiDuration()) {
-            apiNavigationTime = true;
-            apiDuration = e->getWeight();
-        }
-    }
-    timeRemaining = time;
-    distanceRemaining = distance;
+    const RouteTotals totals = totalRoute(pathResult.nodes);
+    apiNavigationTime = totals.apiTime;
+    if (totals.apiTime) apiDuration = totals.apiSeconds;
+    timeRemaining = totals.seconds;
+    distanceRemaining = totals.metres;
     if (setTotals) {
-        totalTime = time;
-        totalDistance = distance;
+        totalTime = totals.seconds;
+        totalDistance = totals.metres;
     }
 }
 

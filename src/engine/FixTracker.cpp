@@ -1,6 +1,147 @@
 #include "engine/FixTracker.h"
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include <glm/vec2.hpp>
+
+#include "routing/BaseEdge.h"
+#include "routing/GeoCoordinate.h"
+
 namespace Velm::Engine {
+
+namespace {
+
+using Routing::BaseEdge;
+using Routing::PathNode;
+using Routing::Point;
+
+bool isWalking(int t) { return BaseEdge::isWalkable(t); }
+bool isCheckpoint(int t) { return BaseEdge::isCheckpoint(t); }
+
+glm::vec2 xy(const Routing::Vertex* v) { return glm::vec2(v->x, v->y); }
+Point flat(const Routing::Vertex* v) { return Point(v->x, v->y, 0.0f); }
+
+float planar(float ax, float ay, float bx, float by) {
+    const float dx = bx - ax;
+    const float dy = by - ay;
+    return std::sqrt(dx * dx + dy * dy);
+}
+
+float distanceToLeg(const glm::vec2& p, const glm::vec2& u, const glm::vec2& v) {
+    const glm::vec2 d = v - u;
+    const float length2 = d.x * d.x + d.y * d.y;
+    float t = length2 > 0.0f ? ((p.x - u.x) * d.x + (p.y - u.y) * d.y) / length2 : 0.0f;
+    t = std::min(1.0f, std::max(0.0f, t));
+    const glm::vec2 q = u + d * t;
+    return std::hypot(p.x - q.x, p.y - q.y);
+}
+
+} // namespace
+
+std::optional<FixTracker::Legs> FixTracker::skippedTransitLegs(const Route& route, const Routing::Vertex* legFrom,
+                                                               int floor) {
+    Legs legs;
+    bool skipsTransit = false;
+    for (const PathNode& node : route) {
+        if (!node.current || !node.next || node.current == legFrom) break;
+        skipsTransit = skipsTransit || !isWalking(node.nextPathType);
+        if (node.current->mapId == floor && node.next->mapId == floor)
+            legs.emplace_back(flat(node.current), flat(node.next));
+    }
+    if (!skipsTransit) return std::nullopt;
+    return legs;
+}
+
+bool FixTracker::onTransitAhead(const Route& route, int transitType, const Point& transitStart, float x, float y,
+                                float limit) {
+    const glm::vec2 p(x, y);
+    const bool checkpoint = isCheckpoint(transitType);
+    bool inRun = false;
+    bool afterRun = false;
+    float nearestInRun = std::numeric_limits<float>::max();
+    float nearestAfter = std::numeric_limits<float>::max();
+    for (const PathNode& node : route) {
+        if (!node.current || !node.next) break;
+        if (!inRun) {
+            inRun = node.nextPathType == transitType && node.current->x == transitStart.x &&
+                    node.current->y == transitStart.y;
+            if (!inRun) continue;
+        } else if (!afterRun && node.nextPathType != transitType && !(checkpoint && isCheckpoint(node.nextPathType))) {
+            // Checkpoints one after the other (security, then immigration) are one hall.
+            if (!checkpoint) break;
+            afterRun = true;
+        }
+        const float d = distanceToLeg(p, xy(node.current), xy(node.next));
+        if (!afterRun) {
+            if (!checkpoint && d <= limit) return true;
+            nearestInRun = std::min(nearestInRun, d);
+            continue;
+        }
+        // The walk out of a hall can run alongside it: a fix nearer that walk
+        // than the hall is a user who came out.
+        if (!isWalking(node.nextPathType) || node.current->mapId != node.next->mapId) break;
+        nearestAfter = std::min(nearestAfter, d);
+    }
+    return checkpoint && nearestInRun <= limit && nearestInRun < nearestAfter;
+}
+
+bool FixTracker::onLegTheSnapCannotFollow(const Route& route, const Legs& skippedLegs, int skippedFloor, float x,
+                                          float y, int floor, float limit) {
+    const glm::vec2 p(x, y);
+    if (floor == skippedFloor) {
+        for (const auto& [a, b] : skippedLegs)
+            if (distanceToLeg(p, glm::vec2(a.x, a.y), glm::vec2(b.x, b.y)) <= limit) return true;
+    }
+    // The legs at the route start that position updates cannot move along: a
+    // checkpoint hall, a walkway over to another floor map.
+    // Walkways of less than the limit at the start (the user's own vertex just
+    // short of a node) do not hide such a leg after them.
+    float lead = 0.0f;
+    for (const PathNode& node : route) {
+        if (!node.current || !node.next) break;
+        const bool followed = isWalking(node.nextPathType) && node.current->mapId == node.next->mapId;
+        if (followed) {
+            const glm::vec2 d = xy(node.next) - xy(node.current);
+            lead += std::sqrt(d.x * d.x + d.y * d.y);
+            if (lead > limit) break;
+            continue;
+        }
+        if (node.current->mapId == floor && distanceToLeg(p, xy(node.current), xy(node.next)) <= limit) return true;
+    }
+    return false;
+}
+
+bool FixTracker::skipsWalkwaysBeyondReach(const Route& route, const Point& fix, int fixFloor, const Point& q,
+                                          const Routing::Vertex* legFrom, const Routing::Vertex* start, float slack) {
+    double along = 0.0;
+    bool pastCheckpoint = false;
+    const float toQ = planar(q.x, q.y, fix.x, fix.y);
+    for (const PathNode& node : route) {
+        if (!node.current || !node.next) return false;
+        if (node.current == legFrom) {
+            if (pastCheckpoint) return false;
+            along += planar(node.current->x, node.current->y, q.x, q.y);
+            return along > planar(start->x, start->y, fix.x, fix.y) + slack;
+        }
+        const bool sameFloor = node.current->mapId == node.next->mapId;
+        if (isWalking(node.nextPathType) && sameFloor) {
+            if (!pastCheckpoint) along += planar(node.current->x, node.current->y, node.next->x, node.next->y);
+            continue;
+        }
+        // A checkpoint hall on the way is no walk the fix can measure, but a
+        // fix nearer the hall than the walkway beyond it is a user still in
+        // the hall: a walkway that runs alongside must not carry them past it.
+        if (!isCheckpoint(node.nextPathType) || !sameFloor || node.current->mapId != fixFloor) return false;
+        const Point flatFix(fix.x, fix.y, 0.0f);
+        const Point inHall =
+            Routing::GeoCoordinate::nearestPointToPointOnLineSegment(flatFix, flat(node.current), flat(node.next));
+        if (planar(inHall.x, inHall.y, flatFix.x, flatFix.y) < toQ) return true;
+        pastCheckpoint = true;
+    }
+    return false;
+}
 
 FixTracker::DestinationEvent FixTracker::advance(DestinationProgress& p, float remaining, bool onDestinationFloor,
                                                  const Thresholds& thresholds,
@@ -32,6 +173,87 @@ FixTracker::DestinationEvent FixTracker::advance(DestinationProgress& p, float r
         return DestinationEvent::PassedReset;
     }
     return DestinationEvent::None;
+}
+
+bool FixTracker::holdsPositionInTransit(const Route& route, const TransitLookAhead& transit, const Point& fix,
+                                        int fixFloor, double mapScale, const std::function<int()>& fixAreaId,
+                                        const std::function<float()>& hallLimit) {
+    const int transitType = transit.transitType;
+    const double d = planar(transit.transitStartPoint.x, transit.transitStartPoint.y, fix.x, fix.y) / mapScale;
+
+    bool areaOK = true;
+    if (BaseEdge::isRide(transitType)) {
+        const int transitAreaId = transit.transitArea.getId();
+        areaOK = (transitAreaId == fixAreaId() || transitAreaId == 0) && transit.currentArea.getId() != transitAreaId;
+    }
+    bool floorOK = transit.transitMapId == fixFloor || transit.transitMapId == 0;
+
+    double limit = 30.0;
+    if (isCheckpoint(transitType)) {
+        areaOK = false;
+        floorOK = false;
+    } else if (transitType == BaseEdge::PEOPLE_MOVER) {
+        limit = 50.0;
+    }
+    // A checkpoint hall can be longer than the limit: a user still inside it
+    // is held until they come out of it.
+    if (d > limit && !(isCheckpoint(transitType) &&
+                       onTransitAhead(route, transitType, transit.transitStartPoint, fix.x, fix.y, hallLimit())))
+        return false;
+    return !(areaOK && floorOK);
+}
+
+std::optional<FixTracker::RouteSnap> FixTracker::nearestWalkableLeg(const Route& route, float x, float y, int floor,
+                                                                    float slack) {
+    const glm::vec2 p(x, y);
+    // Leaving a transit, the user stands near its exit. The walkways within
+    // reach of the exit are the candidates (with those before the transit, for
+    // one who never took it): a later stretch of the route that passes close
+    // by would skip everything between.
+    bool pastTransit = false;
+    bool inTransit = false;
+    glm::vec2 exit(0.0f);
+    float along = 0.0f;
+    float reach = 0.0f;
+    float best = std::numeric_limits<float>::max();
+    glm::vec2 bestPoint(0.0f);
+    const Routing::Vertex* bestFrom = nullptr;
+    for (const PathNode& node : route) {
+        if (!node.current || !node.next) continue;
+        const bool walking = isWalking(node.nextPathType);
+        if (!walking) {
+            if (pastTransit) break;
+            inTransit = true;
+            continue;
+        }
+        if (inTransit && !pastTransit) {
+            pastTransit = true;
+            exit = xy(node.current);
+            const glm::vec2 d = p - exit;
+            reach = std::sqrt(d.x * d.x + d.y * d.y) + slack;
+        }
+        if (pastTransit && along > reach) break;
+        const glm::vec2 a = xy(node.current), b = xy(node.next);
+        if (node.current->mapId == floor && node.next->mapId == floor &&
+            node.current->outgoingEdges.firstTo(node.next)) {
+            const float d = distanceToLeg(p, a, b);
+            if (d < best) {
+                best = d;
+                const glm::vec2 ab = b - a;
+                const float length2 = ab.x * ab.x + ab.y * ab.y;
+                float t = length2 > 0.0f ? ((p.x - a.x) * ab.x + (p.y - a.y) * ab.y) / length2 : 0.0f;
+                t = std::min(1.0f, std::max(0.0f, t));
+                bestPoint = a + ab * t;
+                bestFrom = node.current;
+            }
+        }
+        if (pastTransit) {
+            const glm::vec2 ab = b - a;
+            along += std::sqrt(ab.x * ab.x + ab.y * ab.y);
+        }
+    }
+    if (!bestFrom) return std::nullopt;
+    return RouteSnap{bestFrom, bestPoint.x, bestPoint.y};
 }
 
 } // namespace Velm::Engine

@@ -4,6 +4,14 @@
 // passed, and back to navigating once the passed notice has stood for ten
 // seconds), and whether the user has left the route. The engine applies them.
 #include <functional>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "engine/TransitLookAhead.h"
+#include "routing/PathNode.h"
+#include "routing/Point.h"
+#include "routing/Vertex.h"
 
 namespace Velm::Engine {
 
@@ -34,6 +42,49 @@ public:
     static bool isOffRoute(float deviation, double rerouteThresholdMapUnits, bool transiting) {
         return deviation > rerouteThresholdMapUnits && !transiting;
     }
+
+    using Route = std::vector<Routing::PathNode>;
+    using Legs = std::vector<std::pair<Routing::Point, Routing::Point>>;
+
+    // The route's legs on floor before legFrom's leg, when moving the route
+    // start on to legFrom skips a transit (the exit of a long checkpoint hall
+    // is nearer than its start); nothing when no transit is skipped.
+    static std::optional<Legs> skippedTransitLegs(const Route& route, const Routing::Vertex* legFrom, int floor);
+
+    // The nearest point of the route's walkable legs on floor to (x, y), and
+    // the vertex its leg leaves; after a transit only the walkways within
+    // reach of its exit (their distance plus slack) count.
+    struct RouteSnap {
+        const Routing::Vertex* legFrom = nullptr;
+        float x = 0.0f;
+        float y = 0.0f;
+    };
+    static std::optional<RouteSnap> nearestWalkableLeg(const Route& route, float x, float y, int floor, float slack);
+
+    // Within limit of the legs of the transit of transitType that starts at
+    // transitStart.
+    static bool onTransitAhead(const Route& route, int transitType, const Routing::Point& transitStart, float x,
+                               float y, float limit);
+
+    // Within limit of a leg the user may be walking that snapping cannot
+    // follow: the skipped transit legs on their floor, and the legs at the
+    // route start that are a transit or lead to another floor map.
+    static bool onLegTheSnapCannotFollow(const Route& route, const Legs& skippedLegs, int skippedFloor, float x,
+                                         float y, int floor, float limit);
+
+    // The transit holds the position at fix (on fixFloor): near where it
+    // boarded, or still inside a checkpoint hall, and not yet in the area or on
+    // the floor it leads to. fixAreaId is read only for a ride, the hall's
+    // limit (map units) only for a checkpoint the fix is beyond the limit of.
+    static bool holdsPositionInTransit(const Route& route, const TransitLookAhead& transit, const Routing::Point& fix,
+                                       int fixFloor, double mapScale, const std::function<int()>& fixAreaId,
+                                       const std::function<float()>& hallLimit);
+
+    // True when reaching q on the leg leaving legFrom walks further along the
+    // route's walkways than the fix (on fixFloor) is from start, plus slack.
+    static bool skipsWalkwaysBeyondReach(const Route& route, const Routing::Point& fix, int fixFloor,
+                                         const Routing::Point& q, const Routing::Vertex* legFrom,
+                                         const Routing::Vertex* start, float slack);
 };
 
 } // namespace Velm::Engine

@@ -326,4 +326,91 @@ void GuidanceBuilder::transitStep(BaseEdge::PathType transitType, const std::str
     }
 }
 
+std::vector<GuidanceBuilder::RouteStepIndicator> GuidanceBuilder::routeStepIndicators(
+    const std::vector<Routing::PathNode>& nodes, const std::function<std::string(int)>& mapName) {
+    std::vector<RouteStepIndicator> routeStepIndicators;
+    const size_t n = nodes.size();
+    int prevType = BaseEdge::WALKWAY;
+    int currentMap = -1;
+
+    for (size_t k = 0; k < n; ++k) {
+        const PathNode& node = nodes[k];
+        const Routing::Vertex* own = node.current;
+        if (!own) continue;
+        const int t = node.nextPathType;
+
+        if (k == 0) {
+            currentMap = own->mapId;
+            RouteStepIndicator first;
+            first.position = own->getPosition();
+            first.mapId = currentMap;
+            first.pathType = t;
+            if (n > 1 && nodes[1].current) first.nextMapId = nodes[1].current->mapId;
+            first.name = mapName(currentMap);
+            routeStepIndicators.push_back(first);
+            continue;
+        }
+        if (k == n - 1) {
+            RouteStepIndicator last;
+            last.position = own->getPosition();
+            last.mapId = own->mapId;
+            last.nextMapId = own->mapId;
+            last.pathType = t;
+            last.name = mapName(own->mapId);
+            routeStepIndicators.push_back(last);
+            continue;
+        }
+
+        if (isLift(t) && isLift(prevType)) {
+            if (node.next && !routeStepIndicators.empty()) {
+                routeStepIndicators.back().nextMapId = node.next->mapId;
+                currentMap = node.next->mapId;
+            }
+            continue;
+        }
+
+        const bool continuesLeg = (!isLift(t) && (t == prevType || t == BaseEdge::WALKWAY)) ||
+                                  t == BaseEdge::WALKWAY_2 || t == BaseEdge::WALKWAY_3;
+        bool create = false;
+        if (!continuesLeg) {
+            create = true;
+        } else if (own->mapId != currentMap) {
+            create = isWalking(t);
+        } else if (isWalking(t)) {
+            if (prevType == BaseEdge::PEOPLE_MOVER) {
+                create = true;
+            } else {
+                prevType = BaseEdge::WALKWAY;
+            }
+        }
+        if (!create) continue;
+
+        RouteStepIndicator step;
+        step.position = (own->mapId != currentMap && node.previous) ? node.previous->getPosition() : own->getPosition();
+        step.mapId = currentMap;
+        step.nextMapId = nodes[k + 1].current ? nodes[k + 1].current->mapId : 0;
+        step.pathType = t;
+        step.nodeValue = 0;
+        step.name = mapName(currentMap);
+        bool add = true;
+        if (isWalking(prevType) && t == BaseEdge::PEOPLE_MOVER) {
+            step.position = own->getPosition();
+            step.mapId = own->mapId;
+            step.nextMapId = -1;
+        } else if (isWalking(t) && prevType == BaseEdge::PEOPLE_MOVER) {
+            if (node.next) step.position = node.next->getPosition();
+            step.mapId = own->mapId;
+            step.nextMapId = -1;
+        } else {
+            // The arrival of an escalator, staircase or lift gets no step of its own.
+            add = !BaseEdge::isFloorChange(prevType);
+        }
+        if (add) routeStepIndicators.push_back(step);
+        prevType = t;
+        currentMap = own->mapId;
+        if (isWalking(t)) prevType = BaseEdge::WALKWAY;
+    }
+    return routeStepIndicators;
+}
+
 } // namespace Velm::Engine

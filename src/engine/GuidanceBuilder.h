@@ -10,6 +10,7 @@
 #include "data/Area.h"
 #include "engine/TransitLookAhead.h"
 #include "routing/PathNode.h"
+#include "routing/Point.h"
 #include "routing/Vertex.h"
 
 namespace Velm::Engine {
@@ -42,6 +43,19 @@ public:
                                  const WalkObserver& observer = WalkObserver());
     // The heading (as the wrong-way check reads it) faces away from a walk of this bearing.
     static bool facesAway(float walkBearing, float heading);
+
+    // The route's step indicators: its start and end, and each change of path
+    // type or floor a person would see as a step; mapName names a floor map.
+    struct RouteStepIndicator {
+        std::string name;
+        int pathType = 0;
+        int nodeValue = 0;
+        Routing::Point position;
+        int mapId = 0;
+        int nextMapId = 0;
+    };
+    static std::vector<RouteStepIndicator> routeStepIndicators(const std::vector<Routing::PathNode>& nodes,
+                                                               const std::function<std::string(int)>& mapName);
 
     // Texts in the interface language and, when the host speaks, the spoken language.
     struct Phrasebook {

@@ -177,4 +177,11 @@ std::vector<PathResult> RoutePlanner::plan(RouteRequest& request, const Vertex& 
     return search(graph, request.fromId, request.toId, request.maxResults, toTarget, limit);
 }
 
+std::vector<PathResult> RoutePlanner::bestFirst(std::vector<PathResult> routes, int maxResults) {
+    std::stable_sort(routes.begin(), routes.end(),
+                     [](const PathResult& a, const PathResult& b) { return a.weight < b.weight; });
+    if (maxResults >= 0 && routes.size() > static_cast<size_t>(maxResults)) routes.resize(maxResults);
+    return routes;
+}
+
 } // namespace Velm::Engine

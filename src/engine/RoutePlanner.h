@@ -35,6 +35,10 @@ public:
     // holds the store's lock. Resolves fromId -1 and maxResults -1 in request.
     std::vector<Routing::PathResult> plan(RouteRequest& request, const Routing::Vertex& here) const;
 
+    // Routes collected from several searches, lightest first (equal weights
+    // keep their order), at most maxResults of them (all when negative).
+    static std::vector<Routing::PathResult> bestFirst(std::vector<Routing::PathResult> routes, int maxResults);
+
 private:
     DataManager& store;
 };

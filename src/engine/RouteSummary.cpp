@@ -56,4 +56,20 @@ RouteSummary summariseRoute(const CoreEngine::PathResult& route) {
     return s;
 }
 
+RouteTotals totalRoute(const std::vector<Routing::PathNode>& nodes) {
+    RouteTotals totals;
+    for (const Routing::PathNode& node : nodes) {
+        if (!node.next || !node.current) continue;
+        const Routing::Edge* e = node.current->outgoingEdges.firstTo(node.next);
+        if (!e) continue;
+        totals.metres = static_cast<float>(static_cast<double>(totals.metres) + e->getDistance());
+        totals.seconds = static_cast<float>(static_cast<double>(totals.seconds) + e->getWeight());
+        if (e->isApiDuration()) {
+            totals.apiTime = true;
+            totals.apiSeconds = e->getWeight();
+        }
+    }
+    return totals;
+}
+
 } // namespace Velm::Engine
