@@ -5,12 +5,6 @@
 
 namespace Velm::Engine {
 
-namespace {
-
-bool isCheckpoint(int t) { return t == 9 || t == 13 || t == 14 || t == 15; }
-
-} // namespace
-
 RouteSummary summariseRoute(const CoreEngine::PathResult& route) {
     RouteSummary s;
     s.seconds = route.weight;
@@ -47,7 +41,7 @@ RouteSummary summariseRoute(const CoreEngine::PathResult& route) {
         stretch->metres += metres;
     }
     for (const RouteStep& step : s.steps) {
-        if (isCheckpoint(step.kind)) {
+        if (Routing::BaseEdge::isCheckpoint(step.kind)) {
             s.checkpoints.push_back(step);
         } else if (step.kind != 1) {
             s.transits.push_back(step);
