@@ -68,7 +68,6 @@ float planar(float ax, float ay, float bx, float by) {
     return std::sqrt(dx * dx + dy * dy);
 }
 
-bool isLift(int t) { return BaseEdge::isLift(t); }
 
 // How far past its straight distance a fix may be taken along walkways.
 constexpr double kReachSlackMetres = 5.0;
@@ -367,7 +366,7 @@ std::vector<CoreEngine::PathResult> CoreEngine::searchPath(int fromId, int toId,
     lastSourceId = request.fromId;
     lastDestinationId = toId;
     bestRemaining = std::numeric_limits<float>::max();
-    walkBearingKnown = bendBearingKnown = false;
+    wrongWayGrace.forget();
     allPathResults = results;
     calculateNavigationTimeAndDistance(true);
     return results;
@@ -471,15 +470,10 @@ void CoreEngine::reroute(int beaconType, bool force) {
     if (!force) {
         if (!pathResult.from || !pathResult.to) return;
         if (currentLocation.x == 0.0f && currentLocation.y == 0.0f) return;
-        if (rerouteCount <= static_cast<int>(getConfig().rerouteTolerance)) {
-            ++rerouteCount;
+        const Config config = getConfig();
+        if (!FixTracker::admitsReroute(rerouteThrottle, config.rerouteTolerance, config.rerouteInterval,
+                                       lastDestinationId != -1, [this] { return wallSeconds(); }))
             return;
-        }
-        const int64_t now = wallSeconds();
-        if (!(static_cast<float>(now - lastRerouteTime) > getConfig().rerouteInterval)) return;
-        lastRerouteTime = now;
-        if (lastDestinationId == -1) return;
-        rerouteCount = 0;
     }
     if (lastDestinationId == -1) return;
 
@@ -531,12 +525,11 @@ void CoreEngine::clearSearchResult() {
 
 void CoreEngine::resetEngine() {
     enableCompass = false;
-    rerouteCount = 0;
+    rerouteThrottle = FixTracker::RerouteThrottle();
     overViewMode = false;
     lastSourceId = -1;
     lastDestinationId = -1;
     navigationStep = 0;
-    lastRerouteTime = 0;
     bypassTime = 0.0;
     bypassTimerSet = false;
     mapMode = MAP_MODE_INITIAL;
@@ -607,7 +600,7 @@ void CoreEngine::onIndoorLocationUpdate(int beaconType, SPLocation fix) {
         lastRerouteCause = "off_route";
         reroute(b, false);
     } else {
-        rerouteCount = 0;
+        rerouteThrottle.count = 0;
     }
 
     updateRouteStepIndictors();
@@ -640,8 +633,10 @@ float CoreEngine::followRoute(int b, const Point& shown, const SPLocation& fix) 
         // further on than the one the user walks: moving there would skip the
         // walkways between. Along walkways the route start advances no further
         // than the fix is from it (give or take the off-route distance).
-        const bool plausible = !onRoute || !skipsWalkwaysBeyondReach(
-                                               q, legFrom, here, static_cast<float>(kProgressSlackMetres * mapScale()));
+        const bool plausible =
+            !onRoute || !FixTracker::skipsWalkwaysBeyondReach(
+                            pathResult.nodes, Point(currentLocation.x, currentLocation.y, 0.0f), currentLocation.floor,
+                            q, legFrom, here, static_cast<float>(kProgressSlackMetres * mapScale()));
         if ((remaining <= bestRemaining && plausible) || areaChanged) {
             if (areaChanged) unfreezeCurrentLocationVertex();
             // Without a walkable leg there is no point to move to; (0, 0) would
@@ -719,12 +714,6 @@ void CoreEngine::sendStepMessage(int b) {
     }
 }
 
-bool CoreEngine::skipsWalkwaysBeyondReach(const Point& q, const Vertex* legFrom, const Vertex* start,
-                                          float slack) const {
-    const Point fix(currentLocation.x, currentLocation.y, 0.0f);
-    return FixTracker::skipsWalkwaysBeyondReach(pathResult.nodes, fix, currentLocation.floor, q, legFrom, start, slack);
-}
-
 bool CoreEngine::freezeLocationWhenTransiting() const {
     const double s = mapScale();
     const Point fix(currentLocation.x, currentLocation.y, 0.0f);
@@ -758,25 +747,10 @@ void CoreEngine::calculateNavigationTimeAndDistance(bool setTotals) {
 
 void CoreEngine::checkIfNeedToShowPromo(Vertex* v) {
     if (!v) return;
-    const double s = mapScale();
-    float bestDistance = 1e9f;
-    int bestPromotion = -1;
-    int bestReference = -1;
-    for (const Data::Promotion& promotion : dataStore.promotions) {
-        if (promotion.getPromotionType() != 2 || promotion.getActiveRadius() <= 0) continue;
-        for (int reference : promotion.getReferenceIds()) {
-            const Data::POI* poi = findPoiOnMap(reference, v->mapId);
-            if (!poi) continue;
-            const double dx = static_cast<double>(v->x) - poi->getX();
-            const double dy = static_cast<double>(v->y) - poi->getY();
-            const double d = std::sqrt(dx * dx + dy * dy) / s;
-            if (d < promotion.getActiveRadius() && d < bestDistance) {
-                bestDistance = static_cast<float>(d);
-                bestPromotion = promotion.getId();
-                bestReference = reference;
-            }
-        }
-    }
+    const FixTracker::NearbyPromotion nearby = FixTracker::nearbyPromotion(
+        dataStore.promotions, [this, v](int poiId) { return findPoiOnMap(poiId, v->mapId); }, v->x, v->y, mapScale());
+    const int bestPromotion = nearby.promotionId;
+    const int bestReference = nearby.referenceId;
     if (!callback) return;
     if (bestPromotion != -1 && bestPromotion != lastPromotedId) {
         CallbackOutbox::post([cb = callback, bestPromotion, bestReference] {
@@ -821,31 +795,13 @@ void CoreEngine::updatePathMessage(std::string* text, std::string* subText, std:
         return std::sqrt(dx * dx + dy * dy) > limit &&
                onLegTheSnapCannotFollow(currentLocation.x, currentLocation.y, currentLocation.floor, limit);
     };
-    // Position noise can carry the route start a few metres past a sharp bend
-    // (the way out of a hall doubling back beside it) before the user gets
-    // there: facing along the walk before the bend is then no wrong way.
+    // Just round a sharp bend, facing along the walk before it is no wrong way.
     const float bendGrace = static_cast<float>(kBendGraceMetres * mapScale());
-    const auto sharpBend = [](float a, float b) {
-        float d = std::fabs(a - b);
-        if (d > 180.0f) d = 360.0f - d;
-        return d > 110.0f;
-    };
     const auto veto = [&, this](float walkBearing, float heading) {
-        if (onOtherLeg()) return true;
-        if (walkBearingKnown && sharpBend(lastWalkBearing, walkBearing))
-            return !GuidanceBuilder::facesAway(lastWalkBearing, heading);
-        return bendBearingKnown && !GuidanceBuilder::facesAway(bendBearing, heading);
+        return onOtherLeg() || wrongWayGrace.excuses(walkBearing, heading);
     };
     const auto observe = [&, this](float walkBearing) {
-        if (walkBearingKnown && sharpBend(lastWalkBearing, walkBearing)) {
-            bendBearingKnown = true;
-            bendBearing = lastWalkBearing;
-            bendAt = Point(here->x, here->y, 0.0f);
-        } else if (bendBearingKnown && std::hypot(here->x - bendAt.x, here->y - bendAt.y) > bendGrace) {
-            bendBearingKnown = false;
-        }
-        walkBearingKnown = true;
-        lastWalkBearing = walkBearing;
+        wrongWayGrace.observe(walkBearing, Point(here->x, here->y, 0.0f), bendGrace);
     };
     const GuidanceBuilder::ApproachStep step = GuidanceBuilder::approach(
         pathResult.nodes, *currentLocationVertex, [this] { return calibratedBearing(); },
@@ -882,10 +838,6 @@ void CoreEngine::rememberSkippedTransit(const Vertex* legFrom) {
     passedTransitFloor = floor;
 }
 
-bool CoreEngine::onTransitAhead(float x, float y, float limit) const {
-    return FixTracker::onTransitAhead(pathResult.nodes, transitType, transitStartPoint, x, y, limit);
-}
-
 bool CoreEngine::onLegTheSnapCannotFollow(float x, float y, int floor, float limit) const {
     return FixTracker::onLegTheSnapCannotFollow(pathResult.nodes, passedTransitLegs, passedTransitFloor, x, y, floor,
                                                 limit);
@@ -920,32 +872,12 @@ int CoreEngine::getPathMessage(int beaconType, std::string* text, std::string* s
     }
 
     const double s = mapScale();
-    const auto metres = [s](const Point& a, float x, float y) {
-        const float dx = x - a.x;
-        const float dy = y - a.y;
-        return std::sqrt(dx * dx + dy * dy) / s;
-    };
-    const double dStart = metres(transitStartPoint, currentLocation.x, currentLocation.y);
-    const double dExit = metres(transitExitPoint, currentLocation.x, currentLocation.y);
     const float masking = getDistanceForMasking();
-
-    // Waiting on the boarding floor is not leaving a lift or a people mover; a
-    // fix on neither floor is (the user got out elsewhere).
-    const bool offBothFloors = transitMapId != currentLocation.floor && transitStartMapId != currentLocation.floor;
-    bool left = false;
-    if (isLift(transitType)) {
-        left = offBothFloors;
-    } else if (transitType == BaseEdge::PEOPLE_MOVER) {
-        left = currentArea.getId() == transitArea.getId() ? dExit < 5.0 : offBothFloors;
-    } else {
-        // The host sets this distance on the map's configuration only; the AR
-        // copy never carries the host's value. A checkpoint hall can be longer
-        // than that distance: a person still inside it has not left it, and a
-        // re-route from there would send them back to its entrance.
-        left =
-            dStart >= mapConfig.transitLeaveDistance &&
-            !onTransitAhead(currentLocation.x, currentLocation.y, static_cast<float>(getConfig().rerouteThreshold * s));
-    }
+    // The host sets the leave distance on the map's configuration only; the AR
+    // copy never carries the host's value.
+    const bool left = FixTracker::hasLeftTransit(
+        pathResult.nodes, *this, Point(currentLocation.x, currentLocation.y, 0.0f), currentLocation.floor, s,
+        mapConfig.transitLeaveDistance, static_cast<float>(getConfig().rerouteThreshold * s));
 
     if (left && isTransiting) {
         unfreezeCurrentLocationVertex();
@@ -957,7 +889,7 @@ int CoreEngine::getPathMessage(int beaconType, std::string* text, std::string* s
     }
 
     const Vertex* here = currentLocationVertex.get();
-    if (metres(transitStartPoint, here->x, here->y) <= masking) {
+    if (planar(transitStartPoint.x, transitStartPoint.y, here->x, here->y) / s <= masking) {
         isTransiting = true;
         if (Callback* cb = callback) {
             CallbackOutbox::post([cb, type = transitType, turn = turnAfterTransit, mapId = transitMapId,

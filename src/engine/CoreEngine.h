@@ -35,9 +35,11 @@
 #include "data/DataRefreshListener.h"
 #include "data/POI.h"
 #include "data/Path.h"
+#include "engine/FixTracker.h"
 #include "engine/GuidanceBuilder.h"
 #include "engine/TTSManagerBridge.h"
 #include "engine/TransitLookAhead.h"
+#include "engine/WrongWayGrace.h"
 #include "platform/Clock.h"
 #include "positioning/SPBeacon.h"
 #include "positioning/SPLocation.h"
@@ -218,7 +220,7 @@ public:
     bool isInsideRegion() const { return insideRegion; }
     double getDistanceToNetwork() const { return distanceToNetwork; }
     bool isNearDestination() const { return nearDestination; }
-    int getRerouteCount() const { return rerouteCount; }
+    int getRerouteCount() const { return rerouteThrottle.count; }
     // What started the last re-route the engine ran: "floor_change",
     // "transit_end", "off_route" ("" before any). Read it in onReroute.
     const char* getLastRerouteCause() const { return lastRerouteCause; }
@@ -309,11 +311,6 @@ private:
     // the skipped transit legs above, and the legs at the route start that are
     // a transit or lead to another floor map.
     bool onLegTheSnapCannotFollow(float x, float y, int floor, float limit) const;
-    // True when reaching q on the leg leaving legFrom walks further along the
-    // route's walkways than the fix is from start, plus slack.
-    bool skipsWalkwaysBeyondReach(const Point& q, const Vertex* legFrom, const Vertex* start, float slack) const;
-    // Within limit of the legs of the transit ahead (from transitStartPoint on).
-    bool onTransitAhead(float x, float y, float limit) const;
     // Reads the TTS bridge's language once, before an entry takes the store
     // lock, so the host is not called under it; the outermost entry owns it.
     class SpokenLanguageHold {
@@ -343,7 +340,6 @@ private:
     float compassHeading = 0.0f;
     SPLocation currentLocation;
     int navigationStep = 0;
-    int64_t lastRerouteTime = 0;
     bool nearDestination = false;
     double distanceToNetwork = 0.0;
     double bypassTime = 0.0;
@@ -354,17 +350,11 @@ private:
     float distanceRemaining = 0.0f;
     bool apiNavigationTime = false;
     double apiDuration = 0.0;
-    int rerouteCount = 0;
+    FixTracker::RerouteThrottle rerouteThrottle;
     const char* lastRerouteCause = "";
     std::vector<std::pair<Point, Point>> passedTransitLegs;
     int passedTransitFloor = 0;
-    // The direction of the walk ahead at the last update, and the one before a
-    // sharp bend the route start has only just come round (with where it was).
-    bool walkBearingKnown = false;
-    float lastWalkBearing = 0.0f;
-    bool bendBearingKnown = false;
-    float bendBearing = 0.0f;
-    Point bendAt;
+    WrongWayGrace wrongWayGrace;
     std::vector<SPBeacon> beacons;
     std::unique_ptr<Vertex> currentLocationVertex;
     PathResult pathResult;

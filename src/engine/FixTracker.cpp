@@ -256,4 +256,63 @@ std::optional<FixTracker::RouteSnap> FixTracker::nearestWalkableLeg(const Route&
     return RouteSnap{bestFrom, bestPoint.x, bestPoint.y};
 }
 
+bool FixTracker::hasLeftTransit(const Route& route, const TransitLookAhead& transit, const Point& fix, int fixFloor,
+                                double mapScale, float leaveDistance, float hallLimit) {
+    const auto metres = [mapScale, &fix](const Point& a) {
+        const float dx = fix.x - a.x;
+        const float dy = fix.y - a.y;
+        return std::sqrt(dx * dx + dy * dy) / mapScale;
+    };
+    // Waiting on the boarding floor is not leaving a lift or a people mover; a
+    // fix on neither floor is (the user got out elsewhere).
+    const bool offBothFloors = transit.transitMapId != fixFloor && transit.transitStartMapId != fixFloor;
+    if (BaseEdge::isLift(transit.transitType)) return offBothFloors;
+    if (transit.transitType == BaseEdge::PEOPLE_MOVER) {
+        return transit.currentArea.getId() == transit.transitArea.getId() ? metres(transit.transitExitPoint) < 5.0
+                                                                          : offBothFloors;
+    }
+    // A checkpoint hall can be longer than the leave distance: a person still
+    // inside it has not left it, and a re-route from there would send them
+    // back to its entrance.
+    return metres(transit.transitStartPoint) >= leaveDistance &&
+           !onTransitAhead(route, transit.transitType, transit.transitStartPoint, fix.x, fix.y, hallLimit);
+}
+
+bool FixTracker::admitsReroute(RerouteThrottle& throttle, float tolerance, float interval, bool hasDestination,
+                               const std::function<int64_t()>& wallSeconds) {
+    if (throttle.count <= static_cast<int>(tolerance)) {
+        ++throttle.count;
+        return false;
+    }
+    const int64_t now = wallSeconds();
+    if (!(static_cast<float>(now - throttle.lastSecond) > interval)) return false;
+    throttle.lastSecond = now;
+    if (!hasDestination) return false;
+    throttle.count = 0;
+    return true;
+}
+
+FixTracker::NearbyPromotion FixTracker::nearbyPromotion(const std::vector<Data::Promotion>& promotions,
+                                                        const std::function<const Data::POI*(int poiId)>& poiOnFloor,
+                                                        float x, float y, double mapScale) {
+    float bestDistance = 1e9f;
+    NearbyPromotion best;
+    for (const Data::Promotion& promotion : promotions) {
+        // Only type 2 promotions with a radius are told by position.
+        if (promotion.getPromotionType() != 2 || promotion.getActiveRadius() <= 0) continue;
+        for (int reference : promotion.getReferenceIds()) {
+            const Data::POI* poi = poiOnFloor(reference);
+            if (!poi) continue;
+            const double dx = static_cast<double>(x) - poi->getX();
+            const double dy = static_cast<double>(y) - poi->getY();
+            const double d = std::sqrt(dx * dx + dy * dy) / mapScale;
+            if (d < promotion.getActiveRadius() && d < bestDistance) {
+                bestDistance = static_cast<float>(d);
+                best = NearbyPromotion{promotion.getId(), reference};
+            }
+        }
+    }
+    return best;
+}
+
 } // namespace Velm::Engine

@@ -3,11 +3,14 @@
 // moves the user's progress towards the destination (navigating, arrived,
 // passed, and back to navigating once the passed notice has stood for ten
 // seconds), and whether the user has left the route. The engine applies them.
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
 
+#include "data/POI.h"
+#include "data/Promotion.h"
 #include "engine/TransitLookAhead.h"
 #include "routing/PathNode.h"
 #include "routing/Point.h"
@@ -79,6 +82,35 @@ public:
     static bool holdsPositionInTransit(const Route& route, const TransitLookAhead& transit, const Routing::Point& fix,
                                        int fixFloor, double mapScale, const std::function<int()>& fixAreaId,
                                        const std::function<float()>& hallLimit);
+
+    // The user has left the transit that holds the position at fix (on
+    // fixFloor): off both floors of a lift, out at a people mover's exit (or,
+    // between areas, off both its floors), else leaveDistance metres or more
+    // from its start and, for a checkpoint hall, no longer within hallLimit
+    // (map units) of its legs.
+    static bool hasLeftTransit(const Route& route, const TransitLookAhead& transit, const Routing::Point& fix,
+                               int fixFloor, double mapScale, float leaveDistance, float hallLimit);
+
+    // Re-routes the fixes ask for (a forced one never waits): the first
+    // tolerance + 1 in a row are only counted, then one goes through at most
+    // every interval seconds, when the route has a destination.
+    struct RerouteThrottle {
+        int count = 0;
+        int64_t lastSecond = 0; // wall-clock second of the last one let through the interval
+    };
+    static bool admitsReroute(RerouteThrottle& throttle, float tolerance, float interval, bool hasDestination,
+                              const std::function<int64_t()>& wallSeconds);
+
+    // The active proximity promotion nearest to (x, y) whose radius (metres)
+    // it lies within (promotionId -1 when none); poiOnFloor finds a referenced
+    // POI on the user's floor.
+    struct NearbyPromotion {
+        int promotionId = -1;
+        int referenceId = -1;
+    };
+    static NearbyPromotion nearbyPromotion(const std::vector<Data::Promotion>& promotions,
+                                           const std::function<const Data::POI*(int poiId)>& poiOnFloor, float x,
+                                           float y, double mapScale);
 
     // True when reaching q on the leg leaving legFrom walks further along the
     // route's walkways than the fix (on fixFloor) is from start, plus slack.
