@@ -68,7 +68,6 @@ float planar(float ax, float ay, float bx, float by) {
     return std::sqrt(dx * dx + dy * dy);
 }
 
-
 // How far past its straight distance a fix may be taken along walkways.
 constexpr double kReachSlackMetres = 5.0;
 // How far past a sharp bend the walk before it still counts as the user's.
@@ -351,16 +350,7 @@ std::vector<CoreEngine::PathResult> CoreEngine::searchPath(int fromId, int toId,
     if (here->x != 0.0f && here->y != 0.0f) vm->addCustomVertex(here, true);
 
     RouteRequest request{fromId, toId, maxResults, ignoreSchedules, immigrationAreaKey};
-    std::vector<PathResult> results = planner->plan(request, *here);
-    // The key keeps the user to the queues of their own immigration area. A key
-    // that leaves no route at all (it names no area the venue's queues use, or
-    // that area has no way through) must not take the route away.
-    if (results.empty() && !immigrationAreaKey.empty()) {
-        Log::debug("JNICoreEngine", "no route within immigration area %s; searching all areas",
-                   immigrationAreaKey.c_str());
-        request = RouteRequest{fromId, toId, maxResults, ignoreSchedules, std::string()};
-        results = planner->plan(request, *here);
-    }
+    std::vector<PathResult> results = planner->planKeepingToArea(request, *here);
     if (!results.empty()) pathResult = results[0];
 
     lastSourceId = request.fromId;
@@ -411,8 +401,7 @@ std::vector<CoreEngine::PathResult> CoreEngine::searchPathByPOI(int fromId, int 
     for (int nodeId : destination.getNodeIds()) {
         const Vertex* here = currentLocationVertex.get();
         const Point p = snapToNetwork(Point(here->x, here->y, 0.0f), here->mapId, nullptr);
-        const std::string hereKey = areaAt(p.x, p.y).getExternalId();
-        const std::string areaKey = hereKey == poiAreaKey ? hereKey : std::string();
+        const std::string areaKey = RoutePlanner::sharedAreaKey(areaAt(p.x, p.y).getExternalId(), poiAreaKey);
         std::vector<PathResult> found = searchPath(fromId, nodeId, maxResults, false, areaKey);
         collected.insert(collected.end(), found.begin(), found.end());
     }
@@ -442,9 +431,9 @@ std::vector<CoreEngine::PathResult> CoreEngine::searchPathFromPOIToPOI(int start
         return {};
     }
 
-    const std::string startKey = areaAt(start->getX(), start->getY()).getExternalId();
-    const std::string destinationKey = areaAt(destination.getX(), destination.getY()).getExternalId();
-    const std::string areaKey = startKey == destinationKey ? startKey : std::string();
+    const std::string areaKey =
+        RoutePlanner::sharedAreaKey(areaAt(start->getX(), start->getY()).getExternalId(),
+                                    areaAt(destination.getX(), destination.getY()).getExternalId());
     if (start->getNodeIds().empty() || destination.getNodeIds().empty()) return {};
 
     const std::vector<int> startNodes = start->getNodeIds();
@@ -471,7 +460,7 @@ void CoreEngine::reroute(int beaconType, bool force) {
         if (!pathResult.from || !pathResult.to) return;
         if (currentLocation.x == 0.0f && currentLocation.y == 0.0f) return;
         const Config config = getConfig();
-        if (!FixTracker::admitsReroute(rerouteThrottle, config.rerouteTolerance, config.rerouteInterval,
+        if (!FixTracker::admitsReroute(rerouteCount, lastRerouteTime, config.rerouteTolerance, config.rerouteInterval,
                                        lastDestinationId != -1, [this] { return wallSeconds(); }))
             return;
     }
@@ -490,9 +479,8 @@ void CoreEngine::reroute(int beaconType, bool force) {
     here->mapId = currentLocation.floor;
     resplice(here);
 
-    const std::string hereKey = areaAt(here->x, here->y).getExternalId();
-    const std::string destinationKey = areaAt(destination.getX(), destination.getY()).getExternalId();
-    const std::string areaKey = hereKey == destinationKey ? hereKey : std::string();
+    const std::string areaKey = RoutePlanner::sharedAreaKey(
+        areaAt(here->x, here->y).getExternalId(), areaAt(destination.getX(), destination.getY()).getExternalId());
     // Without a new route the user keeps the old one; telling the host it was
     // re-routed would be a failure reported as success.
     const bool found = !searchPath(lastSourceId, lastDestinationId, 1, false, areaKey).empty();
@@ -525,11 +513,12 @@ void CoreEngine::clearSearchResult() {
 
 void CoreEngine::resetEngine() {
     enableCompass = false;
-    rerouteThrottle = FixTracker::RerouteThrottle();
+    rerouteCount = 0;
     overViewMode = false;
     lastSourceId = -1;
     lastDestinationId = -1;
     navigationStep = 0;
+    lastRerouteTime = 0;
     bypassTime = 0.0;
     bypassTimerSet = false;
     mapMode = MAP_MODE_INITIAL;
@@ -600,7 +589,7 @@ void CoreEngine::onIndoorLocationUpdate(int beaconType, SPLocation fix) {
         lastRerouteCause = "off_route";
         reroute(b, false);
     } else {
-        rerouteThrottle.count = 0;
+        rerouteCount = 0;
     }
 
     updateRouteStepIndictors();
@@ -848,11 +837,10 @@ int CoreEngine::getPathMessage(int beaconType, std::string* text, std::string* s
     if (pathResult.nodes.size() < 2) return 0;
 
     if (navigationStep == 2 || navigationStep == 3) {
-        const bool arrived = navigationStep == 2;
-        const std::string key = arrived ? "KESTRAMAP_NAV_ARRIVED_DEST" : "KESTRAMAP_NAV_BYPASS_DEST";
-        *text = localized(key);
-        if (ttsBridge) *ttsText = spoken(key);
-        *icon = arrived ? "icon_nav_des_white@2x" : "icon_nav_bypass@2x";
+        const GuidanceBuilder::ApproachStep step = GuidanceBuilder::destinationStep(navigationStep == 2);
+        *text = localized(step.key);
+        if (ttsBridge) *ttsText = spoken(step.key);
+        *icon = step.icon;
         reportNoTransit();
         return 1;
     }

@@ -35,7 +35,6 @@
 #include "data/DataRefreshListener.h"
 #include "data/POI.h"
 #include "data/Path.h"
-#include "engine/FixTracker.h"
 #include "engine/GuidanceBuilder.h"
 #include "engine/TTSManagerBridge.h"
 #include "engine/TransitLookAhead.h"
@@ -220,7 +219,7 @@ public:
     bool isInsideRegion() const { return insideRegion; }
     double getDistanceToNetwork() const { return distanceToNetwork; }
     bool isNearDestination() const { return nearDestination; }
-    int getRerouteCount() const { return rerouteThrottle.count; }
+    int getRerouteCount() const { return rerouteCount; }
     // What started the last re-route the engine ran: "floor_change",
     // "transit_end", "off_route" ("" before any). Read it in onReroute.
     const char* getLastRerouteCause() const { return lastRerouteCause; }
@@ -340,6 +339,7 @@ private:
     float compassHeading = 0.0f;
     SPLocation currentLocation;
     int navigationStep = 0;
+    int64_t lastRerouteTime = 0;
     bool nearDestination = false;
     double distanceToNetwork = 0.0;
     double bypassTime = 0.0;
@@ -350,7 +350,7 @@ private:
     float distanceRemaining = 0.0f;
     bool apiNavigationTime = false;
     double apiDuration = 0.0;
-    FixTracker::RerouteThrottle rerouteThrottle;
+    int rerouteCount = 0;
     const char* lastRerouteCause = "";
     std::vector<std::pair<Point, Point>> passedTransitLegs;
     int passedTransitFloor = 0;

@@ -278,17 +278,17 @@ bool FixTracker::hasLeftTransit(const Route& route, const TransitLookAhead& tran
            !onTransitAhead(route, transit.transitType, transit.transitStartPoint, fix.x, fix.y, hallLimit);
 }
 
-bool FixTracker::admitsReroute(RerouteThrottle& throttle, float tolerance, float interval, bool hasDestination,
-                               const std::function<int64_t()>& wallSeconds) {
-    if (throttle.count <= static_cast<int>(tolerance)) {
-        ++throttle.count;
+bool FixTracker::admitsReroute(int& rerouteCount, int64_t& lastRerouteTime, float tolerance, float interval,
+                               bool hasDestination, const std::function<int64_t()>& wallSeconds) {
+    if (rerouteCount <= static_cast<int>(tolerance)) {
+        ++rerouteCount;
         return false;
     }
     const int64_t now = wallSeconds();
-    if (!(static_cast<float>(now - throttle.lastSecond) > interval)) return false;
-    throttle.lastSecond = now;
+    if (!(static_cast<float>(now - lastRerouteTime) > interval)) return false;
+    lastRerouteTime = now;
     if (!hasDestination) return false;
-    throttle.count = 0;
+    rerouteCount = 0;
     return true;
 }
 

@@ -92,14 +92,11 @@ public:
                                int fixFloor, double mapScale, float leaveDistance, float hallLimit);
 
     // Re-routes the fixes ask for (a forced one never waits): the first
-    // tolerance + 1 in a row are only counted, then one goes through at most
-    // every interval seconds, when the route has a destination.
-    struct RerouteThrottle {
-        int count = 0;
-        int64_t lastSecond = 0; // wall-clock second of the last one let through the interval
-    };
-    static bool admitsReroute(RerouteThrottle& throttle, float tolerance, float interval, bool hasDestination,
-                              const std::function<int64_t()>& wallSeconds);
+    // tolerance + 1 in a row are only counted (rerouteCount), then one goes
+    // through at most every interval seconds (lastRerouteTime, wall-clock
+    // seconds), when the route has a destination.
+    static bool admitsReroute(int& rerouteCount, int64_t& lastRerouteTime, float tolerance, float interval,
+                              bool hasDestination, const std::function<int64_t()>& wallSeconds);
 
     // The active proximity promotion nearest to (x, y) whose radius (metres)
     // it lies within (promotionId -1 when none); poiOnFloor finds a referenced

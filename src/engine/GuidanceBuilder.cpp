@@ -240,6 +240,11 @@ GuidanceBuilder::ApproachStep GuidanceBuilder::approach(const std::vector<PathNo
     return walkingStep(approach, wrongWay);
 }
 
+GuidanceBuilder::ApproachStep GuidanceBuilder::destinationStep(bool arrived) {
+    if (arrived) return ApproachStep{"KESTRAMAP_NAV_ARRIVED_DEST", "icon_nav_des_white@2x"};
+    return ApproachStep{"KESTRAMAP_NAV_BYPASS_DEST", "icon_nav_bypass@2x"};
+}
+
 bool GuidanceBuilder::facesAway(float walkBearing, float heading) {
     const float x =
         Util::MeasurementHelper::roundDegree(Util::MeasurementHelper::roundDegree(360.0f - heading) - walkBearing);

@@ -41,6 +41,9 @@ public:
                                  const HeadingReader& heading, const AreaLookup& areaAt, double mapScale,
                                  TransitLookAhead& state, const WrongWayVeto& veto = WrongWayVeto(),
                                  const WalkObserver& observer = WalkObserver());
+    // The step once the destination is reached (arrived) or passed.
+    static ApproachStep destinationStep(bool arrived);
+
     // The heading (as the wrong-way check reads it) faces away from a walk of this bearing.
     static bool facesAway(float walkBearing, float heading);
 
