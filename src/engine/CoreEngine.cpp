@@ -275,12 +275,7 @@ int CoreEngine::getBlueDotStayTimeout() const {
     return vm ? vm->getLastBlueDotStayTime() : 0;
 }
 
-float CoreEngine::getDistanceForMasking() const {
-    using Routing::BaseEdge;
-    if (BaseEdge::isCheckpoint(transitType) || transitType == BaseEdge::SHUTTLE_BUS) return 18.0f;
-    if (transitType == BaseEdge::PEOPLE_MOVER) return std::numeric_limits<float>::max();
-    return 8.0f;
-}
+float CoreEngine::getDistanceForMasking() const { return GuidanceBuilder::maskingDistance(transitType); }
 
 std::vector<CoreEngine::RouteStepIndicator> CoreEngine::getRouteStepIndictors() const {
     std::lock_guard<std::mutex> lock(engineMutex());
@@ -575,7 +570,21 @@ void CoreEngine::onIndoorLocationUpdate(int beaconType, SPLocation fix) {
     const float deviation = followRoute(b, shown, fix);
 
     const Config config = getConfig();
-    const float offRouteLimit = static_cast<float>(config.rerouteThreshold * s);
+    rerouteIfOffRoute(b, deviation, static_cast<float>(config.rerouteThreshold * s));
+
+    updateRouteStepIndictors();
+    calculateNavigationTimeAndDistance(false);
+    const bool onDestinationFloor = !pathResult.nodes.empty() && pathResult.nodes.back().current &&
+                                    pathResult.nodes.back().current->mapId == currentLocation.floor;
+
+    advanceDestinationProgress(config, onDestinationFloor);
+    sendStepMessage(b);
+
+    checkIfNeedToShowPromo(here);
+    previousBeaconType = b;
+}
+
+void CoreEngine::rerouteIfOffRoute(int b, float deviation, float offRouteLimit) {
     // The route start follows the user only along walkways of one floor map.
     // Walking on through the checkpoint the route just passed, or along a
     // walkway that leads to another map, is walking the route.
@@ -591,17 +600,6 @@ void CoreEngine::onIndoorLocationUpdate(int beaconType, SPLocation fix) {
     } else {
         rerouteCount = 0;
     }
-
-    updateRouteStepIndictors();
-    calculateNavigationTimeAndDistance(false);
-    const bool onDestinationFloor = !pathResult.nodes.empty() && pathResult.nodes.back().current &&
-                                    pathResult.nodes.back().current->mapId == currentLocation.floor;
-
-    advanceDestinationProgress(config, onDestinationFloor);
-    sendStepMessage(b);
-
-    checkIfNeedToShowPromo(here);
-    previousBeaconType = b;
 }
 
 float CoreEngine::followRoute(int b, const Point& shown, const SPLocation& fix) {
@@ -611,42 +609,27 @@ float CoreEngine::followRoute(int b, const Point& shown, const SPLocation& fix) 
         here->x = currentLocation.x;
         here->y = currentLocation.y;
     } else if (here->mapId == currentLocation.floor) {
-        double remaining = std::numeric_limits<double>::max();
-        Vertex* legFrom = nullptr;
-        const Point q = pathResult.nearestPolylineLocationToCoordinate(
-            Point(currentLocation.x, currentLocation.y, 0.0f), currentLocation.floor, Routing::BaseEdge::WALKWAY,
-            nullptr, &remaining, &legFrom);
-        const bool onRoute = remaining != std::numeric_limits<double>::max();
+        const Point at(currentLocation.x, currentLocation.y, 0.0f);
+        const FixTracker::RouteProgress progress =
+            FixTracker::progressAlongRoute(pathResult, at, currentLocation.floor, here, bestRemaining,
+                                           static_cast<float>(kProgressSlackMetres * mapScale()));
         const bool areaChanged = areaIdAt(here->x, here->y) != areaIdAt(currentLocation.x, currentLocation.y);
-        // Where the route doubles back on itself, a fix can lie nearer a leg
-        // further on than the one the user walks: moving there would skip the
-        // walkways between. Along walkways the route start advances no further
-        // than the fix is from it (give or take the off-route distance).
-        const bool plausible =
-            !onRoute || !FixTracker::skipsWalkwaysBeyondReach(
-                            pathResult.nodes, Point(currentLocation.x, currentLocation.y, 0.0f), currentLocation.floor,
-                            q, legFrom, here, static_cast<float>(kProgressSlackMetres * mapScale()));
-        if ((remaining <= bestRemaining && plausible) || areaChanged) {
+        if (progress.advances || areaChanged) {
             if (areaChanged) unfreezeCurrentLocationVertex();
             // Without a walkable leg there is no point to move to; (0, 0) would
             // throw the position off the venue.
-            if (onRoute) {
-                rememberSkippedTransit(legFrom);
-                here->x = q.x;
-                here->y = q.y;
+            if (progress.onRoute) {
+                rememberSkippedTransit(progress.legFrom);
+                here->x = progress.at.x;
+                here->y = progress.at.y;
                 // Trimming a route that starts at the user re-splices the position
                 // itself; splicing here as well would only repeat that work.
                 if (pathResult.from != here) resplice(here);
-                bestRemaining = static_cast<float>(remaining);
+                bestRemaining = static_cast<float>(progress.remaining);
                 pathResult.optimizeResult(dataStore.vertexMap);
             }
         }
-        if (pathResult.nodes.empty() || !pathResult.nodes.front().current) {
-            deviation = std::numeric_limits<float>::max();
-        } else {
-            const Vertex* first = pathResult.nodes.front().current;
-            deviation = planar(first->x, first->y, currentLocation.x, currentLocation.y);
-        }
+        deviation = FixTracker::deviationFromStart(pathResult.nodes, at);
     } else {
         if (!isTransiting) {
             here->x = shown.x;
@@ -806,6 +789,16 @@ void CoreEngine::reportNoTransit() {
     }
 }
 
+void CoreEngine::reportTransit() {
+    if (Callback* cb = callback) {
+        CallbackOutbox::post([cb, type = transitType, turn = turnAfterTransit, mapId = transitMapId,
+                              areaId = transitArea.getId(), after = typeAfterTransit,
+                              followingMapId = followingTransitMapId, followingAreaId = followingTransitArea.getId()] {
+            cb->onPathTypeChecked(type, turn, mapId, areaId, after, followingMapId, followingAreaId);
+        });
+    }
+}
+
 void CoreEngine::snapOntoRoute() {
     Vertex* here = currentLocationVertex.get();
     const float slack = static_cast<float>(kReachSlackMetres * mapScale());
@@ -879,14 +872,7 @@ int CoreEngine::getPathMessage(int beaconType, std::string* text, std::string* s
     const Vertex* here = currentLocationVertex.get();
     if (planar(transitStartPoint.x, transitStartPoint.y, here->x, here->y) / s <= masking) {
         isTransiting = true;
-        if (Callback* cb = callback) {
-            CallbackOutbox::post([cb, type = transitType, turn = turnAfterTransit, mapId = transitMapId,
-                                  areaId = transitArea.getId(), after = typeAfterTransit,
-                                  followingMapId = followingTransitMapId,
-                                  followingAreaId = followingTransitArea.getId()] {
-                cb->onPathTypeChecked(type, turn, mapId, areaId, after, followingMapId, followingAreaId);
-            });
-        }
+        reportTransit();
     } else {
         reportNoTransit();
     }

@@ -293,12 +293,16 @@ private:
     Point snapToNetwork(Point p, int mapId, double* distance) const;
     std::vector<PathResult> finishPoiRequest(std::vector<PathResult> collected, int maxResults, int fromId,
                                              bool fromFirstResult);
+    // onPathTypeChecked with the transit ahead, or with none.
+    void reportTransit();
     void reportNoTransit();
     // Moves the current-location vertex onto the route's nearest walkable leg.
     void snapOntoRoute();
     // The parts of a fix in navigation: following the route (the deviation from
     // its first point, in map units), the destination progress, the step message.
     float followRoute(int beaconType, const Point& shown, const SPLocation& fix);
+    // Re-routes a user further than offRouteLimit (map units) from the route start.
+    void rerouteIfOffRoute(int beaconType, float deviation, float offRouteLimit);
     void advanceDestinationProgress(const Config& config, bool onDestinationFloor);
     void sendStepMessage(int beaconType);
     // Before the route start moves on to legFrom's leg: when that skips a

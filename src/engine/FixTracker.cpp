@@ -256,6 +256,25 @@ std::optional<FixTracker::RouteSnap> FixTracker::nearestWalkableLeg(const Route&
     return RouteSnap{bestFrom, bestPoint.x, bestPoint.y};
 }
 
+FixTracker::RouteProgress FixTracker::progressAlongRoute(const Routing::PathResult& route, const Point& fix,
+                                                         int fixFloor, const Routing::Vertex* start,
+                                                         float bestRemaining, float slack) {
+    RouteProgress progress;
+    progress.at = route.nearestPolylineLocationToCoordinate(Point(fix.x, fix.y, 0.0f), fixFloor, BaseEdge::WALKWAY,
+                                                            nullptr, &progress.remaining, &progress.legFrom);
+    progress.onRoute = progress.remaining != std::numeric_limits<double>::max();
+    const bool plausible = !progress.onRoute || !skipsWalkwaysBeyondReach(route.nodes, fix, fixFloor, progress.at,
+                                                                          progress.legFrom, start, slack);
+    progress.advances = progress.remaining <= bestRemaining && plausible;
+    return progress;
+}
+
+float FixTracker::deviationFromStart(const Route& route, const Point& fix) {
+    if (route.empty() || !route.front().current) return std::numeric_limits<float>::max();
+    const Routing::Vertex* first = route.front().current;
+    return planar(first->x, first->y, fix.x, fix.y);
+}
+
 bool FixTracker::hasLeftTransit(const Route& route, const TransitLookAhead& transit, const Point& fix, int fixFloor,
                                 double mapScale, float leaveDistance, float hallLimit) {
     const auto metres = [mapScale, &fix](const Point& a) {

@@ -5,6 +5,7 @@
 // seconds), and whether the user has left the route. The engine applies them.
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "data/Promotion.h"
 #include "engine/TransitLookAhead.h"
 #include "routing/PathNode.h"
+#include "routing/PathResult.h"
 #include "routing/Point.h"
 #include "routing/Vertex.h"
 
@@ -82,6 +84,25 @@ public:
     static bool holdsPositionInTransit(const Route& route, const TransitLookAhead& transit, const Routing::Point& fix,
                                        int fixFloor, double mapScale, const std::function<int()>& fixAreaId,
                                        const std::function<float()>& hallLimit);
+
+    // Where a fix (on fixFloor) takes the route start: the nearest point of
+    // the route's walkways, the vertex its leg leaves and the route's length
+    // left from there. It advances when that leaves no more than the best so
+    // far and, where the route doubles back on itself, does not skip walkways
+    // further along than the fix is from start (plus slack, map units).
+    struct RouteProgress {
+        bool onRoute = false; // the route has a walkway on fixFloor
+        Routing::Point at;
+        Routing::Vertex* legFrom = nullptr;
+        double remaining = std::numeric_limits<double>::max();
+        bool advances = false;
+    };
+    static RouteProgress progressAlongRoute(const Routing::PathResult& route, const Routing::Point& fix, int fixFloor,
+                                            const Routing::Vertex* start, float bestRemaining, float slack);
+
+    // How far (map units) the fix lies from the route's first point; the
+    // largest float for a route without one.
+    static float deviationFromStart(const Route& route, const Routing::Point& fix);
 
     // The user has left the transit that holds the position at fix (on
     // fixFloor): off both floors of a lift, out at a people mover's exit (or,
