@@ -177,6 +177,21 @@ std::vector<PathResult> RoutePlanner::plan(RouteRequest& request, const Vertex& 
     return search(graph, request.fromId, request.toId, request.maxResults, toTarget, limit);
 }
 
+std::vector<PathResult> RoutePlanner::planKeepingToArea(RouteRequest& request, const Vertex& here) const {
+    const RouteRequest asked = request;
+    std::vector<PathResult> results = plan(request, here);
+    // The key keeps the user to the queues of their own immigration area; one
+    // that leaves no route at all must not take the route away.
+    if (results.empty() && !asked.immigrationAreaKey.empty()) {
+        Log::debug("JNICoreEngine", "no route within immigration area %s; searching all areas",
+                   asked.immigrationAreaKey.c_str());
+        request = asked;
+        request.immigrationAreaKey.clear();
+        results = plan(request, here);
+    }
+    return results;
+}
+
 std::vector<PathResult> RoutePlanner::bestFirst(std::vector<PathResult> routes, int maxResults) {
     std::stable_sort(routes.begin(), routes.end(),
                      [](const PathResult& a, const PathResult& b) { return a.weight < b.weight; });
