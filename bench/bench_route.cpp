@@ -352,8 +352,11 @@ struct Found {
     bool operator==(const Found& o) const { return weight == o.weight && ids == o.ids; }
 };
 
-std::vector<Found> yenRoutes(const Graph& g, int from, int to, int k) {
+// wanted: the count hinted to the search (0: none, as a caller that asks one
+// path at a time).
+std::vector<Found> yenRoutes(const Graph& g, int from, int to, int k, int wanted = 0) {
     YenTopKShortestPathsAlg yen(g, const_cast<Graph&>(g).find_vertex(from), const_cast<Graph&>(g).find_vertex(to));
+    yen.set_wanted_paths(wanted);
     std::vector<Found> out;
     while (static_cast<int>(out.size()) < k && yen.has_next()) {
         BasePath* p = yen.next();
@@ -494,7 +497,7 @@ void BM_Dijkstra(benchmark::State& state, const std::string& name) {
 void BM_Request(benchmark::State& state, const std::string& name, int k) {
     Venue& v = venue(name);
     for (const Pair& p : v.pairs) {
-        if (yenRoutes(requestGraph(v, p), kPosition, p.to, k) != yenRoutes(ownGraph(v, p), kPosition, p.to, k)) {
+        if (yenRoutes(requestGraph(v, p), kPosition, p.to, k, k) != yenRoutes(ownGraph(v, p), kPosition, p.to, k)) {
             state.SkipWithError("routes differ from a request graph built of its own");
             return;
         }
@@ -511,6 +514,7 @@ void BM_Request(benchmark::State& state, const std::string& name, int k) {
         auto t0 = Clock::now();
         Graph g = requestGraph(v, p);
         YenTopKShortestPathsAlg yen(g, g.find_vertex(kPosition), g.find_vertex(p.to));
+        yen.set_wanted_paths(k); // as the engine's requests say how many they take
         int found = 0;
         while (found < k && yen.has_next()) {
             benchmark::DoNotOptimize(yen.next());
@@ -518,13 +522,13 @@ void BM_Request(benchmark::State& state, const std::string& name, int k) {
         }
         perPair[at].push_back(since(t0));
         peak = std::max(peak, g_peakBytes.load() - base);
-        retries += yen.get_full_tree_retries();
+        retries += yen.get_search_retries();
         ++requests;
     }
     std::vector<double> medians;
     reportPairs(state, perPair, &medians);
     state.counters["peak_MB"] = static_cast<double>(peak) / (1024.0 * 1024.0);
-    state.counters["full_tree_retries"] = requests ? static_cast<double>(retries) / requests : 0.0;
+    state.counters["search_retries"] = requests ? static_cast<double>(retries) / requests : 0.0;
     if (medians.size() == v.dijkstraMs.size() && !medians.empty()) {
         std::vector<double> ratios;
         double sumRoute = 0, sumDijkstra = 0;
@@ -552,6 +556,7 @@ void BM_RequestOwnGraph(benchmark::State& state, const std::string& name, int k)
         auto t0 = Clock::now();
         Graph g = ownGraph(v, p);
         YenTopKShortestPathsAlg yen(g, g.find_vertex(kPosition), g.find_vertex(p.to));
+        yen.set_wanted_paths(k);
         for (int found = 0; found < k && yen.has_next(); ++found) benchmark::DoNotOptimize(yen.next());
         perPair[at].push_back(since(t0));
     }

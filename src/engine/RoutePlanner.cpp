@@ -44,6 +44,7 @@ std::vector<PathResult> RoutePlanner::search(Graph& graph, int fromId, int toId,
     } else {
         yen.emplace(graph, source, target);
     }
+    if (yen) yen->set_wanted_paths(maxResults);
     bool singleTaken = false;
     auto hasNext = [&] { return yen ? yen->has_next() : single && !singleTaken; };
     auto takeNext = [&]() -> BasePath* {
