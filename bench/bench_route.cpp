@@ -567,7 +567,8 @@ void BM_RequestOwnGraph(benchmark::State& state, const std::string& name, int k)
 // to the same destination, as the engine's re-route does (the destination's
 // tree kept from the first re-route, the first search confined to routes
 // within the tree's own). Each position is a walkway leaving the route a few
-// vertices on; the first re-route of a destination (which builds the tree) is
+// vertices on; the first re-route of a destination (which builds the tree,
+// over the vertices near the way from where the navigation started) is
 // reported apart. The reference is one Dijkstra on the same request graph.
 struct Reroutes {
     std::vector<double> first, later, dijkstra;
@@ -629,6 +630,19 @@ std::vector<Found> reroute(Venue& v, const Pair& p) {
     return out;
 }
 
+// The request that starts a navigation (k = 3 from the pair's position), as
+// the engine makes it: what its first search learned is kept for the re-routes.
+void startNavigation(Venue& v, const Pair& p) {
+    Graph g = requestGraph(v, p);
+    BaseVertex* target = g.find_vertex(p.to);
+    YenTopKShortestPathsAlg yen(g, g.find_vertex(kPosition), target);
+    yen.set_wanted_paths(3);
+    for (int found = 0; found < 3 && yen.has_next(); ++found) benchmark::DoNotOptimize(yen.next());
+    if (target && !yen.get_result_list().empty())
+        v.shared.keepSourceWeights(g, target->index(), yen.take_source_weights(),
+                                   yen.get_result_list().front()->Weight());
+}
+
 void BM_Reroute(benchmark::State& state, const std::string& name) {
     Venue& v = venue(name);
     const size_t destinations = std::min<size_t>(v.pairs.size(), 12);
@@ -640,7 +654,7 @@ void BM_Reroute(benchmark::State& state, const std::string& name) {
             if (positions[j].empty()) continue;
             v.shared.clear(); // a new destination: no tree yet (the structure is rebuilt untimed)
             state.PauseTiming();
-            requestGraph(v, positions[j][0]);
+            startNavigation(v, v.pairs[j]);
             state.ResumeTiming();
             for (size_t i = 0; i < positions[j].size(); ++i) {
                 const Pair& p = positions[j][i];

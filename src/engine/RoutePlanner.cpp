@@ -98,6 +98,10 @@ std::vector<PathResult> RoutePlanner::search(Graph& graph, int fromId, int toId,
         result.weight = static_cast<float>(found->Weight());
         results.push_back(result);
     }
+    // A re-route to this destination grows its tree only near the way from here.
+    if (yen && target && !yen->get_result_list().empty())
+        VenueSearchGraph::shared().keepSourceWeights(graph, target->index(), yen->take_source_weights(),
+                                                     yen->get_result_list().front()->Weight());
     return results;
 }
 

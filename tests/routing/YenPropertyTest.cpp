@@ -177,7 +177,9 @@ TEST(YenProperty, HeavyDetoursAreFoundBySearchingAgain) {
         ASSERT_EQ(full.size(), 4u) << "extra " << c.extra; // the corridor, each detour, both
         EXPECT_EQ(full[1].ids[16], 115) << "of two equal routes the one generated first comes first";
         EXPECT_EQ(runYen(g, 0, 20, 5, true, &retries, c.wanted), full) << "extra " << c.extra;
-        if (c.extra >= 10.0) EXPECT_GT(retries, 0) << "extra " << c.extra;
+        if (c.extra >= 10.0) {
+            EXPECT_GT(retries, 0) << "extra " << c.extra;
+        }
     }
 }
 

@@ -238,10 +238,17 @@ double DijkstraShortestPathAlg::backwardUntil(int sink, const std::vector<int>& 
         determine_shortest_paths(nullptr, m_graph->vertexAt(sink), false);
         return kNone;
     }
-    if (m_graph->anyRemoved())
+    const bool marks = m_graph->anyRemoved();
+    if (m_lowerBound) {
+        if (marks)
+            run<false, true, true, true>(static_cast<uint32_t>(sink), -1, kNone, exhausted);
+        else
+            run<false, false, true, true>(static_cast<uint32_t>(sink), -1, kNone, exhausted);
+    } else if (marks) {
         run<false, true, false, true>(static_cast<uint32_t>(sink), -1, kNone, exhausted);
-    else
+    } else {
         run<false, false, false, true>(static_cast<uint32_t>(sink), -1, kNone, exhausted);
+    }
     return exhausted ? kNone : m_stopRadius;
 }
 

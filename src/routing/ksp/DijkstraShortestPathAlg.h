@@ -46,7 +46,8 @@ public:
     // Backward run from sink that stops once every vertex of stops is settled;
     // returns the distance of the last one (every vertex left unsettled is at
     // least that far), or infinity when the queue ran dry first (every
-    // distance is final, vertices without one have no way to sink).
+    // distance is final, vertices without one have no way to sink). A run
+    // confined by setPruning may run dry with stops unsettled (see settledAt).
     double backwardUntil(int sink, const std::vector<int>& stops);
     bool settledAt(int v) const { return static_cast<size_t>(v) < m_settled.size() && m_settled[v] == m_runId; }
     // The vertices the last run gave a distance, settled or not.

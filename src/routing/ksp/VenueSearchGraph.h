@@ -44,7 +44,9 @@ public:
     // so lower bounds for the request), and each vertex's next vertex towards
     // the target. Grown only until the request's source is reached: exact up
     // to radius, and radius itself (still a lower bound) for every vertex
-    // beyond. Kept for the last target asked for and reused while the
+    // beyond (or, for a tree confined by kept source weights, the least of
+    // the radius and what the confinement leaves). Kept for the last target
+    // asked for and reused while the
     // structure and the left-out paths stay the same, the split walkway aside
     // (a new version, a step-free toggle or a schedule boundary make a new
     // one), and while it reaches the source; one farther out grows a new one.
@@ -75,6 +77,16 @@ public:
     // legs, when the source is the request's own vertex) whose arcs the request
     // keeps; infinity when there is none.
     static double routeBound(const Graph& request, int source, const DestinationTree& tree);
+
+    // Keeps what a request's first search learned on the way from its source
+    // to `target` (vertex position): `fromSource`, the weights from the
+    // source by vertex position (exact where settled, else `weight`, the
+    // shortest route's), as Yen's algorithm hands them over. The next
+    // destination tree to that target then grows only over the vertices that
+    // can lie on a route within a quarter more than `weight` from that
+    // source: a user who left the route is still near it. Replaced by the next
+    // call; ignored for another structure or target.
+    void keepSourceWeights(const Graph& request, int target, std::vector<double> fromSource, double weight);
 
     // `version` identifies the state of `paths` (and of the path types): the
     // structure is rebuilt when it, the list or the step-free mode changes.
@@ -112,7 +124,23 @@ private:
                                                    std::vector<uint32_t> removed, const std::vector<uint32_t>& all,
                                                    const std::vector<int>& stops);
 
+    struct SourceWeights {
+        std::shared_ptr<const Graph::Topology> topo;
+        int target = -1;
+        std::vector<uint32_t> removed; // the request's left-out slots, ascending
+        std::vector<double> fromSource;
+        double weight = 0.0;
+        ~SourceWeights() { RecycledBuffers<double>::give(fromSource); }
+    };
+    // Confines a new tree's growth by the kept source weights, when they
+    // serve (same structure and target, and they stay a feasible potential
+    // on every arc the tree's graph has and their request lacked): a limit
+    // and the bounds, else null.
+    std::shared_ptr<const SourceWeights> sourceWeightsFor(const Graph::Topology& topo, int target,
+                                                          const std::vector<uint32_t>& removed);
+
     std::mutex m_mutex;
+    std::shared_ptr<const SourceWeights> m_source;
     std::shared_ptr<const DestinationTree> m_tree;
     int m_trees = 0;
     Entry m_entries[2]; // plain, step-free

@@ -83,6 +83,15 @@ void YenTopKShortestPathsAlg::_init(const double* toTarget, double limit) {
     }
 }
 
+std::vector<double> YenTopKShortestPathsAlg::take_source_weights() {
+    if (!m_haveBounds) return {};
+    // Later expansions of this search go without the bounds.
+    m_haveBounds = false;
+    std::vector<double> out;
+    out.swap(m_fromSource);
+    return out;
+}
+
 BasePath* YenTopKShortestPathsAlg::get_shortest_path(BaseVertex* source, BaseVertex* target) {
     DijkstraShortestPathAlg dijkstra(&m_graph);
     return dijkstra.get_shortest_path(source, target);

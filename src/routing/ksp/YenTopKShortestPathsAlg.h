@@ -53,6 +53,11 @@ public:
     // cannot be among them are left as placeholders; asking for more still
     // returns exactly what an unhinted search returns.
     void set_wanted_paths(int count) { m_wanted = count; }
+    // The first search's weights from the source (exact where it settled a
+    // vertex, else the first route's weight; by vertex position), handed
+    // over once; empty when that search was confined or the graph came with
+    // removals of its own.
+    std::vector<double> take_source_weights();
     // How many times a result's deviations were searched again over a wider region.
     int get_search_retries() const { return m_retries; }
 
