@@ -620,7 +620,7 @@ std::vector<Found> reroute(Venue& v, const Pair& p) {
     std::vector<Found> out;
     // One route: the first search alone, on the request graph itself.
     DijkstraShortestPathAlg dijkstra(&g);
-    if (bound < Graph::DISCONNECT) dijkstra.setPruning(tree->toTarget.data(), bound + 1e-9 * std::max(1.0, bound));
+    if (bound < Graph::DISCONNECT) dijkstra.setPruning(tree->bounds(), bound + 1e-9 * std::max(1.0, bound));
     std::unique_ptr<BasePath> path(dijkstra.get_shortest_path(source, g.find_vertex(p.to)));
     if (path->length() > 1) {
         Found f{path->Weight(), {}};

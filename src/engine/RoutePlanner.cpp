@@ -22,8 +22,8 @@ using Routing::PathNode;
 using Routing::PathResult;
 using Routing::Vertex;
 
-std::vector<PathResult> RoutePlanner::search(Graph& graph, int fromId, int toId, int maxResults, const double* toTarget,
-                                             double limit) const {
+std::vector<PathResult> RoutePlanner::search(Graph& graph, int fromId, int toId, int maxResults,
+                                             const DijkstraShortestPathAlg::Bounds& toTarget, double limit) const {
     std::vector<PathResult> results;
     Routing::VertexMap* vm = store.vertexMap;
     if (!vm) return results;
@@ -167,14 +167,14 @@ std::vector<PathResult> RoutePlanner::plan(RouteRequest& request, const Vertex& 
     differences.treeSourceId = request.fromId;
     std::shared_ptr<const VenueSearchGraph::DestinationTree> tree;
     Graph graph = VenueSearchGraph::shared().requestGraph(store.paths, store.pathsVersion(), differences, &tree);
-    const double* toTarget = nullptr;
+    DijkstraShortestPathAlg::Bounds toTarget;
     double limit = 0.0;
     if (tree) {
         const BaseVertex* source = graph.find_vertex(request.fromId);
         const double bound = source ? VenueSearchGraph::routeBound(graph, source->index(), *tree)
                                     : std::numeric_limits<double>::infinity();
         if (bound < Graph::DISCONNECT) {
-            toTarget = tree->toTarget.data();
+            toTarget = tree->bounds();
             // Slack for rounding: the tree's sums run the other way.
             limit = bound + 1e-9 * std::max(1.0, bound);
         }

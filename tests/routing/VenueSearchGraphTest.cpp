@@ -276,7 +276,7 @@ TEST_F(VenueSearchGraphTest, ReRoutesAlongTheDestinationTreeFindTheSameRoutes) {
             ASSERT_FALSE(expected.empty());
             EXPECT_LE(expected[0].weight, bound * (1 + 1e-12));
             Graph copy(g);
-            YenTopKShortestPathsAlg yen(copy, copy.find_vertex(kPosition), copy.find_vertex(to), tree->toTarget.data(),
+            YenTopKShortestPathsAlg yen(copy, copy.find_vertex(kPosition), copy.find_vertex(to), tree->bounds(),
                                         bound + 1e-9 * std::max(1.0, bound));
             std::vector<Found> got;
             while (got.size() < 3 && yen.has_next()) {
@@ -337,9 +337,9 @@ TEST_F(VenueSearchGraphTest, TheFirstReRouteGrowsTheTreeOnlyAsFarAsThePosition) 
             const double w = exact(tree->topo->vertices[v].getID());
             if (tree->reaches(static_cast<int>(v))) {
                 ++reached;
-                EXPECT_DOUBLE_EQ(tree->toTarget[v], w) << "vertex " << v;
+                EXPECT_DOUBLE_EQ(tree->lowerBound(static_cast<int>(v)), w) << "vertex " << v;
             } else {
-                EXPECT_LE(tree->toTarget[v], w) << "vertex " << v;
+                EXPECT_LE(tree->lowerBound(static_cast<int>(v)), w) << "vertex " << v;
                 EXPECT_LE(tree->radius, w) << "vertex " << v;
             }
         }
@@ -350,8 +350,7 @@ TEST_F(VenueSearchGraphTest, TheFirstReRouteGrowsTheTreeOnlyAsFarAsThePosition) 
         const double limit = bound + 1e-9 * std::max(1.0, bound);
         const std::vector<Found> expected = routes(g, kPosition, to, 3);
         Graph copy(g);
-        YenTopKShortestPathsAlg yen(copy, copy.find_vertex(kPosition), copy.find_vertex(to), tree->toTarget.data(),
-                                    limit);
+        YenTopKShortestPathsAlg yen(copy, copy.find_vertex(kPosition), copy.find_vertex(to), tree->bounds(), limit);
         std::vector<Found> got;
         while (got.size() < 3 && yen.has_next()) {
             BasePath* p = yen.next();
@@ -363,7 +362,7 @@ TEST_F(VenueSearchGraphTest, TheFirstReRouteGrowsTheTreeOnlyAsFarAsThePosition) 
         // One route, as a re-route asks: the confined search alone.
         Graph one(g);
         DijkstraShortestPathAlg dijkstra(&one);
-        dijkstra.setPruning(tree->toTarget.data(), limit);
+        dijkstra.setPruning(tree->bounds(), limit);
         std::unique_ptr<BasePath> first(dijkstra.get_shortest_path(one.find_vertex(kPosition), one.find_vertex(to)));
         Found f{first->Weight(), {}};
         for (BaseVertex* v : first->vertices()) f.ids.push_back(v->getID());
@@ -444,9 +443,9 @@ TEST_F(VenueSearchGraphTest, ReRoutesAfterTheStartGrowTheTreeNearTheWayFromIt) {
             const double w = r.empty() ? Graph::DISCONNECT : r[0].weight;
             if (tree->reaches(static_cast<int>(v))) {
                 ++reached;
-                EXPECT_DOUBLE_EQ(tree->toTarget[v], w) << "vertex " << id;
+                EXPECT_DOUBLE_EQ(tree->lowerBound(static_cast<int>(v)), w) << "vertex " << id;
             } else {
-                EXPECT_LE(tree->toTarget[v], w) << "vertex " << id;
+                EXPECT_LE(tree->lowerBound(static_cast<int>(v)), w) << "vertex " << id;
             }
         }
         // A plain tree covers every vertex nearer the target than the
@@ -467,7 +466,7 @@ TEST_F(VenueSearchGraphTest, ReRoutesAfterTheStartGrowTheTreeNearTheWayFromIt) {
         ASSERT_LT(bound, Graph::DISCONNECT);
         Graph one(g);
         DijkstraShortestPathAlg dijkstra(&one);
-        dijkstra.setPruning(tree->toTarget.data(), bound + 1e-9 * std::max(1.0, bound));
+        dijkstra.setPruning(tree->bounds(), bound + 1e-9 * std::max(1.0, bound));
         std::unique_ptr<BasePath> first(dijkstra.get_shortest_path(one.find_vertex(kPosition), one.find_vertex(to)));
         Found f{first->Weight(), {}};
         for (BaseVertex* v : first->vertices()) f.ids.push_back(v->getID());

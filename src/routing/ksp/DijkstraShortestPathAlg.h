@@ -15,6 +15,27 @@
 
 class DijkstraShortestPathAlg {
 public:
+    // Lower bounds by vertex position. An infinite value stands for a rule,
+    // so that a bound array need only be written where it knows more:
+    // max(0, min(radius, cap - offset[v])), or radius when there is no offset.
+    struct Bounds {
+        const double* values = nullptr;
+        const double* offset = nullptr;
+        double radius = std::numeric_limits<double>::infinity();
+        double cap = std::numeric_limits<double>::infinity();
+        Bounds() = default;
+        Bounds(const double* v) : values(v) {} // NOLINT(google-explicit-constructor): a plain array of bounds
+        Bounds(const double* v, const double* o, double r, double c) : values(v), offset(o), radius(r), cap(c) {}
+        explicit operator bool() const { return values != nullptr; }
+        double at(uint32_t v) const {
+            const double b = values[v];
+            if (b != std::numeric_limits<double>::infinity()) return b;
+            if (!offset) return radius;
+            const double rule = cap - offset[v];
+            return rule < radius ? (rule > 0.0 ? rule : 0.0) : radius;
+        }
+    };
+
     explicit DijkstraShortestPathAlg(Graph* graph);
     ~DijkstraShortestPathAlg();
     DijkstraShortestPathAlg(const DijkstraShortestPathAlg&) = delete;
@@ -68,7 +89,7 @@ public:
     // with limit at least the shortest route's weight, the route found (and
     // which of equal routes) is the one an unconfined run finds, but the
     // distances of other vertices it settles need not be exact.
-    void setPruning(const double* lowerBound, double limit) {
+    void setPruning(const Bounds& lowerBound, double limit) {
         m_lowerBound = lowerBound;
         m_limit = limit;
     }
@@ -108,7 +129,7 @@ private:
     uint32_t m_seq = 0;
     std::vector<uint32_t> m_work; // correct_cost_backward's list
     int m_start = -1;
-    const double* m_lowerBound = nullptr;
+    Bounds m_lowerBound;
     double m_limit = std::numeric_limits<double>::infinity();
     std::vector<uint32_t> m_stops; // backwardUntil's stops not yet settled (a few)
     double m_stopRadius = kNone;

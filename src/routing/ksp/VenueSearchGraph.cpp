@@ -5,8 +5,18 @@
 
 #include "data/Path.h"
 #include "platform/Log.h"
+#include "routing/ksp/CleanStock.h"
 #include "routing/ksp/DijkstraShortestPathAlg.h"
 #include "routing/StepFreeSeam.h"
+
+VenueSearchGraph::DestinationTree::~DestinationTree() {
+    for (uint32_t v : written) {
+        toTarget[v] = std::numeric_limits<double>::infinity();
+        next[v] = -1;
+    }
+    CleanStock<double>::give(toTarget);
+    CleanStock<int32_t>::give(next);
+}
 
 VenueSearchGraph& VenueSearchGraph::shared() {
     static VenueSearchGraph* instance = new VenueSearchGraph(); // used until exit, never destroyed
@@ -108,15 +118,16 @@ std::shared_ptr<const VenueSearchGraph::DestinationTree> VenueSearchGraph::treeF
     // weight to the target is above its own, and what lies beyond keeps the
     // radius as its bound. When an earlier search from near there says how
     // far from its source each vertex is, only the vertices that can lie on
-    // a route from that source within a quarter more than its shortest are
-    // grown: every vertex settled is still exact, and one beyond weighs at
-    // least the limit less its weight from that source.
+    // a route from that source within a little more than its shortest are
+    // grown (half a percent, else 3 %, else a quarter; then the plain tree):
+    // every vertex settled is still exact, and one beyond weighs at least
+    // the limit less its weight from that source.
     const size_t n = topo->vertices.size();
     double radius = std::numeric_limits<double>::infinity();
     bool confined = false;
     double limit = 0.0;
     std::shared_ptr<const SourceWeights> source = stops.empty() ? nullptr : sourceWeightsFor(*topo, target, removed);
-    for (double share : {0.03, 0.25}) {
+    for (double share : {0.005, 0.03, 0.25}) {
         if (!source || confined) break;
         limit = source->weight * (1.0 + share) + 1e-9 * std::max(1.0, source->weight);
         dijkstra.setPruning(source->fromSource.data(), limit);
@@ -126,20 +137,18 @@ std::shared_ptr<const VenueSearchGraph::DestinationTree> VenueSearchGraph::treeF
                    std::all_of(stops.begin(), stops.end(), [&](int v) { return dijkstra.settledAt(v); });
     }
     if (!confined) radius = dijkstra.backwardUntil(target, stops);
-    RecycledBuffers<double>::takeForOverwrite(tree->toTarget, n);
-    RecycledBuffers<int32_t>::takeForOverwrite(tree->next, n);
-    if (confined) {
-        const double* from = source->fromSource.data();
-        for (size_t v = 0; v < n; ++v) tree->toTarget[v] = std::max(0.0, std::min(radius, limit - from[v]));
-    } else {
-        std::fill(tree->toTarget.begin(), tree->toTarget.end(),
-                  std::isinf(radius) ? std::numeric_limits<double>::infinity() : radius);
-    }
-    std::fill(tree->next.begin(), tree->next.end(), -1);
+    CleanStock<double>::take(tree->toTarget, n, std::numeric_limits<double>::infinity());
+    CleanStock<int32_t>::take(tree->next, n, -1);
     for (uint32_t v : dijkstra.touched()) {
         if (v >= n || !dijkstra.settledAt(static_cast<int>(v))) continue;
         tree->toTarget[v] = dijkstra.distanceAt(static_cast<int>(v));
         tree->next[v] = dijkstra.predecessorAt(static_cast<int>(v));
+        tree->written.push_back(v);
+    }
+    if (confined) {
+        tree->offsetOwner = source;
+        tree->offset = source->fromSource.data();
+        tree->cap = limit;
     }
     tree->radius = radius;
     tree->topo = topo;

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <vector>
 
+#include "routing/ksp/DijkstraShortestPathAlg.h"
 #include "routing/ksp/Graph.h"
 #include "routing/ksp/RecycledBuffers.h"
 
@@ -54,23 +55,31 @@ public:
         std::shared_ptr<const Graph::Topology> topo;
         int target = -1; // vertex position
         std::vector<uint32_t> removed; // left-out slots it was built with, ascending
-        std::vector<double> toTarget; // infinity: no way to the target
-        std::vector<int32_t> next; // -1: none, or beyond the radius
+        // Exact weights where the tree reaches (infinity elsewhere: see
+        // lowerBound) and next vertices (-1: none); only those entries are
+        // written, so that a tree costs what it reaches, not the venue's size.
+        std::vector<double> toTarget;
+        std::vector<int32_t> next;
+        std::vector<uint32_t> written;
         double radius = std::numeric_limits<double>::infinity(); // infinity: every vertex exact
+        // A tree confined by source weights: beyond it, cap less those weights.
+        std::shared_ptr<const void> offsetOwner;
+        const double* offset = nullptr;
+        double cap = std::numeric_limits<double>::infinity();
         DestinationTree() = default;
         DestinationTree(const DestinationTree&) = delete;
         DestinationTree& operator=(const DestinationTree&) = delete;
-        // The arrays go to the stock of the thread that drops the tree last:
-        // the next tree takes them without faulting in fresh pages.
-        ~DestinationTree() {
-            RecycledBuffers<double>::give(toTarget);
-            RecycledBuffers<int32_t>::give(next);
-        }
+        // The arrays go back clean to the stock of the thread that drops the
+        // tree last: the next tree takes them without faulting in fresh pages.
+        ~DestinationTree();
         // Whether v's weight and next vertex are exact.
         bool reaches(int v) const {
             return std::isinf(radius) || v == target ||
                    (static_cast<size_t>(v) < next.size() && next[static_cast<size_t>(v)] >= 0);
         }
+        // A lower bound on v's weight to the target (exact where it reaches).
+        DijkstraShortestPathAlg::Bounds bounds() const { return {toTarget.data(), offset, radius, cap}; }
+        double lowerBound(int v) const { return bounds().at(static_cast<uint32_t>(v)); }
     };
     // An upper bound on the weight of the shortest route from `source` in the
     // request graph: the best tree route out of the source (over each of its
@@ -83,8 +92,8 @@ public:
     // source by vertex position (exact where settled, else `weight`, the
     // shortest route's), as Yen's algorithm hands them over. The next
     // destination tree to that target then grows only over the vertices that
-    // can lie on a route within a quarter more than `weight` from that
-    // source: a user who left the route is still near it. Replaced by the next
+    // can lie on a route from that source a little heavier than `weight`: a
+    // user who left the route is still near it. Replaced by the next
     // call; ignored for another structure or target.
     void keepSourceWeights(const Graph& request, int target, std::vector<double> fromSource, double weight);
 

@@ -30,7 +30,7 @@ YenTopKShortestPathsAlg::YenTopKShortestPathsAlg(const Graph& graph, BaseVertex*
 }
 
 YenTopKShortestPathsAlg::YenTopKShortestPathsAlg(const Graph& graph, BaseVertex* source, BaseVertex* target,
-                                                 const double* toTarget, double limit)
+                                                 const DijkstraShortestPathAlg::Bounds& toTarget, double limit)
     : m_graph(graph), m_dijkstra(&m_graph) {
     m_source = source ? m_graph.find_vertex(source->getID()) : nullptr;
     m_target = target ? m_graph.find_vertex(target->getID()) : nullptr;
@@ -54,7 +54,7 @@ void YenTopKShortestPathsAlg::clear() {
     m_pending = false;
 }
 
-void YenTopKShortestPathsAlg::_init(const double* toTarget, double limit) {
+void YenTopKShortestPathsAlg::_init(const DijkstraShortestPathAlg::Bounds& toTarget, double limit) {
     clear();
     if (!m_source || !m_target) return;
     if (toTarget) m_dijkstra.setPruning(toTarget, limit);

@@ -31,8 +31,8 @@ public:
     // from each vertex to the target from below, and limit bounds the shortest
     // route's weight from above. The first search then keeps to the vertices
     // that can lie on a route within the limit; the results are the same.
-    YenTopKShortestPathsAlg(const Graph& graph, BaseVertex* source, BaseVertex* target, const double* toTarget,
-                            double limit);
+    YenTopKShortestPathsAlg(const Graph& graph, BaseVertex* source, BaseVertex* target,
+                            const DijkstraShortestPathAlg::Bounds& toTarget, double limit);
     ~YenTopKShortestPathsAlg();
     YenTopKShortestPathsAlg(const YenTopKShortestPathsAlg&) = delete;
     YenTopKShortestPathsAlg& operator=(const YenTopKShortestPathsAlg&) = delete;
@@ -82,7 +82,7 @@ private:
         int level = 0; // searches again so far; a placeholder of an older level is stale
     };
 
-    void _init(const double* toTarget = nullptr, double limit = 0.0);
+    void _init(const DijkstraShortestPathAlg::Bounds& toTarget = {}, double limit = 0.0);
     void addCandidate(std::vector<int>&& path, double weight, int deviation, uint64_t seq);
     // Deviations of result j at its current level: the first search (every
     // position), or a wider one that supplies the deferred positions only.
