@@ -5,8 +5,8 @@
 
 #include <glm/vec2.hpp>
 
+#include "engine/LeadingSimplification.h"
 #include "engine/TextTemplate.h"
-#include "routing/DouglasPeucker.h"
 #include "routing/TurnDirection.h"
 #include "util/MeasurementHelper.h"
 
@@ -173,7 +173,8 @@ void lookPastTransit(const std::vector<PathNode>& nodes, size_t lookAhead, const
                 }
             }
 
-            departure = Routing::DouglasPeucker::douglasPeucker(departure, kSimplifyEpsilon);
+            // The turn reads the simplification's first two points only.
+            departure = leadingSimplifiedPoints(departure, kSimplifyEpsilon, 2);
             const Point p = isLift(state.transitType) ? state.transitExitPoint : turnReference;
             state.turnAfterTransit =
                 departure.size() >= 2 ? Routing::turnDirection(flat(departure[1]), flat(departure[0]), p) : 1;
@@ -231,7 +232,8 @@ GuidanceBuilder::ApproachStep GuidanceBuilder::approach(const std::vector<PathNo
     const glm::vec2 toAhead = ahead - xy(&here);
     // Standing at the very end of the walk there is no direction to judge.
     const bool aheadKnown = std::sqrt(toAhead.x * toAhead.x + toAhead.y * toAhead.y) > 0.25 * mapScale;
-    approach = Routing::DouglasPeucker::douglasPeucker(approach, kSimplifyEpsilon);
+    // The step reads the simplification's first three points and whether it has that many.
+    approach = leadingSimplifiedPoints(approach, kSimplifyEpsilon, 3);
     float walkBearing = 0.0f, headingRead = 0.0f;
     const bool judged = aheadKnown && approach.size() >= 2;
     bool wrongWay = judged && isWrongWay(approach, ahead, here, heading, &walkBearing, &headingRead);
