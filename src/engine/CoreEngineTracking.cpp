@@ -1,5 +1,6 @@
 // Position fixes: snapping, progress along the route, off-route and floor
 // changes, arrival and a passed destination, the transit hold, promotions.
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <mutex>
@@ -170,9 +171,17 @@ float CoreEngine::followRoute(int b, const Point& shown, const SPLocation& fix) 
 
 void CoreEngine::advanceDestinationProgress(const Config& config, bool onDestinationFloor) {
     FixTracker::DestinationProgress progress{navigationStep, nearDestination, bypassTimerSet, bypassTime};
+    // Held in a hall the route ends in, the user walks on to the destination
+    // while the route start waits at the hall's entrance.
+    float toGo = distanceRemaining;
+    if (isTransiting && Routing::BaseEdge::isCheckpoint(transitType)) {
+        if (const auto left = FixTracker::metresLeftInFinalHall(pathResult.nodes, currentLocation.x, currentLocation.y,
+                                                                currentLocation.floor, mapScale()))
+            toGo = std::min(toGo, static_cast<float>(*left));
+    }
     const FixTracker::DestinationEvent event = FixTracker::advance(
-        progress, distanceRemaining, onDestinationFloor,
-        {config.destinationThreshold, config.passDestinationAlertThreshold}, [this] { return monotonicSeconds(); });
+        progress, toGo, onDestinationFloor, {config.destinationThreshold, config.passDestinationAlertThreshold},
+        [this] { return monotonicSeconds(); });
     navigationStep = progress.navigationStep;
     nearDestination = progress.nearDestination;
     bypassTimerSet = progress.bypassTimerSet;

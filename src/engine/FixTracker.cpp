@@ -143,6 +143,35 @@ bool FixTracker::skipsWalkwaysBeyondReach(const Route& route, const Point& fix, 
     return false;
 }
 
+std::optional<double> FixTracker::metresLeftInFinalHall(const Route& route, float x, float y, int floor,
+                                                        double mapScale) {
+    std::vector<std::pair<glm::vec2, glm::vec2>> hall;
+    for (const PathNode& node : route) {
+        if (!node.current || !node.next) break;
+        const bool walking = isWalking(node.nextPathType);
+        if (walking && hall.empty()) continue;
+        if (walking || !isCheckpoint(node.nextPathType) || node.current->mapId != floor || node.next->mapId != floor)
+            return std::nullopt;
+        hall.emplace_back(xy(node.current), xy(node.next));
+    }
+    if (hall.empty()) return std::nullopt;
+    const glm::vec2 p(x, y);
+    float after = 0.0f;
+    float best = std::numeric_limits<float>::max();
+    for (size_t k = hall.size(); k-- > 0;) {
+        const auto& [u, v] = hall[k];
+        const glm::vec2 d = v - u;
+        const float length2 = d.x * d.x + d.y * d.y;
+        float t = length2 > 0.0f ? ((p.x - u.x) * d.x + (p.y - u.y) * d.y) / length2 : 0.0f;
+        t = std::min(1.0f, std::max(0.0f, t));
+        const glm::vec2 q = u + d * t;
+        const float length = std::sqrt(length2);
+        best = std::min(best, std::hypot(p.x - q.x, p.y - q.y) + (1.0f - t) * length + after);
+        after += length;
+    }
+    return best / (mapScale > 0.0 ? mapScale : 1.0);
+}
+
 FixTracker::DestinationEvent FixTracker::advance(DestinationProgress& p, float remaining, bool onDestinationFloor,
                                                  const Thresholds& thresholds,
                                                  const std::function<double()>& monotonicSeconds) {

@@ -80,6 +80,14 @@ public:
                                        int fixFloor, double mapScale, const std::function<int()>& fixAreaId,
                                        const std::function<float()>& hallLimit);
 
+    // Metres still to walk for a user at (x, y) on floor when the route ends
+    // in a checkpoint hall there (after walkways only): along the hall from
+    // the nearest point of its legs, plus the way to that point. Nothing for
+    // any other route: the route start stops at a hall, so the distance
+    // summed from it stays the hall's length to its very end.
+    static std::optional<double> metresLeftInFinalHall(const Route& route, float x, float y, int floor,
+                                                       double mapScale);
+
     // True when reaching q on the leg leaving legFrom walks further along the
     // route's walkways than the fix (on fixFloor) is from start, plus slack.
     static bool skipsWalkwaysBeyondReach(const Route& route, const Routing::Point& fix, int fixFloor,

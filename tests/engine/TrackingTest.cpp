@@ -279,6 +279,35 @@ TEST_F(TrackingTest, AUserInsideAHallIsHeldThereUntilTheyComeOut) {
     EXPECT_STRNE(engine->getLastRerouteCause(), "off_route");
 }
 
+TEST_F(TrackingTest, ADestinationAtTheFarEndOfAHallIsArrivedAtInTheHall) {
+    // Security B-C, then a 60 m immigration hall C-D that ends at the destination D.
+    AsciiFloor floor(pad("A--B--C-----D\n"), 1, kTenMetreCells);
+    floor.setType('B', 'C', 13).setType('C', 'D', 9);
+    VenueDoc doc(floor);
+    std::map<int, Data::Node> at;
+    for (const Data::Node& n : floor.nodes()) at[n.getId()] = n;
+    const Data::Node &a = at[id('A')], &d = at[id('D')];
+    doc.pois = {poiJson(1, 1, d.getX(), d.getY(), {id('D')})};
+    load(doc);
+    navigateTo(a.getX() + 10.0f, a.getY(), 1, 1);
+    events.clear();
+    const float y = a.getY();
+    for (float x = a.getX() + 10.0f; x < d.getX(); x += 13.0f) {
+        tick(1);
+        fix(x, y);
+        if (d.getX() - x > 250.0f) {
+            ASSERT_EQ(events.count("arrival"), 0) << "still " << d.getX() - x << " to go";
+        }
+    }
+    for (int standing = 0; standing < 3; ++standing) {
+        tick(1);
+        fix(d.getX(), y);
+    }
+    EXPECT_GT(events.count("arrival"), 0);
+    EXPECT_EQ(events.lastText, "en:KESTRAMAP_NAV_ARRIVED_DEST");
+    EXPECT_EQ(events.count("reroute"), 0);
+}
+
 TEST_F(TrackingTest, AWalkwayOverToAnotherFloorMapIsNoOffRouteReroute) {
     // B on map 1 and C on map 2 are joined by a 60 m walkway (a bridge to
     // another building): fixes on it keep map 1 until the far end.

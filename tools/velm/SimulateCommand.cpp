@@ -102,6 +102,8 @@ struct WalkOutcome {
     int offRoute = 0;
     int forced = 0;
     double arrivalError = 0.0;
+    // What the engine last said was left to walk.
+    double toGo = 0.0;
     // Turn-back walks: metres walked back at the first warning / re-route (-1: none).
     bool turnedBack = false;
     double warnedAfter = -1.0;
@@ -136,11 +138,12 @@ WalkOutcome walkPair(int from, int to, const WalkOptions& options, bool stepFree
             toolText("VELM_CLI_SIM_FAULT", "%s -> %s  %s at %s s, %s m walked, floor %s (%s, %s), %s m to go",
                      {std::to_string(from), std::to_string(to), what, figure(e.time, 0), figure(outcome.metres, 1),
                       std::to_string(fix.location.floor), figure(fix.trueX, 1), figure(fix.trueY, 1),
-                      figure(e.distanceRemaining / scale, 0)}));
+                      figure(e.distanceRemaining, 0)}));
     };
     // Distances are measured on the walker's true positions, fix by fix.
     walker.setSink([&](const WalkEvent& e) {
         const Sim::SimulatedFix& fix = walker.lastFix();
+        outcome.toGo = e.distanceRemaining;
         if (!haveLast || fix.location.floor != lastFloor || fix.trueX != lastX || fix.trueY != lastY) {
             if (haveLast && fix.location.floor == lastFloor)
                 outcome.metres += std::hypot(fix.trueX - lastX, fix.trueY - lastY) / scale;
@@ -284,7 +287,12 @@ public:
                 f.offRoute += walk.offRoute;
                 f.forced += walk.forced;
                 f.faults.insert(f.faults.end(), walk.faults.begin(), walk.faults.end());
-                if (walk.arrived) f.arrivalError.push_back(walk.arrivalError);
+                if (walk.arrived) {
+                    f.arrivalError.push_back(walk.arrivalError);
+                } else {
+                    f.faults.push_back(toolText("VELM_CLI_SIM_NEVER_ARRIVED", "%s -> %s  never arrived (%s m to go)",
+                                                {std::to_string(a), std::to_string(b), figure(walk.toGo, 0)}));
+                }
 
                 WalkOptions turn = options;
                 turn.turnBackAfterMetres = kTurnBackAfter;
