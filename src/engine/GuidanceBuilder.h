@@ -43,6 +43,8 @@ public:
                                  const WalkObserver& observer = WalkObserver());
     // The heading (as the wrong-way check reads it) faces away from a walk of this bearing.
     static bool facesAway(float walkBearing, float heading);
+    // ... and faces back along it, within 30 degrees.
+    static bool facesBack(float walkBearing, float heading);
 
     // The route's step indicators: its start and end, and each change of path
     // type or floor a person would see as a step; mapName names a floor map.

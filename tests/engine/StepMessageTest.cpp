@@ -151,6 +151,44 @@ TEST_F(StepMessageTest, ACornerJustAheadIsNoWrongWay) {
     }
 }
 
+TEST_F(StepMessageTest, TurningBackJustBeforeACornerIsTheWrongWay) {
+    // East along A-B, then south at B. A metre before B the point a few
+    // metres ahead lies round the corner, nearly south of the user.
+    AsciiFloor floor(pad("A-----B\n"
+                         "      |\n"
+                         "      C\n"),
+                     1, kTenMetreCells);
+    VenueDoc doc(floor);
+    doc.pois = {poiJson(1, 1, 700, 300, {id('C')})};
+    load(doc);
+    // The heading of a user facing along (dx, dy) in map units: bearing(ahead -> user) + heading = 360.
+    const auto facing = [](float dx, float dy) {
+        const float back = std::atan2(-dx, -dy) * 57.29578f;
+        return std::fmod(360.0f - (back < 0 ? back + 360.0f : back), 360.0f);
+    };
+    const struct {
+        float x;
+        const char* faces;
+        float dx, dy;
+        bool wrong;
+    } cases[] = {
+        {600, "west", -1, 0, true},       {690, "west", -1, 0, true},        {695, "west", -1, 0, true},
+        {699, "west", -1, 0, true},       {695, "east", 1, 0, false},        {695, "south", 0, 1, false},
+        {695, "south-east", 1, 1, false}, {699, "south-west", -1, 2, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.faces) + " at x " + std::to_string(c.x));
+        engine->clearSearchResult();
+        engine->setMapMode(CoreEngine::MAP_MODE_FREE);
+        engine->setBearingReader({});
+        navigateTo(150, 100, 1, 1);
+        const float heading = facing(c.dx, c.dy);
+        engine->setBearingReader([heading] { return heading; });
+        fix(c.x, 100);
+        EXPECT_EQ(events.lastText == "en:KESTRAMAP_ERROR_WRONG_DIRECTION", c.wrong) << events.lastText;
+    }
+}
+
 TEST_F(StepMessageTest, ComingRoundAHairpinAFewMetresEarlyIsNoWrongWay) {
     // A-B east, 10 m across to C, C-D back west, then on to E. A fix a metre before B that
     // lands (as position noise may) just past C moves the route start round
