@@ -93,7 +93,8 @@ void CoreEngine::updatePathMessage(std::string* text, std::string* subText, std:
     };
     const GuidanceBuilder::ApproachStep step = GuidanceBuilder::approach(
         pathResult.nodes, *currentLocationVertex, [this] { return calibratedBearing(); },
-        [this](float x, float y) { return areaAt(x, y); }, mapScale(), *this, veto, observe);
+        [this](float x, float y) { return areaAt(x, y); }, mapScale(), *this, veto, observe, &wrongWayMemory,
+        fixesTaken);
     if (!step.icon.empty()) *icon = step.icon;
     *text = localized(step.key);
     if (ttsBridge) *ttsText = spoken(step.key);
@@ -127,7 +128,8 @@ void CoreEngine::rememberSkippedTransit(const Vertex* legFrom) {
 }
 
 bool CoreEngine::onTransitAhead(float x, float y, float limit) const {
-    return FixTracker::onTransitAhead(pathResult.nodes, transitType, transitStartPoint, x, y, limit);
+    return FixTracker::onTransitAhead(pathResult.nodes, transitType, transitStartPoint, x, y, limit,
+                                      hallExit.confirmed());
 }
 
 bool CoreEngine::onLegTheSnapCannotFollow(float x, float y, int floor, float limit) const {

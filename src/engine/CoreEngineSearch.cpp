@@ -56,6 +56,7 @@ std::vector<CoreEngine::PathResult> CoreEngine::searchPath(int fromId, int toId,
     lastDestinationId = toId;
     bestRemaining = std::numeric_limits<float>::max();
     walkBearingKnown = bendBearingKnown = false;
+    wrongWayMemory = GuidanceBuilder::WrongWayMemory();
     allPathResults = results;
     calculateNavigationTimeAndDistance(true);
     return results;

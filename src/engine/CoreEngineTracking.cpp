@@ -41,6 +41,7 @@ void CoreEngine::onIndoorLocationUpdate(int beaconType, SPLocation fix) {
     // A venue reload must not rebuild the network in the middle of a fix.
     std::lock_guard<std::recursive_mutex> storeLock(dataStore.getStoreMutex());
     const int b = beaconType;
+    ++fixesTaken;
     // A fix without a usable position would snap the user onto an arbitrary
     // walkway and hand the host a position it cannot draw. Type 9 carries no
     // position of its own: the stored one is used instead.
@@ -82,6 +83,8 @@ void CoreEngine::onIndoorLocationUpdate(int beaconType, SPLocation fix) {
         return;
     }
 
+    FixTracker::noteHallExit(hallExit, pathResult.nodes, Point(currentLocation.x, currentLocation.y, 0.0f),
+                             currentLocation.floor);
     const float deviation = followRoute(b, shown, fix);
 
     const Config config = getConfig();
@@ -222,7 +225,8 @@ void CoreEngine::sendStepMessage(int b) {
 bool CoreEngine::skipsWalkwaysBeyondReach(const Point& q, const Vertex* legFrom, const Vertex* start,
                                           float slack) const {
     const Point fix(currentLocation.x, currentLocation.y, 0.0f);
-    return FixTracker::skipsWalkwaysBeyondReach(pathResult.nodes, fix, currentLocation.floor, q, legFrom, start, slack);
+    return FixTracker::skipsWalkwaysBeyondReach(pathResult.nodes, fix, currentLocation.floor, q, legFrom, start, slack,
+                                                hallExit.confirmed());
 }
 
 bool CoreEngine::freezeLocationWhenTransiting() const {
@@ -231,7 +235,7 @@ bool CoreEngine::freezeLocationWhenTransiting() const {
     return FixTracker::holdsPositionInTransit(
         pathResult.nodes, *this, fix, currentLocation.floor, s,
         [this] { return areaIdAt(currentLocation.x, currentLocation.y); },
-        [this, s] { return static_cast<float>(getConfig().rerouteThreshold * s); });
+        [this, s] { return static_cast<float>(getConfig().rerouteThreshold * s); }, hallExit.confirmed());
 }
 
 void CoreEngine::unfreezeCurrentLocationVertex() {

@@ -54,8 +54,30 @@ std::optional<FixTracker::Legs> FixTracker::skippedTransitLegs(const Route& rout
     return legs;
 }
 
+void FixTracker::noteHallExit(HallExit& exit, const Route& route, const Point& fix, int fixFloor) {
+    const glm::vec2 p(fix.x, fix.y);
+    float inHall = std::numeric_limits<float>::max();
+    float wayOut = std::numeric_limits<float>::max();
+    bool hall = false;
+    for (const PathNode& node : route) {
+        if (!node.current || !node.next) break;
+        const bool sameFloor = node.current->mapId == fixFloor && node.next->mapId == fixFloor;
+        const float d = distanceToLeg(p, xy(node.current), xy(node.next));
+        if (isCheckpoint(node.nextPathType)) {
+            if (!sameFloor) break;
+            hall = true;
+            inHall = std::min(inHall, d);
+            continue;
+        }
+        if (!hall) continue;
+        if (!isWalking(node.nextPathType) || !sameFloor) break;
+        wayOut = std::min(wayOut, d);
+    }
+    exit.inARow = hall && wayOut < inHall ? exit.inARow + 1 : 0;
+}
+
 bool FixTracker::onTransitAhead(const Route& route, int transitType, const Point& transitStart, float x, float y,
-                                float limit) {
+                                float limit, bool exitConfirmed) {
     const glm::vec2 p(x, y);
     const bool checkpoint = isCheckpoint(transitType);
     bool inRun = false;
@@ -84,7 +106,7 @@ bool FixTracker::onTransitAhead(const Route& route, int transitType, const Point
         if (!isWalking(node.nextPathType) || node.current->mapId != node.next->mapId) break;
         nearestAfter = std::min(nearestAfter, d);
     }
-    return checkpoint && nearestInRun <= limit && nearestInRun < nearestAfter;
+    return checkpoint && nearestInRun <= limit && (nearestInRun < nearestAfter || !exitConfirmed);
 }
 
 bool FixTracker::onLegTheSnapCannotFollow(const Route& route, const Legs& skippedLegs, int skippedFloor, float x,
@@ -114,7 +136,8 @@ bool FixTracker::onLegTheSnapCannotFollow(const Route& route, const Legs& skippe
 }
 
 bool FixTracker::skipsWalkwaysBeyondReach(const Route& route, const Point& fix, int fixFloor, const Point& q,
-                                          const Routing::Vertex* legFrom, const Routing::Vertex* start, float slack) {
+                                          const Routing::Vertex* legFrom, const Routing::Vertex* start, float slack,
+                                          bool exitConfirmed) {
     double along = 0.0;
     bool pastCheckpoint = false;
     const float toQ = planar(q.x, q.y, fix.x, fix.y);
@@ -137,7 +160,7 @@ bool FixTracker::skipsWalkwaysBeyondReach(const Route& route, const Point& fix, 
         const Point flatFix(fix.x, fix.y, 0.0f);
         const Point inHall =
             Routing::GeoCoordinate::nearestPointToPointOnLineSegment(flatFix, flat(node.current), flat(node.next));
-        if (planar(inHall.x, inHall.y, flatFix.x, flatFix.y) < toQ) return true;
+        if (planar(inHall.x, inHall.y, flatFix.x, flatFix.y) < toQ || !exitConfirmed) return true;
         pastCheckpoint = true;
     }
     return false;
@@ -206,7 +229,7 @@ FixTracker::DestinationEvent FixTracker::advance(DestinationProgress& p, float r
 
 bool FixTracker::holdsPositionInTransit(const Route& route, const TransitLookAhead& transit, const Point& fix,
                                         int fixFloor, double mapScale, const std::function<int()>& fixAreaId,
-                                        const std::function<float()>& hallLimit) {
+                                        const std::function<float()>& hallLimit, bool exitConfirmed) {
     const int transitType = transit.transitType;
     const double d = planar(transit.transitStartPoint.x, transit.transitStartPoint.y, fix.x, fix.y) / mapScale;
 
@@ -226,8 +249,8 @@ bool FixTracker::holdsPositionInTransit(const Route& route, const TransitLookAhe
     }
     // A checkpoint hall can be longer than the limit: a user still inside it
     // is held until they come out of it.
-    if (d > limit && !(isCheckpoint(transitType) &&
-                       onTransitAhead(route, transitType, transit.transitStartPoint, fix.x, fix.y, hallLimit())))
+    if (d > limit && !(isCheckpoint(transitType) && onTransitAhead(route, transitType, transit.transitStartPoint, fix.x,
+                                                                   fix.y, hallLimit(), exitConfirmed)))
         return false;
     return !(areaOK && floorOK);
 }

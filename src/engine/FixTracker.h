@@ -61,10 +61,19 @@ public:
     };
     static std::optional<RouteSnap> nearestWalkableLeg(const Route& route, float x, float y, int floor, float slack);
 
+    // Fixes in a row nearer the way out of the route's first checkpoint hall
+    // on their floor than the hall itself. A walkway out that runs alongside
+    // the hall is a few metres off: one noisy fix must not take the user out.
+    struct HallExit {
+        int inARow = 0;
+        bool confirmed() const { return inARow >= 2; }
+    };
+    static void noteHallExit(HallExit& exit, const Route& route, const Routing::Point& fix, int fixFloor);
+
     // Within limit of the legs of the transit of transitType that starts at
-    // transitStart.
+    // transitStart; in a checkpoint hall, until the way out is confirmed.
     static bool onTransitAhead(const Route& route, int transitType, const Routing::Point& transitStart, float x,
-                               float y, float limit);
+                               float y, float limit, bool exitConfirmed = true);
 
     // Within limit of a leg the user may be walking that snapping cannot
     // follow: the skipped transit legs on their floor, and the legs at the
@@ -78,7 +87,7 @@ public:
     // limit (map units) only for a checkpoint the fix is beyond the limit of.
     static bool holdsPositionInTransit(const Route& route, const TransitLookAhead& transit, const Routing::Point& fix,
                                        int fixFloor, double mapScale, const std::function<int()>& fixAreaId,
-                                       const std::function<float()>& hallLimit);
+                                       const std::function<float()>& hallLimit, bool exitConfirmed = true);
 
     // Metres still to walk for a user at (x, y) on floor when the route ends
     // in a checkpoint hall there (after walkways only): along the hall from
@@ -89,10 +98,11 @@ public:
                                                        double mapScale);
 
     // True when reaching q on the leg leaving legFrom walks further along the
-    // route's walkways than the fix (on fixFloor) is from start, plus slack.
+    // route's walkways than the fix (on fixFloor) is from start, plus slack,
+    // or passes a same-floor checkpoint hall the user is not yet out of.
     static bool skipsWalkwaysBeyondReach(const Route& route, const Routing::Point& fix, int fixFloor,
                                          const Routing::Point& q, const Routing::Vertex* legFrom,
-                                         const Routing::Vertex* start, float slack);
+                                         const Routing::Vertex* start, float slack, bool exitConfirmed = true);
 };
 
 } // namespace Velm::Engine

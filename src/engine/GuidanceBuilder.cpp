@@ -246,7 +246,8 @@ GuidanceBuilder::ApproachStep walkingStep(const std::vector<glm::vec2>& approach
 GuidanceBuilder::ApproachStep GuidanceBuilder::approach(const std::vector<PathNode>& nodes, const Routing::Vertex& here,
                                                         const HeadingReader& heading, const AreaLookup& areaAt,
                                                         double mapScale, TransitLookAhead& state,
-                                                        const WrongWayVeto& veto, const WalkObserver& observer) {
+                                                        const WrongWayVeto& veto, const WalkObserver& observer,
+                                                        WrongWayMemory* memory, uint64_t fix) {
     state.currentArea = areaAt(here.x, here.y);
     size_t lookAhead = 0;
     Point turnReference;
@@ -270,6 +271,14 @@ GuidanceBuilder::ApproachStep GuidanceBuilder::approach(const std::vector<PathNo
     bool wrongWay = judged && isWrongWay(approach, walkAhead, ahead, here, static_cast<float>(mapScale), heading,
                                          &walkBearing, &headingRead);
     if (wrongWay && veto && veto(walkBearing, headingRead)) wrongWay = false;
+    if (memory) {
+        if (memory->fix != fix) {
+            memory->fix = fix;
+            memory->beforeThisFix = memory->inARow;
+        }
+        memory->inARow = wrongWay ? memory->beforeThisFix + 1 : 0;
+        wrongWay = memory->inARow >= kWrongWayFixesInARow;
+    }
     if (judged && observer) observer(walkBearing);
     lookPastTransit(nodes, lookAhead, turnReference, areaAt, state);
     return walkingStep(approach, wrongWay);

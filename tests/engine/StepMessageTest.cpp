@@ -92,6 +92,8 @@ TEST_F(StepMessageTest, WalkingAgainstTheRouteWarnsAndLeavesTheIconAlone) {
     load(doc);
     facingBackwards = true;
     navigateTo(150, 100, 1, 1);
+    EXPECT_NE(events.lastText, "en:KESTRAMAP_ERROR_WRONG_DIRECTION") << "one fix facing back is not yet a turn-back";
+    fix(145, 100);
     EXPECT_EQ(events.lastText, "en:KESTRAMAP_ERROR_WRONG_DIRECTION");
     EXPECT_EQ(events.lastIcon, "");
     facingBackwards = false;
@@ -112,6 +114,8 @@ TEST_F(StepMessageTest, TheWrongWayIsMoreThan110DegreesOffToEitherSide) {
                  {-100, false}, {120, true}, {-120, true}, {180, true}};
     for (const auto& c : cases) {
         engine->setBearingReader([this, &c] { return std::fmod(headingAlongRoute() + c.offset + 360.0f, 360.0f); });
+        // Two fixes in a row: the warning waits for the second.
+        fix(200, 100);
         fix(200, 100);
         EXPECT_EQ(events.lastText == "en:KESTRAMAP_ERROR_WRONG_DIRECTION", c.wrong) << "heading off by " << c.offset;
     }
@@ -129,6 +133,7 @@ TEST_F(StepMessageTest, WithoutABearingReaderTheEngineReadsItsOwnCompass) {
     for (const auto& [offset, wrong] : {std::pair{0.0f, false}, {180.0f, true}, {0.0f, false}}) {
         const float heading = std::fmod(headingAlongRoute() + offset, 360.0f);
         engine->onCompassUpdate(heading - static_cast<float>(engine->getDataStore().mapDirection));
+        fix(200, 100);
         fix(200, 100);
         EXPECT_EQ(events.lastText == "en:KESTRAMAP_ERROR_WRONG_DIRECTION", wrong) << "compass off by " << offset;
     }
@@ -185,6 +190,7 @@ TEST_F(StepMessageTest, TurningBackJustBeforeACornerIsTheWrongWay) {
         const float heading = facing(c.dx, c.dy);
         engine->setBearingReader([heading] { return heading; });
         fix(c.x, 100);
+        fix(c.x, 100);
         EXPECT_EQ(events.lastText == "en:KESTRAMAP_ERROR_WRONG_DIRECTION", c.wrong) << events.lastText;
     }
 }
@@ -216,7 +222,7 @@ TEST_F(StepMessageTest, ComingRoundAHairpinAFewMetresEarlyIsNoWrongWay) {
     ASSERT_LT(engine->getCurrentLocationVertex()->x, c.getX()) << "the route start came round the bend";
     EXPECT_NE(events.lastText, "en:KESTRAMAP_ERROR_WRONG_DIRECTION") << "just round the bend";
     // Still facing east well past the bend is the wrong way.
-    for (float x = c.getX() - 40.0f; x >= c.getX() - 120.0f; x -= 20.0f) fix(x, c.getY());
+    for (float x = c.getX() - 40.0f; x >= c.getX() - 140.0f; x -= 20.0f) fix(x, c.getY());
     EXPECT_EQ(events.lastText, "en:KESTRAMAP_ERROR_WRONG_DIRECTION");
 }
 
