@@ -639,8 +639,7 @@ void startNavigation(Venue& v, const Pair& p) {
     yen.set_wanted_paths(3);
     for (int found = 0; found < 3 && yen.has_next(); ++found) benchmark::DoNotOptimize(yen.next());
     if (target && !yen.get_result_list().empty())
-        v.shared.keepSourceWeights(g, target->index(), yen.take_source_weights(),
-                                   yen.get_result_list().front()->Weight());
+        v.shared.keepSourceWeights(g, target->index(), yen.take_source_weights());
 }
 
 void BM_Reroute(benchmark::State& state, const std::string& name) {
