@@ -168,24 +168,28 @@ std::vector<Data::PoiCategory> DataManager::parsePOISubCategories(Data::PoiCateg
 
 void DataManager::attachPathsToNodes() {
     // Linear in nodes + paths: each path goes to the first node with its start id, in list order.
-    std::unordered_map<int, size_t> firstNodeWithId;
+    std::unordered_map<int, uint32_t> firstNodeWithId;
     firstNodeWithId.reserve(nodes.size());
-    for (size_t i = 0; i < nodes.size(); ++i) firstNodeWithId.emplace(nodes[i].getId(), i);
-    constexpr size_t kNoNode = static_cast<size_t>(-1);
-    std::vector<size_t> owner(paths.size(), kNoNode);
-    std::vector<uint32_t> counts(nodes.size(), 0);
+    for (size_t i = 0; i < nodes.size(); ++i) firstNodeWithId.emplace(nodes[i].getId(), static_cast<uint32_t>(i));
+    constexpr uint32_t kNoNode = static_cast<uint32_t>(-1);
+    std::vector<uint32_t> owner(paths.size(), kNoNode);
+    // starts[i] becomes the first shelf position of node i's paths.
+    std::vector<uint32_t> starts(nodes.size() + 1, 0);
     for (size_t j = 0; j < paths.size(); ++j) {
         auto it = firstNodeWithId.find(paths[j].getStartNodeId());
         if (it == firstNodeWithId.end()) continue;
         owner[j] = it->second;
-        ++counts[it->second];
+        ++starts[it->second + 1];
     }
-    std::vector<std::vector<Data::Path>> outgoing(nodes.size());
-    for (size_t i = 0; i < nodes.size(); ++i) outgoing[i].reserve(counts[i]);
+    for (size_t i = 0; i < nodes.size(); ++i) starts[i + 1] += starts[i];
+    std::vector<uint32_t> order(starts.back());
+    std::vector<uint32_t> next(starts.begin(), starts.end() - 1);
     for (size_t j = 0; j < paths.size(); ++j) {
-        if (owner[j] != kNoNode) outgoing[owner[j]].push_back(paths[j]);
+        if (owner[j] != kNoNode) order[next[owner[j]]++] = static_cast<uint32_t>(j);
     }
-    for (size_t i = 0; i < nodes.size(); ++i) nodes[i].setPaths(std::move(outgoing[i]));
+    // Every node is new at this point, so nothing reads the previous shelf.
+    pathShelf = std::make_unique<Data::PathShelf>(paths, std::move(order));
+    for (size_t i = 0; i < nodes.size(); ++i) nodes[i].referToPaths(*pathShelf, starts[i], starts[i + 1] - starts[i]);
 }
 
 void DataManager::buildGraph() {
@@ -347,8 +351,11 @@ void DataManager::updatePathTime(const std::string& queueKey, float time, bool r
                        queueKey.c_str(), Data::kMaxVenueSeconds);
             seconds = Data::kMaxVenueSeconds;
         }
-        for (Data::Path& path : paths) {
+        for (size_t j = 0; j < paths.size(); ++j) {
+            Data::Path& path = paths[j];
             if (path.getQueueTimeKey() != queueKey) continue;
+            // The nodes keep the paths as loaded.
+            if (pathShelf) pathShelf->keepLoadedValue(static_cast<uint32_t>(j));
             path.setDurationTime(seconds);
             path.apiDuration = apiDuration;
         }

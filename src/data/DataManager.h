@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -156,6 +157,8 @@ private:
 
     std::recursive_mutex storeMutex;
     uint64_t pathsVersion_ = 0;
+    // The paths the loaded nodes read, in node order (see Data::NodePaths).
+    std::unique_ptr<Data::PathShelf> pathShelf;
 };
 
 } // namespace Velm
