@@ -88,15 +88,29 @@ Data::VenueLoadResult DataManager::loadVenueFile(const std::string& path, bool q
         Log::write(LogPriority::Warn, kLogTag, "loadVenueFile: %s", result.message.c_str());
         return result;
     }
-    return loadVenueText(text, quiet);
+    return loadVenueText(std::move(text), quiet);
 }
 
 Data::VenueLoadResult DataManager::loadVenueText(const std::string& text, bool quiet) {
-    using Status = Data::VenueLoadResult::Status;
-    Data::VenueLoadResult result;
     Log::console("testLog: parseJson start");
     rapidjson::Document parsed;
-    const auto parse = Data::parseJsonText(text, parsed);
+    const Data::JsonParseResult parse = Data::parseJsonText(text, parsed);
+    return loadParsedVenue(parsed, parse, quiet);
+}
+
+Data::VenueLoadResult DataManager::loadVenueText(std::string&& text, bool quiet) {
+    Log::console("testLog: parseJson start");
+    rapidjson::Document parsed;
+    const Data::JsonParseResult parse = Data::parseJsonText(text, parsed);
+    // The document holds everything now; the text goes before the records are built.
+    std::string().swap(text);
+    return loadParsedVenue(parsed, parse, quiet);
+}
+
+Data::VenueLoadResult DataManager::loadParsedVenue(rapidjson::Document& parsed, const Data::JsonParseResult& parse,
+                                                   bool quiet) {
+    using Status = Data::VenueLoadResult::Status;
+    Data::VenueLoadResult result;
     const auto refuse = [&](Status status, const std::string& message) {
         result.status = status;
         result.message = message + "; the loaded venue is kept";
@@ -117,6 +131,8 @@ Data::VenueLoadResult DataManager::loadVenueText(const std::string& text, bool q
     {
         std::lock_guard<std::recursive_mutex> lock(storeMutex);
         document.Swap(parsed);
+        // The previous document goes now rather than after the new records are built.
+        rapidjson::Document().Swap(parsed);
         Data::VenueFigureLog figures;
         loadRecords(document);
         attachPathsToNodes();

@@ -291,3 +291,13 @@ TEST_F(LoaderTest, GraphIsBuiltThenUpdatedInPlace) {
     load(R"({"nodes": [{"id": 50}]})");
     EXPECT_EQ(store->vertexMap, graph);
 }
+
+TEST_F(LoaderTest, TextHandedOverIsLoadedAlikeAndReleased) {
+    std::string text = kVenue;
+    const Velm::Data::VenueLoadResult result = store->loadVenueText(std::move(text));
+    EXPECT_TRUE(result.loaded());
+    EXPECT_TRUE(text.empty()); // the store kept no copy of the text beside its document
+    EXPECT_EQ(result.nodes, 3u);
+    ASSERT_EQ(store->nodes[0].getPaths().size(), 2u);
+    EXPECT_EQ(store->nodes[0].getPaths()[1].getId(), 102);
+}
