@@ -184,18 +184,43 @@ std::vector<Data::PoiCategory> DataManager::parsePOISubCategories(Data::PoiCateg
 
 void DataManager::attachPathsToNodes() {
     // Linear in nodes + paths: each path goes to the first node with its start id, in list order.
-    std::unordered_map<int, uint32_t> firstNodeWithId;
-    firstNodeWithId.reserve(nodes.size());
-    for (size_t i = 0; i < nodes.size(); ++i) firstNodeWithId.emplace(nodes[i].getId(), static_cast<uint32_t>(i));
     constexpr uint32_t kNoNode = static_cast<uint32_t>(-1);
+    // Node ids are usually about 1..n: then a plain table finds a node, else a hash map does.
+    int lowest = 0, highest = -1;
+    for (const Data::Node& node : nodes) {
+        if (highest < lowest) lowest = highest = node.getId();
+        lowest = std::min(lowest, node.getId());
+        highest = std::max(highest, node.getId());
+    }
+    const int64_t span = static_cast<int64_t>(highest) - lowest + 1;
+    const bool dense = span > 0 && span <= 2 * static_cast<int64_t>(nodes.size()) + 64;
+    std::vector<uint32_t> byId(dense ? static_cast<size_t>(span) : 0, kNoNode);
+    std::unordered_map<int, uint32_t> byIdSparse;
+    if (!dense) byIdSparse.reserve(nodes.size());
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        const int id = nodes[i].getId();
+        if (!dense) {
+            byIdSparse.emplace(id, static_cast<uint32_t>(i));
+        } else if (byId[static_cast<size_t>(id - lowest)] == kNoNode) {
+            byId[static_cast<size_t>(id - lowest)] = static_cast<uint32_t>(i);
+        }
+    }
+    const auto firstNodeWithId = [&](int id) {
+        if (!dense) {
+            auto it = byIdSparse.find(id);
+            return it == byIdSparse.end() ? kNoNode : it->second;
+        }
+        if (id < lowest || id > highest) return kNoNode;
+        return byId[static_cast<size_t>(static_cast<int64_t>(id) - lowest)];
+    };
     std::vector<uint32_t> owner(paths.size(), kNoNode);
     // starts[i] becomes the first shelf position of node i's paths.
     std::vector<uint32_t> starts(nodes.size() + 1, 0);
     for (size_t j = 0; j < paths.size(); ++j) {
-        auto it = firstNodeWithId.find(paths[j].getStartNodeId());
-        if (it == firstNodeWithId.end()) continue;
-        owner[j] = it->second;
-        ++starts[it->second + 1];
+        const uint32_t node = firstNodeWithId(paths[j].getStartNodeId());
+        if (node == kNoNode) continue;
+        owner[j] = node;
+        ++starts[node + 1];
     }
     for (size_t i = 0; i < nodes.size(); ++i) starts[i + 1] += starts[i];
     std::vector<uint32_t> order(starts.back());

@@ -10,6 +10,7 @@
 #include <rapidjson/memorystream.h>
 #include <rapidjson/reader.h>
 
+#include "data/SameBytes.h"
 #include "data/VenueKeys.h"
 
 namespace Velm::Data {
@@ -45,7 +46,7 @@ public:
     const char* find(const char* name, rapidjson::SizeType length) const {
         if (length <= kInlineNameLength || length > kLongestName) return nullptr;
         for (const char* known : byLength[length]) {
-            if (std::memcmp(known, name, length) == 0) return known;
+            if (sameBytes(known, name, length)) return known;
         }
         return nullptr;
     }
