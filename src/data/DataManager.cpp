@@ -163,6 +163,7 @@ Data::VenueLoadResult DataManager::loadParsedVenue(rapidjson::Document& parsed, 
 
 void DataManager::loadRecords(const Value& root) {
     notePathsChanged();
+    noteAreasChanged();
     VenueDocumentReader(*this).loadRecords(root);
 }
 
@@ -408,6 +409,11 @@ void DataManager::updatePathTime(const std::string& queueKey, float time, bool r
 void DataManager::notePathsChanged() {
     static std::atomic<uint64_t> counter{0};
     pathsVersion_ = ++counter;
+}
+
+void DataManager::noteAreasChanged() {
+    static std::atomic<uint64_t> counter{0};
+    areasVersion_ = ++counter;
 }
 
 const Data::POI* DataManager::findPoiById(int id) const {

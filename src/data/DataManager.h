@@ -100,6 +100,10 @@ public:
     // place calls notePathsChanged().
     uint64_t pathsVersion() const { return pathsVersion_; }
     void notePathsChanged();
+    // The same for `areas`: changes on every load, unique across stores. Code
+    // that edits `areas` in place calls noteAreasChanged().
+    uint64_t areasVersion() const { return areasVersion_; }
+    void noteAreasChanged();
     bool isDataReady() const { return dataReady; }
 
     // Serialises loads and live-time updates with readers on the engine thread.
@@ -162,6 +166,7 @@ private:
 
     std::recursive_mutex storeMutex;
     uint64_t pathsVersion_ = 0;
+    uint64_t areasVersion_ = 0;
     // The paths the loaded nodes read, in node order (see Data::NodePaths).
     std::unique_ptr<Data::PathShelf> pathShelf;
 };

@@ -1,11 +1,12 @@
 #include "engine/GuidanceBuilder.h"
 
 #include <cmath>
+#include <limits>
 
 #include <glm/vec2.hpp>
 
+#include "engine/LeadingSimplification.h"
 #include "engine/TextTemplate.h"
-#include "routing/DouglasPeucker.h"
 #include "routing/TurnDirection.h"
 #include "util/MeasurementHelper.h"
 
@@ -172,7 +173,8 @@ void lookPastTransit(const std::vector<PathNode>& nodes, size_t lookAhead, const
                 }
             }
 
-            departure = Routing::DouglasPeucker::douglasPeucker(departure, kSimplifyEpsilon);
+            // The turn reads the simplification's first two points only.
+            departure = leadingSimplifiedPoints(departure, kSimplifyEpsilon, 2);
             const Point p = isLift(state.transitType) ? state.transitExitPoint : turnReference;
             state.turnAfterTransit =
                 departure.size() >= 2 ? Routing::turnDirection(flat(departure[1]), flat(departure[0]), p) : 1;
@@ -230,7 +232,8 @@ GuidanceBuilder::ApproachStep GuidanceBuilder::approach(const std::vector<PathNo
     const glm::vec2 toAhead = ahead - xy(&here);
     // Standing at the very end of the walk there is no direction to judge.
     const bool aheadKnown = std::sqrt(toAhead.x * toAhead.x + toAhead.y * toAhead.y) > 0.25 * mapScale;
-    approach = Routing::DouglasPeucker::douglasPeucker(approach, kSimplifyEpsilon);
+    // The step reads the simplification's first three points and whether it has that many.
+    approach = leadingSimplifiedPoints(approach, kSimplifyEpsilon, 3);
     float walkBearing = 0.0f, headingRead = 0.0f;
     const bool judged = aheadKnown && approach.size() >= 2;
     bool wrongWay = judged && isWrongWay(approach, ahead, here, heading, &walkBearing, &headingRead);
@@ -238,6 +241,17 @@ GuidanceBuilder::ApproachStep GuidanceBuilder::approach(const std::vector<PathNo
     if (judged && observer) observer(walkBearing);
     lookPastTransit(nodes, lookAhead, turnReference, areaAt, state);
     return walkingStep(approach, wrongWay);
+}
+
+float GuidanceBuilder::maskingDistance(int transitType) {
+    if (BaseEdge::isCheckpoint(transitType) || transitType == BaseEdge::SHUTTLE_BUS) return 18.0f;
+    if (transitType == BaseEdge::PEOPLE_MOVER) return std::numeric_limits<float>::max();
+    return 8.0f;
+}
+
+GuidanceBuilder::ApproachStep GuidanceBuilder::destinationStep(bool arrived) {
+    if (arrived) return ApproachStep{"KESTRAMAP_NAV_ARRIVED_DEST", "icon_nav_des_white@2x"};
+    return ApproachStep{"KESTRAMAP_NAV_BYPASS_DEST", "icon_nav_bypass@2x"};
 }
 
 bool GuidanceBuilder::facesAway(float walkBearing, float heading) {
