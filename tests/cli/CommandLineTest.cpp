@@ -81,6 +81,7 @@ std::vector<Case> cases() {
         {"a JSON document that is not an object", {"pois", arrayDoc()}, 1, "", "not a venue document"},
         {"no venue file at all", {"pois"}, 2, "", "venue"},
         {"venue info on the sample", {"venue", "info", venue()}, 0, "L7", ""},
+        {"venue info --load still describes the venue", {"venue", "info", "--load", venue()}, 0, "(default)", ""},
         {"venue check passes the sample", {"venue", "check", venue()}, 0, "0 errors", ""},
         {"venue check on a file that is not JSON", {"venue", "check", notJson()}, 1, "", ""},
         {"venue info --load on deep arrays",
