@@ -286,23 +286,25 @@ std::optional<FixTracker::RouteSnap> FixTracker::nearestWalkableLeg(const Route&
         }
         if (pastTransit && along > reach) break;
         const glm::vec2 a = xy(node.current), b = xy(node.next);
+        const glm::vec2 ab = b - a;
+        const float length2 = ab.x * ab.x + ab.y * ab.y;
+        const float length = std::sqrt(length2);
         if (node.current->mapId == floor && node.next->mapId == floor &&
             node.current->outgoingEdges.firstTo(node.next)) {
-            const float d = distanceToLeg(p, a, b);
+            float t = length2 > 0.0f ? ((p.x - a.x) * ab.x + (p.y - a.y) * ab.y) / length2 : 0.0f;
+            // Past the exit the point itself stays within reach, not only the
+            // leg's start: the route can double back beside the exit.
+            const float tMax = pastTransit && length > 0.0f ? std::min(1.0f, (reach - along) / length) : 1.0f;
+            t = std::min(tMax, std::max(0.0f, t));
+            const glm::vec2 q = a + ab * t;
+            const float d = std::hypot(p.x - q.x, p.y - q.y);
             if (d < best) {
                 best = d;
-                const glm::vec2 ab = b - a;
-                const float length2 = ab.x * ab.x + ab.y * ab.y;
-                float t = length2 > 0.0f ? ((p.x - a.x) * ab.x + (p.y - a.y) * ab.y) / length2 : 0.0f;
-                t = std::min(1.0f, std::max(0.0f, t));
-                bestPoint = a + ab * t;
+                bestPoint = q;
                 bestFrom = node.current;
             }
         }
-        if (pastTransit) {
-            const glm::vec2 ab = b - a;
-            along += std::sqrt(ab.x * ab.x + ab.y * ab.y);
-        }
+        if (pastTransit) along += length;
     }
     if (!bestFrom) return std::nullopt;
     return RouteSnap{bestFrom, bestPoint.x, bestPoint.y};

@@ -265,6 +265,17 @@ TEST(FixTrackerTest, LeavingATransitSnapsToTheWalkwaysWithinReachOfItsExit) {
     }
 }
 
+TEST(FixTrackerTest, AWalkOutThatDoublesBackBesideTheExitIsSnappedToOnlyWithinReach) {
+    // The hall B..C; the walk out goes 22 units up to D, then back down past
+    // the exit 10 units beside it:  A(0,0) -> B(0,50) =hall=> C(0,250) -> D(-10,230) -> E(-10,300)
+    HandRoute route({{0, 0, 1}, {0, 50, 1}, {0, 250, 1}, {-10, 230, 1}, {-10, 300, 1}}, {W, SEC, W, W});
+    const auto snap = FixTracker::nearestWalkableLeg(route.nodes, -6, 262, 1, 10.0f);
+    ASSERT_TRUE(snap.has_value());
+    EXPECT_EQ(snap->legFrom, route.at(2)) << "not the leg back down, 54 units along the walk out";
+    EXPECT_FLOAT_EQ(snap->x, 0.0f);
+    EXPECT_FLOAT_EQ(snap->y, 250.0f);
+}
+
 TEST(FixTrackerTest, ATransitIsLeftOffItsFloorsAtAPeopleMoversExitOrPastTheLeaveDistanceOutOfTheHall) {
     HandRoute hall = hallRoute();
     HandRoute lift({{0, 0, 1}, {0, 100, 1}, {0, 100, 2}, {100, 100, 2}}, {W, BaseEdge::LIFT_UP, W});

@@ -111,6 +111,16 @@ TEST_F(WalkSimulatorTest, AbsurdFiguresGiveABoundedWalkThatStillArrives) {
     EXPECT_TRUE(log.containsFragment("no finite time"));
 }
 
+TEST_F(WalkSimulatorTest, ANewRouteThatStartsBehindTheWalkerIsJoinedWhereItPassesThem) {
+    const auto r = route();
+    // 30 m along A-B and a metre beside it: position noise put the new route's start at A.
+    const Routing::Point standing(400.0f, 110.0f, 0.0f);
+    const auto fixes = WalkSimulator::planFixes(r, 10.0, WalkOptions(), &standing);
+    ASSERT_GT(fixes.size(), 5u);
+    EXPECT_NEAR(fixes[0].trueY, 100.0f, 0.5f) << "onto the walkway";
+    for (size_t i = 1; i < 5; ++i) EXPECT_GT(fixes[i].trueX, fixes[i - 1].trueX) << "on towards B, not back to A";
+}
+
 TEST_F(WalkSimulatorTest, AWalkerWhoseDestinationIsTheEndOfARideStaysThereAndArrives) {
     // A-B walk, then a people mover B-C to floor 2, 70 m on; the destination is C.
     AsciiFloor floor(pad("A-----B\n"), 1, {100.0f, 0.01, 0.1, 30});

@@ -48,12 +48,13 @@ struct NoiseFigures {
     int forced = 0;
     std::vector<double> arrivalError;
     // Turn-backs where the walking step judges the way (counted below) and
-    // those where no warning is given by design: within a transit's masking
-    // distance the transit step stands, and a last walkway on its own gives
-    // no direction to judge.
+    // those where no warning is given by design: near a transit (while it
+    // holds the position) its step stands, and a last walkway on its own
+    // gives no direction to judge.
     int turnBacks = 0;
-    int turnBacksMasked = 0;
+    int turnBacksNearTransit = 0;
     int turnBacksOnLastLeg = 0;
+    int turnBacksWarnedPromptlyAll = 0; // of every kind, for comparing with a count that mixes them
     std::vector<double> warnedAfter; // metres walked back before the warning
     std::vector<double> reroutedAfter; // ... before the off-route re-route
     int turnBacksUnwarned = 0;
@@ -116,7 +117,7 @@ struct WalkOutcome {
     double toGo = 0.0;
     // Turn-back walks: metres walked back at the first warning / re-route (-1: none).
     bool turnedBack = false;
-    enum class TurnBack { Judged, Masked, LastLeg } turnBack = TurnBack::Judged;
+    enum class TurnBack { Judged, NearTransit, LastLeg } turnBack = TurnBack::Judged;
     double warnedAfter = -1.0;
     double reroutedAfter = -1.0;
     // One line per false warning and off-route re-route, for --faults.
@@ -207,9 +208,9 @@ WalkOutcome walkPair(int from, int to, const WalkOptions& options, bool stepFree
             if (!node.current || !node.next || !Routing::BaseEdge::isWalkable(node.nextPathType)) break;
             ++walkways;
         }
-        outcome.turnBack = engine.freezeLocationWhenTransiting() ? WalkOutcome::TurnBack::Masked
-                           : walkways < 2      ? WalkOutcome::TurnBack::LastLeg
-                                               : WalkOutcome::TurnBack::Judged;
+        outcome.turnBack = engine.freezeLocationWhenTransiting() ? WalkOutcome::TurnBack::NearTransit
+                           : walkways < 2                        ? WalkOutcome::TurnBack::LastLeg
+                                                                 : WalkOutcome::TurnBack::Judged;
     });
     if (!walker.startAtPoi(from, to)) return outcome;
     outcome.routed = true;
@@ -323,8 +324,9 @@ public:
                 turn.turnBackMetres = kTurnBackLength;
                 const WalkOutcome back = walkPair(a, b, turn, stepFree, session->languageCode(), wrongWayText);
                 if (!back.turnedBack) continue;
-                if (back.turnBack == WalkOutcome::TurnBack::Masked) {
-                    ++f.turnBacksMasked;
+                if (back.warnedAfter >= 0.0 && back.warnedAfter <= kPromptWarning) ++f.turnBacksWarnedPromptlyAll;
+                if (back.turnBack == WalkOutcome::TurnBack::NearTransit) {
+                    ++f.turnBacksNearTransit;
                     continue;
                 }
                 if (back.turnBack == WalkOutcome::TurnBack::LastLeg) {
@@ -397,10 +399,13 @@ public:
                 number("turn_back_warned_median_m", median(f.warnedAfter));
                 number("turn_back_warned_max_m", maximum(f.warnedAfter));
                 number("turn_back_warned_within_10m_share", share(f.warnedAfter, kPromptWarning, f.turnBacks));
-                w.Key("turn_backs_in_masking_distance");
-                w.Int(f.turnBacksMasked);
+                w.Key("turn_backs_near_transit");
+                w.Int(f.turnBacksNearTransit);
                 w.Key("turn_backs_on_last_walkway");
                 w.Int(f.turnBacksOnLastLeg);
+                const int allTurnBacks = f.turnBacks + f.turnBacksNearTransit + f.turnBacksOnLastLeg;
+                number("turn_back_warned_within_10m_share_of_all",
+                       allTurnBacks ? static_cast<double>(f.turnBacksWarnedPromptlyAll) / allTurnBacks : std::nan(""));
                 w.Key("turn_backs_unwarned");
                 w.Int(f.turnBacksUnwarned);
                 number("turn_back_rerouted_median_m", median(f.reroutedAfter));
@@ -434,9 +439,9 @@ public:
                         {figure(kTurnBackAfter, 0), figure(kTurnBackLength, 0)})
             << "\n";
         out << toolText("VELM_CLI_SIM_LEGEND_UNJUDGED",
-                        "(turn-backs within a transit's masking distance, where the transit step stands, and on the "
-                        "last walkway, which gives no direction to judge, get no warning by design: counted apart "
-                        "as \"unjudged\", masked + last walkway)")
+                        "(turn-backs near a transit, where its step stands, and on the last walkway, which gives no "
+                        "direction to judge, get no warning by design: counted apart as \"unjudged\", near a transit "
+                        "+ last walkway)")
             << "\n\n";
         // Column widths in terminal columns; headings may be translated.
         const size_t widths[] = {7, 6, 8, 7, 11, 10, 9, 14, 17, 10, 17, 10};
@@ -466,7 +471,8 @@ public:
             const std::string within = figure(100.0 * share(f.warnedAfter, kPromptWarning, f.turnBacks), 0) + "%";
             row({figure(f.noise, 1) + " m", std::to_string(f.walks), arrived, figure(f.km, 1),
                  figure(f.falseWrongWay / km, 2), figure(f.offRoute / km, 2), figure(f.forced / km, 2), arrival, warned,
-                 within, rerouted, std::to_string(f.turnBacksMasked) + " + " + std::to_string(f.turnBacksOnLastLeg)});
+                 within, rerouted,
+                 std::to_string(f.turnBacksNearTransit) + " + " + std::to_string(f.turnBacksOnLastLeg)});
         }
         for (const NoiseFigures& f : table) {
             if (!listFaults || f.faults.empty()) continue;
