@@ -3,7 +3,8 @@
 // against the reference scans (every walkway, every area polygon, POIs by list),
 // measured in the same run. Prints microseconds per fix and the ratios.
 // BM_FixCost times every fix of walks to another floor with detours that make
-// the engine re-route: median, p90, p99 and max per fix.
+// the engine re-route: median, p90, p99 and max per fix, and the fixes that
+// re-route apart from the others.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -247,7 +248,7 @@ void BM_FixCost(benchmark::State& state, const std::string& scale) {
         return;
     }
     const double metres = DataManager::getInstance()->mapScale > 0 ? DataManager::getInstance()->mapScale : 1.0;
-    std::vector<double> us, rerouteUs;
+    std::vector<double> us, rerouteUs, plainUs;
     size_t reroutes = 0, floorChanges = 0;
     for (auto _ : state) {
         run.restart();
@@ -264,11 +265,10 @@ void BM_FixCost(benchmark::State& state, const std::string& scale) {
             run.walker.feed(f);
             const double t = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
             us.push_back(t);
-            for (size_t e = before; e < run.walker.events().size(); ++e)
-                if (run.walker.events()[e].kind == "reroute") {
-                    rerouteUs.push_back(t);
-                    break;
-                }
+            bool rerouted = false;
+            for (size_t e = before; e < run.walker.events().size() && !rerouted; ++e)
+                rerouted = run.walker.events()[e].kind == "reroute";
+            (rerouted ? rerouteUs : plainUs).push_back(t);
         }
         for (size_t e = eventsBefore; e < run.walker.events().size(); ++e)
             reroutes += run.walker.events()[e].kind == "reroute";
@@ -281,6 +281,9 @@ void BM_FixCost(benchmark::State& state, const std::string& scale) {
     state.counters["reroutes"] = static_cast<double>(reroutes);
     state.counters["reroute_fix_median_us"] = quantile(rerouteUs, 0.5);
     state.counters["reroute_fix_max_us"] = quantile(rerouteUs, 1.0);
+    // The fixes that do not re-route, on their own: what a walk along the route costs.
+    state.counters["other_median_us"] = quantile(plainUs, 0.5);
+    state.counters["other_p99_us"] = quantile(plainUs, 0.99);
     state.counters["floor_changes"] = static_cast<double>(floorChanges);
 }
 

@@ -35,6 +35,7 @@ std::vector<glm::vec2> walkToTransit(const std::vector<PathNode>& nodes, const G
                                      TransitLookAhead& state, size_t& lookAhead, Point& turnReference) {
     const size_t n = nodes.size();
     std::vector<glm::vec2> approach;
+    approach.reserve(n + 1); // room for the end the walk ahead adds
     size_t i = 0;
     while (i < n && nodes[i].next && nodes[i].current && isWalking(nodes[i].nextPathType)) {
         approach.push_back(xy(nodes[i].current));
