@@ -1,29 +1,42 @@
 #include "engine/CoreEngine.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
+#include <limits>
+#include <mutex>
 #include <new>
+#include <optional>
+#include <set>
 
 #include "data/DataManager.h"
 #include "data/LocalizationManager.h"
 #include "engine/CallbackOutbox.h"
 #include "engine/EngineBearingEnvironment.h"
+#include "engine/FixTracker.h"
+#include "engine/GuidanceBuilder.h"
 #include "engine/IndexedVenueLookups.h"
-#include "engine/RoutePlanner.h"
 #include "engine/MapViewSeam.h"
+#include "engine/RoutePlanner.h"
+#include "engine/RouteSummary.h"
 #include "host/AnalyticsLogger.h"
 #include "platform/Clock.h"
 #include "platform/EventDispatcher.h"
 #include "platform/KeyValueStore.h"
 #include "platform/Log.h"
 #include "platform/Stage.h"
+#include "platform/Vibration.h"
 #include "positioning/BearingCalculator.h"
 #include "positioning/MontionManager.h"
 #include "routing/StepFreeSeam.h"
+#include "routing/TurnDirection.h"
 #include "routing/VertexMap.h"
 
 namespace Velm::Engine {
 
 using Platform::Log;
+using Routing::BaseEdge;
+using Routing::PathNode;
 
 namespace {
 
@@ -42,6 +55,23 @@ void installStepFreeReader(CoreEngine* engine) {
         Routing::setStepFreePathTypesReader({});
     }
 }
+
+constexpr int kLiftBeacon = 4;
+constexpr int kNoNewFix = 9;
+// How far a fix may run ahead of the route start along walkways beyond its
+// straight distance (position noise).
+constexpr double kProgressSlackMetres = 5.0;
+
+float planar(float ax, float ay, float bx, float by) {
+    const float dx = bx - ax;
+    const float dy = by - ay;
+    return std::sqrt(dx * dx + dy * dy);
+}
+
+// How far past its straight distance a fix may be taken along walkways.
+constexpr double kReachSlackMetres = 5.0;
+// How far past a sharp bend the walk before it still counts as the user's.
+constexpr double kBendGraceMetres = 6.0;
 
 } // namespace
 
@@ -245,12 +275,7 @@ int CoreEngine::getBlueDotStayTimeout() const {
     return vm ? vm->getLastBlueDotStayTime() : 0;
 }
 
-float CoreEngine::getDistanceForMasking() const {
-    using Routing::BaseEdge;
-    if (BaseEdge::isCheckpoint(transitType) || transitType == BaseEdge::SHUTTLE_BUS) return 18.0f;
-    if (transitType == BaseEdge::PEOPLE_MOVER) return std::numeric_limits<float>::max();
-    return 8.0f;
-}
+float CoreEngine::getDistanceForMasking() const { return GuidanceBuilder::maskingDistance(transitType); }
 
 std::vector<CoreEngine::RouteStepIndicator> CoreEngine::getRouteStepIndictors() const {
     std::lock_guard<std::mutex> lock(engineMutex());
@@ -294,6 +319,583 @@ void CoreEngine::updateDeviceFacing() {
     } else if (deviceFacing == 2) {
         CallbackOutbox::post([cb] { cb->onCameraFacedDown(); });
     }
+}
+
+std::vector<CoreEngine::PathResult> CoreEngine::searchAlg(Graph& graph, int fromId, int toId, int maxResults) {
+    return planner->search(graph, fromId, toId, maxResults);
+}
+
+std::vector<CoreEngine::PathResult> CoreEngine::searchPath(int fromId, int toId, int maxResults, bool ignoreSchedules,
+                                                           const std::string& immigrationAreaKey) {
+    CallbackOutbox::Scope deliverAfterUnlocking;
+    DataManager* store = &dataStore;
+    // A venue reload must not rebuild the network under a request.
+    std::lock_guard<std::recursive_mutex> storeLock(store->getStoreMutex());
+    VertexMap* vm = store->vertexMap;
+    if (!vm) {
+        Log::debug("JNICoreEngine", "route request without a walking network");
+        return {};
+    }
+
+    Vertex* here = currentLocationVertex.get();
+    const Point snapped = snapToNetwork(Point(here->x, here->y, 0.0f), here->mapId, nullptr);
+    here->x = snapped.x;
+    here->y = snapped.y;
+    vm->removeCustomVertex(here);
+    if (here->x != 0.0f && here->y != 0.0f) vm->addCustomVertex(here, true);
+
+    RouteRequest request{fromId, toId, maxResults, ignoreSchedules, immigrationAreaKey};
+    std::vector<PathResult> results = planner->planKeepingToArea(request, *here);
+    if (!results.empty()) pathResult = results[0];
+
+    lastSourceId = request.fromId;
+    lastDestinationId = toId;
+    bestRemaining = std::numeric_limits<float>::max();
+    wrongWayGrace.forget();
+    allPathResults = results;
+    calculateNavigationTimeAndDistance(true);
+    return results;
+}
+
+std::vector<CoreEngine::PathResult> CoreEngine::finishPoiRequest(std::vector<PathResult> collected, int maxResults,
+                                                                 int fromId, bool fromFirstResult) {
+    collected = RoutePlanner::bestFirst(std::move(collected), maxResults);
+
+    bestRemaining = std::numeric_limits<float>::max();
+    if (collected.empty()) {
+        lastSourceId = -1;
+        lastDestinationId = -1;
+        pathResult = PathResult();
+        allPathResults.clear();
+    } else {
+        const PathResult& best = collected.front();
+        lastSourceId = fromFirstResult ? (best.from ? best.from->getId() : -1) : fromId;
+        lastDestinationId = best.to ? best.to->getId() : -1;
+        allPathResults = collected;
+        pathResult = best;
+    }
+    return collected;
+}
+
+std::vector<CoreEngine::PathResult> CoreEngine::searchPathByPOI(int fromId, int poiId, int maxResults,
+                                                                bool keepAsCurrentRoute) {
+    CallbackOutbox::Scope deliverAfterUnlocking;
+    DataManager* store = &dataStore;
+    // A venue reload must not rebuild the network under a request.
+    std::lock_guard<std::recursive_mutex> storeLock(store->getStoreMutex());
+    const Data::POI* poi = store->findPoiById(poiId);
+    if (!poi) {
+        Log::debug("JNICoreEngine", "route request to unknown POI %d", poiId);
+        return {};
+    }
+    destination = *poi;
+    if (destination.getNodeIds().empty()) return {};
+
+    const std::string poiAreaKey = areaAt(destination.getX(), destination.getY()).getExternalId();
+    std::vector<PathResult> collected;
+    for (int nodeId : destination.getNodeIds()) {
+        const Vertex* here = currentLocationVertex.get();
+        const Point p = snapToNetwork(Point(here->x, here->y, 0.0f), here->mapId, nullptr);
+        const std::string areaKey = RoutePlanner::sharedAreaKey(areaAt(p.x, p.y).getExternalId(), poiAreaKey);
+        std::vector<PathResult> found = searchPath(fromId, nodeId, maxResults, false, areaKey);
+        collected.insert(collected.end(), found.begin(), found.end());
+    }
+
+    std::vector<PathResult> results = finishPoiRequest(std::move(collected), maxResults, fromId, false);
+    calculateNavigationTimeAndDistance(true);
+    if (keepAsCurrentRoute) {
+        updateRouteStepIndictors();
+    } else {
+        clearSearchResult();
+    }
+    return results;
+}
+
+std::vector<CoreEngine::PathResult> CoreEngine::searchPathFromPOIToPOI(int startPoiId, int destinationPoiId,
+                                                                       int maxResults) {
+    CallbackOutbox::Scope deliverAfterUnlocking;
+    DataManager* store = &dataStore;
+    // A venue reload must not rebuild the network under a request.
+    std::lock_guard<std::recursive_mutex> storeLock(store->getStoreMutex());
+    const Data::POI* start = store->findPoiById(startPoiId);
+    // A POI is never its own destination.
+    const Data::POI* end = startPoiId == destinationPoiId ? nullptr : store->findPoiById(destinationPoiId);
+    if (end) destination = *end;
+    if (!start || !end) {
+        Log::debug("JNICoreEngine", "route request between unknown POIs %d and %d", startPoiId, destinationPoiId);
+        return {};
+    }
+
+    const std::string areaKey =
+        RoutePlanner::sharedAreaKey(areaAt(start->getX(), start->getY()).getExternalId(),
+                                    areaAt(destination.getX(), destination.getY()).getExternalId());
+    if (start->getNodeIds().empty() || destination.getNodeIds().empty()) return {};
+
+    const std::vector<int> startNodes = start->getNodeIds();
+    const std::vector<int> destinationNodes = destination.getNodeIds();
+    std::vector<PathResult> collected;
+    for (int a : startNodes) {
+        for (int b : destinationNodes) {
+            std::vector<PathResult> found = searchPath(a, b, maxResults, true, areaKey);
+            collected.insert(collected.end(), found.begin(), found.end());
+        }
+    }
+
+    std::vector<PathResult> results = finishPoiRequest(std::move(collected), maxResults, -1, true);
+    updateRouteStepIndictors();
+    calculateNavigationTimeAndDistance(true);
+    return results;
+}
+
+void CoreEngine::reroute(int beaconType, bool force) {
+    CallbackOutbox::Scope deliverAfterUnlocking;
+    SpokenLanguageHold language(*this);
+    (void)beaconType;
+    if (!force) {
+        if (!pathResult.from || !pathResult.to) return;
+        if (currentLocation.x == 0.0f && currentLocation.y == 0.0f) return;
+        const Config config = getConfig();
+        if (!FixTracker::admitsReroute(rerouteCount, lastRerouteTime, config.rerouteTolerance, config.rerouteInterval,
+                                       lastDestinationId != -1, [this] { return wallSeconds(); }))
+            return;
+    }
+    if (lastDestinationId == -1) return;
+
+    Vertex* here = currentLocationVertex.get();
+    if (getConfig().snapToPath || mapMode == MAP_MODE_NAVIGATION) {
+        const Point p =
+            snapToNetwork(Point(currentLocation.x, currentLocation.y, 0.0f), currentLocation.floor, &distanceToNetwork);
+        here->x = p.x;
+        here->y = p.y;
+    } else {
+        here->x = currentLocation.x;
+        here->y = currentLocation.y;
+    }
+    here->mapId = currentLocation.floor;
+    resplice(here);
+
+    const std::string areaKey = RoutePlanner::sharedAreaKey(
+        areaAt(here->x, here->y).getExternalId(), areaAt(destination.getX(), destination.getY()).getExternalId());
+    // Without a new route the user keeps the old one; telling the host it was
+    // re-routed would be a failure reported as success.
+    const bool found = !searchPath(lastSourceId, lastDestinationId, 1, false, areaKey).empty();
+    if (!found) Log::debug("JNICoreEngine", "re-route: no route from the position to the destination; route kept");
+
+    if (found && !pathResult.nodes.empty()) {
+        updateRouteStepIndictors();
+        if (Callback* cb = callback) CallbackOutbox::post([cb] { cb->onReroute(); });
+    }
+}
+
+void CoreEngine::setCurrentPathResult(int index) {
+    if (index < 0 || index >= static_cast<int>(allPathResults.size())) return;
+    pathResult = allPathResults[index];
+    calculateNavigationTimeAndDistance(true);
+}
+
+void CoreEngine::clearSearchResult() {
+    CallbackOutbox::Scope deliverAfterUnlocking;
+    std::lock_guard<std::mutex> lock(engineMutex());
+    lastDestinationId = -1;
+    lastSourceId = -1;
+    nearDestination = false;
+    navigationStep = 0;
+    pathResult = PathResult();
+    overViewMode = false;
+    routeStepIndicators.clear();
+    if (Callback* cb = callback) CallbackOutbox::post([cb] { cb->onClearSearchResult(); });
+}
+
+void CoreEngine::resetEngine() {
+    enableCompass = false;
+    rerouteCount = 0;
+    overViewMode = false;
+    lastSourceId = -1;
+    lastDestinationId = -1;
+    navigationStep = 0;
+    lastRerouteTime = 0;
+    bypassTime = 0.0;
+    bypassTimerSet = false;
+    mapMode = MAP_MODE_INITIAL;
+    clearSearchResult();
+}
+
+void CoreEngine::onIndoorLocationUpdate(int beaconType, SPLocation fix) {
+    CallbackOutbox::Scope deliverAfterUnlocking;
+    SpokenLanguageHold language(*this);
+    // A venue reload must not rebuild the network in the middle of a fix.
+    std::lock_guard<std::recursive_mutex> storeLock(dataStore.getStoreMutex());
+    const int b = beaconType;
+    // A fix without a usable position would snap the user onto an arbitrary
+    // walkway and hand the host a position it cannot draw. Type 9 carries no
+    // position of its own: the stored one is used instead.
+    if (b != kNoNewFix && (!std::isfinite(fix.x) || !std::isfinite(fix.y))) {
+        Log::write(Platform::LogPriority::Warn, "JNICoreEngine",
+                   "position fix ignored: coordinates are not finite (beacon type %d)", b);
+        return;
+    }
+    if (mapViewIsOverviewing() && !(currentLocation.x == 0.0f && currentLocation.y == 0.0f)) return;
+    if (fix.floor == 0 && insideRegion) return;
+
+    const double s = mapScale();
+    if (b == kLiftBeacon && currentLocation.floor != -1) fix.floor = currentLocation.floor;
+    if (b == kLiftBeacon && mapMode == MAP_MODE_NAVIGATION && callback) {
+        CallbackOutbox::post([cb = callback, x = fix.x, y = fix.y] { cb->onEntryLiftDetected(x, y); });
+    }
+    if (b == kNoNewFix) fix = currentLocation;
+
+    VertexMap* vm = dataStore.vertexMap;
+    if (!vm) {
+        currentLocation = fix;
+        return;
+    }
+
+    Point shown(fix.x, fix.y, 0.0f);
+    const Point snapped = snapToNetwork(shown, fix.floor, &distanceToNetwork);
+    if (b != kLiftBeacon && (getConfig().snapToPath || mapMode == MAP_MODE_NAVIGATION)) shown = snapped;
+
+    if (fix.floor != 0) currentLocation = fix;
+
+    Vertex* here = currentLocationVertex.get();
+    if (mapMode != MAP_MODE_NAVIGATION) {
+        here->x = shown.x;
+        here->y = shown.y;
+        here->mapId = fix.floor;
+        resplice(here);
+        checkIfNeedToShowPromo(here);
+        previousBeaconType = b;
+        return;
+    }
+
+    const float deviation = followRoute(b, shown, fix);
+
+    const Config config = getConfig();
+    rerouteIfOffRoute(b, deviation, static_cast<float>(config.rerouteThreshold * s));
+
+    updateRouteStepIndictors();
+    calculateNavigationTimeAndDistance(false);
+    const bool onDestinationFloor = !pathResult.nodes.empty() && pathResult.nodes.back().current &&
+                                    pathResult.nodes.back().current->mapId == currentLocation.floor;
+
+    advanceDestinationProgress(config, onDestinationFloor);
+    sendStepMessage(b);
+
+    checkIfNeedToShowPromo(here);
+    previousBeaconType = b;
+}
+
+void CoreEngine::rerouteIfOffRoute(int b, float deviation, float offRouteLimit) {
+    // The route start follows the user only along walkways of one floor map.
+    // Walking on through the checkpoint the route just passed, or along a
+    // walkway that leads to another map, is walking the route.
+    const bool inPassedTransit =
+        deviation > offRouteLimit &&
+        onLegTheSnapCannotFollow(currentLocation.x, currentLocation.y, currentLocation.floor, offRouteLimit);
+    // Forgotten once the user is clearly back at the route start (position
+    // noise near the limit must not drop them half way out of the hall).
+    if (deviation <= offRouteLimit / 2) passedTransitLegs.clear();
+    if (FixTracker::isOffRoute(deviation, offRouteLimit, isTransiting) && !inPassedTransit) {
+        lastRerouteCause = "off_route";
+        reroute(b, false);
+    } else {
+        rerouteCount = 0;
+    }
+}
+
+float CoreEngine::followRoute(int b, const Point& shown, const SPLocation& fix) {
+    Vertex* here = currentLocationVertex.get();
+    float deviation = 0.0f;
+    if (b == kLiftBeacon) {
+        here->x = currentLocation.x;
+        here->y = currentLocation.y;
+    } else if (here->mapId == currentLocation.floor) {
+        const Point at(currentLocation.x, currentLocation.y, 0.0f);
+        const FixTracker::RouteProgress progress =
+            FixTracker::progressAlongRoute(pathResult, at, currentLocation.floor, here, bestRemaining,
+                                           static_cast<float>(kProgressSlackMetres * mapScale()));
+        const bool areaChanged = areaIdAt(here->x, here->y) != areaIdAt(currentLocation.x, currentLocation.y);
+        if (progress.advances || areaChanged) {
+            if (areaChanged) unfreezeCurrentLocationVertex();
+            // Without a walkable leg there is no point to move to; (0, 0) would
+            // throw the position off the venue.
+            if (progress.onRoute) {
+                rememberSkippedTransit(progress.legFrom);
+                here->x = progress.at.x;
+                here->y = progress.at.y;
+                // Trimming a route that starts at the user re-splices the position
+                // itself; splicing here as well would only repeat that work.
+                if (pathResult.from != here) resplice(here);
+                bestRemaining = static_cast<float>(progress.remaining);
+                pathResult.optimizeResult(dataStore.vertexMap);
+            }
+        }
+        deviation = FixTracker::deviationFromStart(pathResult.nodes, at);
+    } else {
+        if (!isTransiting) {
+            here->x = shown.x;
+            here->y = shown.y;
+            here->mapId = fix.floor;
+            lastRerouteCause = "floor_change";
+            reroute(b, true);
+        }
+        deviation = 0.0f;
+    }
+
+    return deviation;
+}
+
+void CoreEngine::advanceDestinationProgress(const Config& config, bool onDestinationFloor) {
+    FixTracker::DestinationProgress progress{navigationStep, nearDestination, bypassTimerSet, bypassTime};
+    const FixTracker::DestinationEvent event = FixTracker::advance(
+        progress, distanceRemaining, onDestinationFloor,
+        {config.destinationThreshold, config.passDestinationAlertThreshold}, [this] { return monotonicSeconds(); });
+    navigationStep = progress.navigationStep;
+    nearDestination = progress.nearDestination;
+    bypassTimerSet = progress.bypassTimerSet;
+    bypassTime = progress.bypassTime;
+    Callback* cb = callback;
+    switch (event) {
+    case FixTracker::DestinationEvent::Arrived:
+        if (cb) CallbackOutbox::post([cb] { cb->onArrivalDestination(); });
+        break;
+    case FixTracker::DestinationEvent::Passed:
+        if (cb) CallbackOutbox::post([cb] { cb->onBypassDestination(); });
+        Platform::Vibration::vibrate(1.0f);
+        break;
+    case FixTracker::DestinationEvent::PassedReset:
+        if (cb) CallbackOutbox::post([cb] { cb->onResetBypassDest(); });
+        break;
+    case FixTracker::DestinationEvent::None:
+        break;
+    }
+}
+
+void CoreEngine::sendStepMessage(int b) {
+    std::string text, subText, icon, ttsText;
+    float distanceA = 0.0f;
+    float distanceB = 0.0f;
+    if (getPathMessage(b, &text, &subText, &icon, &distanceA, &distanceB, &ttsText) != 0) {
+        if (Callback* cb = callback) {
+            CallbackOutbox::post([cb, step = navigationStep, text, subText, icon, distanceA, distanceB] {
+                cb->onStepStepMessageUpdate(step, text, subText, icon, distanceA, distanceB);
+            });
+        }
+        if (TTSManagerBridge* tts = ttsBridge) {
+            CallbackOutbox::post([tts, ttsText] { tts->onTTSMessageReceived(ttsText, true, true); });
+        }
+    }
+}
+
+bool CoreEngine::freezeLocationWhenTransiting() const {
+    const double s = mapScale();
+    const Point fix(currentLocation.x, currentLocation.y, 0.0f);
+    return FixTracker::holdsPositionInTransit(
+        pathResult.nodes, *this, fix, currentLocation.floor, s,
+        [this] { return areaIdAt(currentLocation.x, currentLocation.y); },
+        [this, s] { return static_cast<float>(getConfig().rerouteThreshold * s); });
+}
+
+void CoreEngine::unfreezeCurrentLocationVertex() {
+    currentArea = Data::Area();
+    transitArea = areaAt(currentLocation.x, currentLocation.y);
+    transitMapId = currentLocation.floor;
+    transitType = Routing::BaseEdge::WALKWAY;
+    typeAfterTransit = Routing::BaseEdge::WALKWAY;
+    followingTransitArea = transitArea;
+    isTransiting = false;
+}
+
+void CoreEngine::calculateNavigationTimeAndDistance(bool setTotals) {
+    const RouteTotals totals = totalRoute(pathResult.nodes);
+    apiNavigationTime = totals.apiTime;
+    if (totals.apiTime) apiDuration = totals.apiSeconds;
+    timeRemaining = totals.seconds;
+    distanceRemaining = totals.metres;
+    if (setTotals) {
+        totalTime = totals.seconds;
+        totalDistance = totals.metres;
+    }
+}
+
+void CoreEngine::checkIfNeedToShowPromo(Vertex* v) {
+    if (!v) return;
+    const FixTracker::NearbyPromotion nearby = FixTracker::nearbyPromotion(
+        dataStore.promotions, [this, v](int poiId) { return findPoiOnMap(poiId, v->mapId); }, v->x, v->y, mapScale());
+    const int bestPromotion = nearby.promotionId;
+    const int bestReference = nearby.referenceId;
+    if (!callback) return;
+    if (bestPromotion != -1 && bestPromotion != lastPromotedId) {
+        CallbackOutbox::post([cb = callback, bestPromotion, bestReference] {
+            cb->onShopNearByPromoMessage(bestPromotion, bestReference);
+        });
+    }
+    if (bestPromotion != -1) lastPromotedId = bestPromotion;
+}
+
+int CoreEngine::getDirection(Point a, Point b, Point c) { return Routing::turnDirection(a, b, c); }
+
+CoreEngine::SpokenLanguageHold::SpokenLanguageHold(CoreEngine& e) : engine(e), owner(!e.holdsSpokenLanguage) {
+    if (!owner) return;
+    engine.spokenLanguage = engine.ttsBridge ? engine.ttsBridge->getLanguage() : std::string();
+    engine.holdsSpokenLanguage = true;
+}
+
+CoreEngine::SpokenLanguageHold::~SpokenLanguageHold() {
+    if (owner) engine.holdsSpokenLanguage = false;
+}
+
+float CoreEngine::calibratedBearing() const { return bearingReader ? bearingReader() : compassHeading; }
+
+std::string CoreEngine::localized(const std::string& key) const { return localization.getLocalizedString(key); }
+
+std::string CoreEngine::spoken(const std::string& key) const {
+    if (!ttsBridge) return std::string();
+    return localization.getLocalizedString(key, holdsSpokenLanguage ? spokenLanguage : ttsBridge->getLanguage());
+}
+
+void CoreEngine::updatePathMessage(std::string* text, std::string* subText, std::string* icon, float* distanceA,
+                                   float* distanceB, std::string* ttsText) {
+    (void)subText;
+    (void)distanceA;
+    (void)distanceB;
+    // Still walking out through a checkpoint hall (or over to another floor
+    // map), the user follows that leg, not the route start's direction.
+    const Vertex* here = currentLocationVertex.get();
+    const auto onOtherLeg = [this, here] {
+        const float limit = static_cast<float>(getConfig().rerouteThreshold * mapScale());
+        const float dx = here->x - currentLocation.x, dy = here->y - currentLocation.y;
+        return std::sqrt(dx * dx + dy * dy) > limit &&
+               onLegTheSnapCannotFollow(currentLocation.x, currentLocation.y, currentLocation.floor, limit);
+    };
+    // Just round a sharp bend, facing along the walk before it is no wrong way.
+    const float bendGrace = static_cast<float>(kBendGraceMetres * mapScale());
+    const auto veto = [&, this](float walkBearing, float heading) {
+        return onOtherLeg() || wrongWayGrace.excuses(walkBearing, heading);
+    };
+    const auto observe = [&, this](float walkBearing) {
+        wrongWayGrace.observe(walkBearing, Point(here->x, here->y, 0.0f), bendGrace);
+    };
+    const GuidanceBuilder::ApproachStep step = GuidanceBuilder::approach(
+        pathResult.nodes, *currentLocationVertex, [this] { return calibratedBearing(); },
+        [this](float x, float y) { return areaAt(x, y); }, mapScale(), *this, veto, observe);
+    if (!step.icon.empty()) *icon = step.icon;
+    *text = localized(step.key);
+    if (ttsBridge) *ttsText = spoken(step.key);
+}
+
+void CoreEngine::reportNoTransit() {
+    if (Callback* cb = callback) {
+        CallbackOutbox::post([cb] { cb->onPathTypeChecked(BaseEdge::WALKWAY, 0, -1, -1, BaseEdge::WALKWAY, -1, -1); });
+    }
+}
+
+void CoreEngine::reportTransit() {
+    if (Callback* cb = callback) {
+        CallbackOutbox::post([cb, type = transitType, turn = turnAfterTransit, mapId = transitMapId,
+                              areaId = transitArea.getId(), after = typeAfterTransit,
+                              followingMapId = followingTransitMapId, followingAreaId = followingTransitArea.getId()] {
+            cb->onPathTypeChecked(type, turn, mapId, areaId, after, followingMapId, followingAreaId);
+        });
+    }
+}
+
+void CoreEngine::snapOntoRoute() {
+    Vertex* here = currentLocationVertex.get();
+    const float slack = static_cast<float>(kReachSlackMetres * mapScale());
+    const std::optional<FixTracker::RouteSnap> snap = FixTracker::nearestWalkableLeg(
+        pathResult.nodes, currentLocation.x, currentLocation.y, currentLocation.floor, slack);
+    // No walkable leg on this floor: keep the vertex rather than move it to (0, 0).
+    if (!snap) return;
+    rememberSkippedTransit(snap->legFrom);
+    here->x = snap->x;
+    here->y = snap->y;
+    here->mapId = currentLocation.floor;
+}
+
+void CoreEngine::rememberSkippedTransit(const Vertex* legFrom) {
+    const int floor = currentLocation.floor;
+    std::optional<FixTracker::Legs> legs = FixTracker::skippedTransitLegs(pathResult.nodes, legFrom, floor);
+    if (!legs) return;
+    passedTransitLegs = std::move(*legs);
+    passedTransitFloor = floor;
+}
+
+bool CoreEngine::onLegTheSnapCannotFollow(float x, float y, int floor, float limit) const {
+    return FixTracker::onLegTheSnapCannotFollow(pathResult.nodes, passedTransitLegs, passedTransitFloor, x, y, floor,
+                                                limit);
+}
+
+int CoreEngine::getPathMessage(int beaconType, std::string* text, std::string* subText, std::string* icon,
+                               float* distanceA, float* distanceB, std::string* ttsText) {
+    if (pathResult.nodes.size() < 2) return 0;
+
+    if (navigationStep == 2 || navigationStep == 3) {
+        const GuidanceBuilder::ApproachStep step = GuidanceBuilder::destinationStep(navigationStep == 2);
+        *text = localized(step.key);
+        if (ttsBridge) *ttsText = spoken(step.key);
+        *icon = step.icon;
+        reportNoTransit();
+        return 1;
+    }
+
+    updatePathMessage(text, subText, icon, distanceA, distanceB, ttsText);
+    const bool transiting = freezeLocationWhenTransiting();
+
+    if (!transiting) {
+        if (isTransiting) {
+            snapOntoRoute();
+            pathResult.optimizeResult(dataStore.vertexMap);
+            updatePathMessage(text, subText, icon, distanceA, distanceB, ttsText);
+        }
+        unfreezeCurrentLocationVertex();
+        reportNoTransit();
+        return 1;
+    }
+
+    const double s = mapScale();
+    const float masking = getDistanceForMasking();
+    // The host sets the leave distance on the map's configuration only; the AR
+    // copy never carries the host's value.
+    const bool left = FixTracker::hasLeftTransit(
+        pathResult.nodes, *this, Point(currentLocation.x, currentLocation.y, 0.0f), currentLocation.floor, s,
+        mapConfig.transitLeaveDistance, static_cast<float>(getConfig().rerouteThreshold * s));
+
+    if (left && isTransiting) {
+        unfreezeCurrentLocationVertex();
+        snapOntoRoute();
+        lastRerouteCause = "transit_end";
+        reroute(beaconType, true);
+        updatePathMessage(text, subText, icon, distanceA, distanceB, ttsText);
+        isTransiting = false;
+    }
+
+    const Vertex* here = currentLocationVertex.get();
+    if (planar(transitStartPoint.x, transitStartPoint.y, here->x, here->y) / s <= masking) {
+        isTransiting = true;
+        reportTransit();
+    } else {
+        reportNoTransit();
+    }
+
+    GuidanceBuilder::Phrasebook words;
+    words.localized = [this](const std::string& key) { return localized(key); };
+    words.spoken = [this](const std::string& key) { return spoken(key); };
+    words.speaks = ttsBridge != nullptr;
+    GuidanceBuilder::TransitStep step{*text, *subText, *icon, *ttsText, *distanceA, *distanceB};
+    GuidanceBuilder::transitStep(transitType, mapName(transitMapId), transitArea, words, step);
+    *text = step.text;
+    *subText = step.subText;
+    *icon = step.icon;
+    *ttsText = step.ttsText;
+    *distanceA = step.distanceA;
+    *distanceB = step.distanceB;
+    return 1;
+}
+
+void CoreEngine::updateRouteStepIndictors() {
+    std::lock_guard<std::mutex> lock(engineMutex());
+    routeStepIndicators =
+        GuidanceBuilder::routeStepIndicators(pathResult.nodes, [this](int mapId) { return mapName(mapId); });
 }
 
 } // namespace Velm::Engine

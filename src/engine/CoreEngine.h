@@ -38,6 +38,7 @@
 #include "engine/GuidanceBuilder.h"
 #include "engine/TTSManagerBridge.h"
 #include "engine/TransitLookAhead.h"
+#include "engine/WrongWayGrace.h"
 #include "platform/Clock.h"
 #include "positioning/SPBeacon.h"
 #include "positioning/SPLocation.h"
@@ -292,12 +293,16 @@ private:
     Point snapToNetwork(Point p, int mapId, double* distance) const;
     std::vector<PathResult> finishPoiRequest(std::vector<PathResult> collected, int maxResults, int fromId,
                                              bool fromFirstResult);
+    // onPathTypeChecked with the transit ahead, or with none.
+    void reportTransit();
     void reportNoTransit();
     // Moves the current-location vertex onto the route's nearest walkable leg.
     void snapOntoRoute();
     // The parts of a fix in navigation: following the route (the deviation from
     // its first point, in map units), the destination progress, the step message.
     float followRoute(int beaconType, const Point& shown, const SPLocation& fix);
+    // Re-routes a user further than offRouteLimit (map units) from the route start.
+    void rerouteIfOffRoute(int beaconType, float deviation, float offRouteLimit);
     void advanceDestinationProgress(const Config& config, bool onDestinationFloor);
     void sendStepMessage(int beaconType);
     // Before the route start moves on to legFrom's leg: when that skips a
@@ -309,11 +314,6 @@ private:
     // the skipped transit legs above, and the legs at the route start that are
     // a transit or lead to another floor map.
     bool onLegTheSnapCannotFollow(float x, float y, int floor, float limit) const;
-    // True when reaching q on the leg leaving legFrom walks further along the
-    // route's walkways than the fix is from start, plus slack.
-    bool skipsWalkwaysBeyondReach(const Point& q, const Vertex* legFrom, const Vertex* start, float slack) const;
-    // Within limit of the legs of the transit ahead (from transitStartPoint on).
-    bool onTransitAhead(float x, float y, float limit) const;
     // Reads the TTS bridge's language once, before an entry takes the store
     // lock, so the host is not called under it; the outermost entry owns it.
     class SpokenLanguageHold {
@@ -358,13 +358,7 @@ private:
     const char* lastRerouteCause = "";
     std::vector<std::pair<Point, Point>> passedTransitLegs;
     int passedTransitFloor = 0;
-    // The direction of the walk ahead at the last update, and the one before a
-    // sharp bend the route start has only just come round (with where it was).
-    bool walkBearingKnown = false;
-    float lastWalkBearing = 0.0f;
-    bool bendBearingKnown = false;
-    float bendBearing = 0.0f;
-    Point bendAt;
+    WrongWayGrace wrongWayGrace;
     std::vector<SPBeacon> beacons;
     std::unique_ptr<Vertex> currentLocationVertex;
     PathResult pathResult;

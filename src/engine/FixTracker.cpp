@@ -256,4 +256,82 @@ std::optional<FixTracker::RouteSnap> FixTracker::nearestWalkableLeg(const Route&
     return RouteSnap{bestFrom, bestPoint.x, bestPoint.y};
 }
 
+FixTracker::RouteProgress FixTracker::progressAlongRoute(const Routing::PathResult& route, const Point& fix,
+                                                         int fixFloor, const Routing::Vertex* start,
+                                                         float bestRemaining, float slack) {
+    RouteProgress progress;
+    progress.at = route.nearestPolylineLocationToCoordinate(Point(fix.x, fix.y, 0.0f), fixFloor, BaseEdge::WALKWAY,
+                                                            nullptr, &progress.remaining, &progress.legFrom);
+    progress.onRoute = progress.remaining != std::numeric_limits<double>::max();
+    const bool plausible = !progress.onRoute || !skipsWalkwaysBeyondReach(route.nodes, fix, fixFloor, progress.at,
+                                                                          progress.legFrom, start, slack);
+    progress.advances = progress.remaining <= bestRemaining && plausible;
+    return progress;
+}
+
+float FixTracker::deviationFromStart(const Route& route, const Point& fix) {
+    if (route.empty() || !route.front().current) return std::numeric_limits<float>::max();
+    const Routing::Vertex* first = route.front().current;
+    return planar(first->x, first->y, fix.x, fix.y);
+}
+
+bool FixTracker::hasLeftTransit(const Route& route, const TransitLookAhead& transit, const Point& fix, int fixFloor,
+                                double mapScale, float leaveDistance, float hallLimit) {
+    const auto metres = [mapScale, &fix](const Point& a) {
+        const float dx = fix.x - a.x;
+        const float dy = fix.y - a.y;
+        return std::sqrt(dx * dx + dy * dy) / mapScale;
+    };
+    // Waiting on the boarding floor is not leaving a lift or a people mover; a
+    // fix on neither floor is (the user got out elsewhere).
+    const bool offBothFloors = transit.transitMapId != fixFloor && transit.transitStartMapId != fixFloor;
+    if (BaseEdge::isLift(transit.transitType)) return offBothFloors;
+    if (transit.transitType == BaseEdge::PEOPLE_MOVER) {
+        return transit.currentArea.getId() == transit.transitArea.getId() ? metres(transit.transitExitPoint) < 5.0
+                                                                          : offBothFloors;
+    }
+    // A checkpoint hall can be longer than the leave distance: a person still
+    // inside it has not left it, and a re-route from there would send them
+    // back to its entrance.
+    return metres(transit.transitStartPoint) >= leaveDistance &&
+           !onTransitAhead(route, transit.transitType, transit.transitStartPoint, fix.x, fix.y, hallLimit);
+}
+
+bool FixTracker::admitsReroute(int& rerouteCount, int64_t& lastRerouteTime, float tolerance, float interval,
+                               bool hasDestination, const std::function<int64_t()>& wallSeconds) {
+    if (rerouteCount <= static_cast<int>(tolerance)) {
+        ++rerouteCount;
+        return false;
+    }
+    const int64_t now = wallSeconds();
+    if (!(static_cast<float>(now - lastRerouteTime) > interval)) return false;
+    lastRerouteTime = now;
+    if (!hasDestination) return false;
+    rerouteCount = 0;
+    return true;
+}
+
+FixTracker::NearbyPromotion FixTracker::nearbyPromotion(const std::vector<Data::Promotion>& promotions,
+                                                        const std::function<const Data::POI*(int poiId)>& poiOnFloor,
+                                                        float x, float y, double mapScale) {
+    float bestDistance = 1e9f;
+    NearbyPromotion best;
+    for (const Data::Promotion& promotion : promotions) {
+        // Only type 2 promotions with a radius are told by position.
+        if (promotion.getPromotionType() != 2 || promotion.getActiveRadius() <= 0) continue;
+        for (int reference : promotion.getReferenceIds()) {
+            const Data::POI* poi = poiOnFloor(reference);
+            if (!poi) continue;
+            const double dx = static_cast<double>(x) - poi->getX();
+            const double dy = static_cast<double>(y) - poi->getY();
+            const double d = std::sqrt(dx * dx + dy * dy) / mapScale;
+            if (d < promotion.getActiveRadius() && d < bestDistance) {
+                bestDistance = static_cast<float>(d);
+                best = NearbyPromotion{promotion.getId(), reference};
+            }
+        }
+    }
+    return best;
+}
+
 } // namespace Velm::Engine

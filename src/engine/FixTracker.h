@@ -3,13 +3,18 @@
 // moves the user's progress towards the destination (navigating, arrived,
 // passed, and back to navigating once the passed notice has stood for ten
 // seconds), and whether the user has left the route. The engine applies them.
+#include <cstdint>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <utility>
 #include <vector>
 
+#include "data/POI.h"
+#include "data/Promotion.h"
 #include "engine/TransitLookAhead.h"
 #include "routing/PathNode.h"
+#include "routing/PathResult.h"
 #include "routing/Point.h"
 #include "routing/Vertex.h"
 
@@ -79,6 +84,51 @@ public:
     static bool holdsPositionInTransit(const Route& route, const TransitLookAhead& transit, const Routing::Point& fix,
                                        int fixFloor, double mapScale, const std::function<int()>& fixAreaId,
                                        const std::function<float()>& hallLimit);
+
+    // Where a fix (on fixFloor) takes the route start: the nearest point of
+    // the route's walkways, the vertex its leg leaves and the route's length
+    // left from there. It advances when that leaves no more than the best so
+    // far and, where the route doubles back on itself, does not skip walkways
+    // further along than the fix is from start (plus slack, map units).
+    struct RouteProgress {
+        bool onRoute = false; // the route has a walkway on fixFloor
+        Routing::Point at;
+        Routing::Vertex* legFrom = nullptr;
+        double remaining = std::numeric_limits<double>::max();
+        bool advances = false;
+    };
+    static RouteProgress progressAlongRoute(const Routing::PathResult& route, const Routing::Point& fix, int fixFloor,
+                                            const Routing::Vertex* start, float bestRemaining, float slack);
+
+    // How far (map units) the fix lies from the route's first point; the
+    // largest float for a route without one.
+    static float deviationFromStart(const Route& route, const Routing::Point& fix);
+
+    // The user has left the transit that holds the position at fix (on
+    // fixFloor): off both floors of a lift, out at a people mover's exit (or,
+    // between areas, off both its floors), else leaveDistance metres or more
+    // from its start and, for a checkpoint hall, no longer within hallLimit
+    // (map units) of its legs.
+    static bool hasLeftTransit(const Route& route, const TransitLookAhead& transit, const Routing::Point& fix,
+                               int fixFloor, double mapScale, float leaveDistance, float hallLimit);
+
+    // Re-routes the fixes ask for (a forced one never waits): the first
+    // tolerance + 1 in a row are only counted (rerouteCount), then one goes
+    // through at most every interval seconds (lastRerouteTime, wall-clock
+    // seconds), when the route has a destination.
+    static bool admitsReroute(int& rerouteCount, int64_t& lastRerouteTime, float tolerance, float interval,
+                              bool hasDestination, const std::function<int64_t()>& wallSeconds);
+
+    // The active proximity promotion nearest to (x, y) whose radius (metres)
+    // it lies within (promotionId -1 when none); poiOnFloor finds a referenced
+    // POI on the user's floor.
+    struct NearbyPromotion {
+        int promotionId = -1;
+        int referenceId = -1;
+    };
+    static NearbyPromotion nearbyPromotion(const std::vector<Data::Promotion>& promotions,
+                                           const std::function<const Data::POI*(int poiId)>& poiOnFloor, float x,
+                                           float y, double mapScale);
 
     // True when reaching q on the leg leaving legFrom walks further along the
     // route's walkways than the fix (on fixFloor) is from start, plus slack.

@@ -1,6 +1,7 @@
 #include "engine/GuidanceBuilder.h"
 
 #include <cmath>
+#include <limits>
 
 #include <glm/vec2.hpp>
 
@@ -241,6 +242,17 @@ GuidanceBuilder::ApproachStep GuidanceBuilder::approach(const std::vector<PathNo
     if (judged && observer) observer(walkBearing);
     lookPastTransit(nodes, lookAhead, turnReference, areaAt, state);
     return walkingStep(approach, wrongWay);
+}
+
+float GuidanceBuilder::maskingDistance(int transitType) {
+    if (BaseEdge::isCheckpoint(transitType) || transitType == BaseEdge::SHUTTLE_BUS) return 18.0f;
+    if (transitType == BaseEdge::PEOPLE_MOVER) return std::numeric_limits<float>::max();
+    return 8.0f;
+}
+
+GuidanceBuilder::ApproachStep GuidanceBuilder::destinationStep(bool arrived) {
+    if (arrived) return ApproachStep{"KESTRAMAP_NAV_ARRIVED_DEST", "icon_nav_des_white@2x"};
+    return ApproachStep{"KESTRAMAP_NAV_BYPASS_DEST", "icon_nav_bypass@2x"};
 }
 
 bool GuidanceBuilder::facesAway(float walkBearing, float heading) {

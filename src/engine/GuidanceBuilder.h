@@ -41,6 +41,13 @@ public:
                                  const HeadingReader& heading, const AreaLookup& areaAt, double mapScale,
                                  TransitLookAhead& state, const WrongWayVeto& veto = WrongWayVeto(),
                                  const WalkObserver& observer = WalkObserver());
+    // How near (metres) the start of a transit of this type the user is told
+    // of it: further at checkpoints and the shuttle bus, anywhere for a people mover.
+    static float maskingDistance(int transitType);
+
+    // The step once the destination is reached (arrived) or passed.
+    static ApproachStep destinationStep(bool arrived);
+
     // The heading (as the wrong-way check reads it) faces away from a walk of this bearing.
     static bool facesAway(float walkBearing, float heading);
 

@@ -2,11 +2,10 @@
 // no engine, no host.
 #include <gtest/gtest.h>
 
-#include <deque>
-#include <memory>
 #include <string>
 #include <vector>
 
+#include "HandRoute.h"
 #include "engine/GuidanceBuilder.h"
 #include "routing/Edge.h"
 
@@ -17,33 +16,6 @@ using Routing::BaseEdge;
 using Routing::Edge;
 using Routing::PathNode;
 using Routing::Vertex;
-
-// A route through the given points; legs[i] is the kind of the leg from point i to i + 1.
-class HandRoute {
-public:
-    struct Stop {
-        float x, y;
-        int mapId;
-    };
-    HandRoute(const std::vector<Stop>& stops, const std::vector<BaseEdge::PathType>& legs) {
-        for (size_t i = 0; i < stops.size(); ++i)
-            vertices.emplace_back(static_cast<int>(i + 1), stops[i].x, stops[i].y, 0.0f, stops[i].mapId);
-        for (size_t i = 0; i + 1 < stops.size(); ++i) {
-            edges.push_back(std::make_unique<Edge>(static_cast<int>(100 + i), &vertices[i], &vertices[i + 1], 1.0, 10.0,
-                                                   0, false, BaseEdge::NORMAL, legs[i]));
-            vertices[i].outgoingEdges.insert(edges.back().get());
-        }
-        for (size_t i = 0; i < stops.size(); ++i) {
-            PathNode node(i ? &vertices[i - 1] : nullptr, &vertices[i],
-                          i + 1 < stops.size() ? &vertices[i + 1] : nullptr);
-            node.nextPathType = i + 1 < stops.size() ? legs[i] : legs.back();
-            nodes.push_back(node);
-        }
-    }
-    std::deque<Vertex> vertices;
-    std::vector<std::unique_ptr<Edge>> edges;
-    std::vector<PathNode> nodes;
-};
 
 Data::Area noArea(float, float) { return Data::Area(); }
 
@@ -178,6 +150,58 @@ TEST(GuidanceBuilderTest, EachTransitGetsItsTextIconAndSpeech) {
     GuidanceBuilder::TransitStep step;
     GuidanceBuilder::transitStep(BaseEdge::LIFT_UP, "L5", Data::Area(), words, step);
     EXPECT_EQ(step.ttsText, "up to level 5");
+}
+
+TEST(GuidanceBuilderTest, StepIndicatorsMarkTheEndsAndEachChangeAPersonSees) {
+    using Stop = HandRoute::Stop;
+    constexpr auto W = BaseEdge::WALKWAY;
+    struct Mark {
+        int pathType, mapId, nextMapId;
+        std::string name;
+        Routing::Point position;
+        bool operator==(const Mark& o) const {
+            return pathType == o.pathType && mapId == o.mapId && nextMapId == o.nextMapId && name == o.name &&
+                   position == o.position;
+        }
+    };
+    struct Case {
+        const char* why;
+        std::vector<Stop> stops;
+        std::vector<BaseEdge::PathType> legs;
+        std::vector<Mark> marks;
+    };
+    const Case cases[] = {
+        {"a walk has its start and end only",
+         {{0, 0, 1}, {0, 100, 1}, {100, 100, 1}},
+         {W, W},
+         {{W, 1, 1, "L1", {0, 0, 0}}, {W, 1, 1, "L1", {100, 100, 0}}}},
+        {"two lift legs in a row are one ride, to the last floor",
+         {{0, 0, 1}, {0, 100, 1}, {0, 100, 2}, {0, 100, 3}, {100, 100, 3}, {200, 100, 3}},
+         {W, BaseEdge::LIFT_UP, BaseEdge::LIFT_UP, W, W},
+         {{W, 1, 1, "L1", {0, 0, 0}}, {BaseEdge::LIFT_UP, 1, 3, "L1", {0, 100, 0}}, {W, 3, 3, "L3", {200, 100, 0}}}},
+        {"an escalator's arrival gets no mark of its own",
+         {{0, 0, 1}, {0, 100, 1}, {0, 150, 2}, {100, 150, 2}, {200, 150, 2}},
+         {W, BaseEdge::ESCALATOR_UP, W, W},
+         {{W, 1, 1, "L1", {0, 0, 0}},
+          {BaseEdge::ESCALATOR_UP, 1, 2, "L1", {0, 100, 0}},
+          {W, 2, 2, "L2", {200, 150, 0}}}},
+        {"a people mover gets its boarding and the walk on after it",
+         {{0, 0, 1}, {0, 100, 1}, {0, 900, 1}, {100, 900, 1}, {200, 900, 1}},
+         {W, BaseEdge::PEOPLE_MOVER, W, W},
+         {{W, 1, 1, "L1", {0, 0, 0}},
+          {BaseEdge::PEOPLE_MOVER, 1, -1, "L1", {0, 100, 0}},
+          {W, 1, -1, "L1", {100, 900, 0}},
+          {W, 1, 1, "L1", {200, 900, 0}}}},
+    };
+    const auto mapName = [](int mapId) { return "L" + std::to_string(mapId); };
+    for (const Case& c : cases) {
+        HandRoute route(c.stops, c.legs);
+        std::vector<Mark> marks;
+        for (const auto& i : GuidanceBuilder::routeStepIndicators(route.nodes, mapName))
+            marks.push_back({i.pathType, i.mapId, i.nextMapId, i.name, i.position});
+        EXPECT_TRUE(marks == c.marks) << c.why;
+    }
+    EXPECT_TRUE(GuidanceBuilder::routeStepIndicators({}, mapName).empty()) << "an empty route";
 }
 
 } // namespace

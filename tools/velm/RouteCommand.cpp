@@ -78,19 +78,25 @@ std::string stepText(const Step& step) {
     return text + " (" + formatDuration(step.seconds) + ")";
 }
 
+// A route's vertex ids and leg types, as both JSON forms of a route list them.
+void writeNodesAndTypes(rapidjson::Writer<rapidjson::StringBuffer>& w, const std::vector<int>& nodes,
+                        const std::vector<int>& types) {
+    w.Key("nodes");
+    w.StartArray();
+    for (int id : nodes) w.Int(id);
+    w.EndArray();
+    w.Key("types");
+    w.StartArray();
+    for (int t : types) w.Int(t);
+    w.EndArray();
+}
+
 void writeRouteJson(rapidjson::Writer<rapidjson::StringBuffer>& w, const RouteSummary& r) {
     w.Key("weight");
     w.Double(r.seconds);
     w.Key("distance");
     w.Double(r.metres);
-    w.Key("nodes");
-    w.StartArray();
-    for (int id : r.nodes) w.Int(id);
-    w.EndArray();
-    w.Key("types");
-    w.StartArray();
-    for (int t : r.types) w.Int(t);
-    w.EndArray();
+    writeNodesAndTypes(w, r.nodes, r.types);
     w.Key("steps");
     w.StartArray();
     for (const Step& step : r.steps) {
@@ -223,14 +229,7 @@ public:
                 w.StartObject();
                 w.Key("weight");
                 w.Double(r.weight);
-                w.Key("nodes");
-                w.StartArray();
-                for (int id : r.nodes) w.Int(id);
-                w.EndArray();
-                w.Key("types");
-                w.StartArray();
-                for (int t : r.types) w.Int(t);
-                w.EndArray();
+                writeNodesAndTypes(w, r.nodes, r.types);
                 w.EndObject();
             }
             w.EndArray();

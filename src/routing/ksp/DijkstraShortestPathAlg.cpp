@@ -116,7 +116,7 @@ void DijkstraShortestPathAlg::run(uint32_t start, int stop, double radius, bool&
     const uint32_t* vertexMark = g.vertexMarks();
     const uint32_t* edgeMark = g.edgeMarks();
     const uint32_t gen = g.markGeneration();
-    const double* lowerBound = m_lowerBound;
+    const Bounds lowerBound = m_lowerBound;
     const double limit = m_limit;
     const std::vector<Graph::InArc>& sourceArcs = g.sourceArcsIn();
     const bool haveSourceArcs = !sourceArcs.empty();
@@ -151,7 +151,7 @@ void DijkstraShortestPathAlg::run(uint32_t start, int stop, double radius, bool&
             double d = dc + w;
             double dn = dist[n];
             if (dn == kNone || dn > d) {
-                if (Prune && !(lowerBound[n] + d <= limit)) return;
+                if (Prune && !(lowerBound.at(n) + d <= limit)) return;
                 if (Marks && (edgeMark[slot()] >= gen || vertexMark[n] >= gen)) return;
                 if (dn == kNone) m_touched.push_back(n);
                 dist[n] = d;
@@ -238,10 +238,17 @@ double DijkstraShortestPathAlg::backwardUntil(int sink, const std::vector<int>& 
         determine_shortest_paths(nullptr, m_graph->vertexAt(sink), false);
         return kNone;
     }
-    if (m_graph->anyRemoved())
+    const bool marks = m_graph->anyRemoved();
+    if (m_lowerBound) {
+        if (marks)
+            run<false, true, true, true>(static_cast<uint32_t>(sink), -1, kNone, exhausted);
+        else
+            run<false, false, true, true>(static_cast<uint32_t>(sink), -1, kNone, exhausted);
+    } else if (marks) {
         run<false, true, false, true>(static_cast<uint32_t>(sink), -1, kNone, exhausted);
-    else
+    } else {
         run<false, false, false, true>(static_cast<uint32_t>(sink), -1, kNone, exhausted);
+    }
     return exhausted ? kNone : m_stopRadius;
 }
 
@@ -325,7 +332,7 @@ void DijkstraShortestPathAlg::correctBackward(uint32_t v, double bound) {
     const uint32_t gen = g.markGeneration();
     double* dist = m_dist.data();
     int32_t* pred = m_pred.data();
-    const double* lowerBound = m_lowerBound;
+    const Bounds lowerBound = m_lowerBound;
     const double limit = m_limit;
     // A vertex without a distance counts as DISCONNECT here, as in distanceAt.
     auto known = [](double d) { return d == kNone ? Graph::DISCONNECT : d; };
@@ -342,7 +349,7 @@ void DijkstraShortestPathAlg::correctBackward(uint32_t v, double bound) {
             if (!(sum <= bound)) return;
             const double dp = dist[p];
             if (!(known(dp) > sum)) return;
-            if (Prune && !(lowerBound[p] + sum <= limit)) return;
+            if (Prune && !(lowerBound.at(p) + sum <= limit)) return;
             if (Marks && (edgeMark[slot] >= gen || vertexMark[p] >= gen)) return;
             if (dp == kNone) m_touched.push_back(p);
             dist[p] = sum;

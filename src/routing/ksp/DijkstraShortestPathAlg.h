@@ -15,6 +15,27 @@
 
 class DijkstraShortestPathAlg {
 public:
+    // Lower bounds by vertex position. An infinite value stands for a rule,
+    // so that a bound array need only be written where it knows more:
+    // max(0, min(radius, cap - offset[v])), or radius when there is no offset.
+    struct Bounds {
+        const double* values = nullptr;
+        const double* offset = nullptr;
+        double radius = std::numeric_limits<double>::infinity();
+        double cap = std::numeric_limits<double>::infinity();
+        Bounds() = default;
+        Bounds(const double* v) : values(v) {} // NOLINT(google-explicit-constructor): a plain array of bounds
+        Bounds(const double* v, const double* o, double r, double c) : values(v), offset(o), radius(r), cap(c) {}
+        explicit operator bool() const { return values != nullptr; }
+        double at(uint32_t v) const {
+            const double b = values[v];
+            if (b != std::numeric_limits<double>::infinity()) return b;
+            if (!offset) return radius;
+            const double rule = cap - offset[v];
+            return rule < radius ? (rule > 0.0 ? rule : 0.0) : radius;
+        }
+    };
+
     explicit DijkstraShortestPathAlg(Graph* graph);
     ~DijkstraShortestPathAlg();
     DijkstraShortestPathAlg(const DijkstraShortestPathAlg&) = delete;
@@ -46,7 +67,8 @@ public:
     // Backward run from sink that stops once every vertex of stops is settled;
     // returns the distance of the last one (every vertex left unsettled is at
     // least that far), or infinity when the queue ran dry first (every
-    // distance is final, vertices without one have no way to sink).
+    // distance is final, vertices without one have no way to sink). A run
+    // confined by setPruning may run dry with stops unsettled (see settledAt).
     double backwardUntil(int sink, const std::vector<int>& stops);
     bool settledAt(int v) const { return static_cast<size_t>(v) < m_settled.size() && m_settled[v] == m_runId; }
     // The vertices the last run gave a distance, settled or not.
@@ -67,7 +89,7 @@ public:
     // with limit at least the shortest route's weight, the route found (and
     // which of equal routes) is the one an unconfined run finds, but the
     // distances of other vertices it settles need not be exact.
-    void setPruning(const double* lowerBound, double limit) {
+    void setPruning(const Bounds& lowerBound, double limit) {
         m_lowerBound = lowerBound;
         m_limit = limit;
     }
@@ -107,7 +129,7 @@ private:
     uint32_t m_seq = 0;
     std::vector<uint32_t> m_work; // correct_cost_backward's list
     int m_start = -1;
-    const double* m_lowerBound = nullptr;
+    Bounds m_lowerBound;
     double m_limit = std::numeric_limits<double>::infinity();
     std::vector<uint32_t> m_stops; // backwardUntil's stops not yet settled (a few)
     double m_stopRadius = kNone;

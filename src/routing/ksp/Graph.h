@@ -151,9 +151,12 @@ public:
 
     // Flat access for the search algorithms.
     const Topology& topology() const { return *m_topo; }
+    std::shared_ptr<const Topology> sharedTopology() const { return m_topo; }
     int structureSize() const { return static_cast<int>(m_topo->vertices.size()); }
     int vertexSlots() const { return structureSize() + static_cast<int>(m_extra.size()); }
     BaseVertex* vertexAt(int index) const;
+    // The structure's slots this request leaves out for good, ascending.
+    const std::vector<uint32_t>& baseRemovedSlots() const { return m_baseSlots; }
     // True while any mark is set, base removals included.
     bool anyRemoved() const { return m_anyRemoved; }
     // True while removals other than the base ones are set.
