@@ -293,18 +293,15 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& r : runs) {
             if (r.error_occurred || r.iterations == 0 || r.run_type != Run::RT_Iteration) continue;
-            // The fastest repetition: the least disturbed by other work on the machine.
             std::string name = r.benchmark_name();
             name = name.substr(0, name.find("/min_time"));
-            const double us = r.GetAdjustedRealTime(); // in the run's unit, microseconds
-            auto it = micros.find(name);
-            if (it == micros.end() || us < it->second) micros[name] = us;
+            micros[name].push_back(r.GetAdjustedRealTime()); // in the run's unit, microseconds
         }
         ConsoleReporter::ReportRuns(runs);
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
-        std::printf("\nper fix in navigation mode (microseconds, fastest of the repetitions)\n");
+        std::printf("\nper fix in navigation mode (microseconds, median of the repetitions)\n");
         for (const char* walk : {"150m", "across"}) {
             std::printf("%s\n", std::string(walk) == "150m" ? "the same 150 m trip in every venue:"
                                                             : "a walk across the venue (the route grows with it):");
@@ -323,9 +320,10 @@ private:
     double find(const std::string& walk, const std::string& scale, bool indexed) const {
         const auto it =
             micros.find(std::string("BM_LocationUpdate/") + walk + "/" + (indexed ? "indexed/" : "reference/") + scale);
-        return it == micros.end() ? 0.0 : it->second;
+        // The median, not the fastest: the fastest flatters a figure on a busy machine.
+        return it == micros.end() ? 0.0 : quantile(it->second, 0.5);
     }
-    std::map<std::string, double> micros;
+    std::map<std::string, std::vector<double>> micros;
 };
 
 } // namespace
