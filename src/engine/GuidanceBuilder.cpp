@@ -73,6 +73,18 @@ std::vector<glm::vec2> walkToTransit(const std::vector<PathNode>& nodes, const G
             // would always be merged.
             double walked = 0.0;
             if (const Routing::Edge* first = nodes[e].getNextEdge()) walked = first->getDistance();
+            // The legs walked are summed only when a ride of the same kind
+            // asks (in route order, as if summed leg by leg): most routes
+            // have none, and the rest of the route need not be looked up.
+            size_t summedTo = e + 1;
+            const auto walkedTo = [&](size_t k) {
+                for (; summedTo < k; ++summedTo) {
+                    const PathNode& leg = nodes[summedTo];
+                    if (!leg.next || !leg.current) continue;
+                    if (const Routing::Edge* edge = leg.getNextEdge()) walked += edge->getDistance();
+                }
+                return walked;
+            };
             bool chained = false;
             for (size_t k = e + 1; k < n; ++k) {
                 const PathNode& node = nodes[k];
@@ -83,14 +95,14 @@ std::vector<glm::vec2> walkToTransit(const std::vector<PathNode>& nodes, const G
                     break;
                 }
                 if (node.nextPathType == rideType) {
-                    if (walked > kChainWalkLimit) break;
+                    if (walkedTo(k) > kChainWalkLimit) break;
                     state.transitMapId = node.next->mapId;
                     state.transitArea = areaAt(state.transitStartPoint.x, state.transitStartPoint.y);
                     walked = 0.0;
+                    summedTo = k;
                     lookAhead = k;
                     chained = true;
                 }
-                if (const Routing::Edge* edge = node.getNextEdge()) walked += edge->getDistance();
             }
             if (chained && nodes[e].current) turnReference = flat(nodes[e].current);
         }
@@ -149,6 +161,7 @@ void lookPastTransit(const std::vector<PathNode>& nodes, size_t lookAhead, const
             state.transitExitPoint = flat(nodes[e2].current);
 
             std::vector<glm::vec2> departure;
+            departure.reserve(n - e2);
             for (size_t k = e2 + 1; k < n && isWalking(nodes[k].nextPathType); ++k) {
                 if (!nodes[k].next || !nodes[k].current) break;
                 if (nodes[k].getNextEdge()) departure.push_back(xy(nodes[k].current));
@@ -226,10 +239,11 @@ GuidanceBuilder::ApproachStep GuidanceBuilder::approach(const std::vector<PathNo
     // walking the route was told they walk the wrong way.
     // The walk ahead runs on to the end of the last walkway (the approach
     // lists only the vertices legs leave from).
-    std::vector<glm::vec2> walkAhead = approach;
     const size_t walked = approach.size();
-    if (walked > 0 && walked <= nodes.size() && nodes[walked - 1].next) walkAhead.push_back(xy(nodes[walked - 1].next));
-    const glm::vec2 ahead = pointAhead(walkAhead, xy(&here), static_cast<float>(mapScale));
+    const bool endAdded = walked > 0 && walked <= nodes.size() && nodes[walked - 1].next;
+    if (endAdded) approach.push_back(xy(nodes[walked - 1].next)); // in place of a copy per fix
+    const glm::vec2 ahead = pointAhead(approach, xy(&here), static_cast<float>(mapScale));
+    if (endAdded) approach.pop_back();
     const glm::vec2 toAhead = ahead - xy(&here);
     // Standing at the very end of the walk there is no direction to judge.
     const bool aheadKnown = std::sqrt(toAhead.x * toAhead.x + toAhead.y * toAhead.y) > 0.25 * mapScale;
