@@ -321,6 +321,10 @@ void CoreEngine::updateDeviceFacing() {
     }
 }
 
+// ---------------------------------------------------------------------------
+// route requests: placing the user on the network, handing the search to the
+// route planner, and keeping the outcome as the engine's route
+
 std::vector<CoreEngine::PathResult> CoreEngine::searchAlg(Graph& graph, int fromId, int toId, int maxResults) {
     return planner->search(graph, fromId, toId, maxResults);
 }
@@ -519,6 +523,10 @@ void CoreEngine::resetEngine() {
     mapMode = MAP_MODE_INITIAL;
     clearSearchResult();
 }
+
+// ---------------------------------------------------------------------------
+// position fixes: snapping, progress along the route, off route and floor
+// changes, arrival and a passed destination, the transit hold, promotions
 
 void CoreEngine::onIndoorLocationUpdate(int beaconType, SPLocation fix) {
     CallbackOutbox::Scope deliverAfterUnlocking;
@@ -731,6 +739,10 @@ void CoreEngine::checkIfNeedToShowPromo(Vertex* v) {
     }
     if (bestPromotion != -1) lastPromotedId = bestPromotion;
 }
+
+// ---------------------------------------------------------------------------
+// step messages: applying the guidance builder's steps to the route and the
+// position, the transit report, the route step indicators
 
 int CoreEngine::getDirection(Point a, Point b, Point c) { return Routing::turnDirection(a, b, c); }
 
