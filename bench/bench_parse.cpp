@@ -24,6 +24,7 @@
 #include "host/HostServices.h"
 #include "host/desktop/DesktopHost.h"
 #include "platform/Log.h"
+#include "routing/VertexMap.h"
 
 namespace {
 
@@ -251,7 +252,11 @@ const std::string& venueText() {
     return text;
 }
 
-size_t heapInUse() { return mallinfo2().uordblks; }
+// Bytes handed out by malloc, the large blocks it maps on their own included.
+size_t heapInUse() {
+    const struct mallinfo2 m = mallinfo2();
+    return m.uordblks + m.hblkhd;
+}
 
 long minorFaults() {
     rusage u{};
@@ -336,6 +341,49 @@ void BM_ParseJson(benchmark::State& state) {
     state.counters["dom_page_faults"] = static_cast<double>(domFaults) / n;
 }
 
+// Where a loaded venue's bytes are: each part is released in turn from a freshly
+// loaded store and the heap it gives back is counted, per node of the venue.
+void BM_StoreBytesByPart(benchmark::State& state) {
+    prepare();
+    const std::string& text = venueText();
+    for (auto _ : state) {
+        auto host = std::make_shared<Velm::Host::DesktopHost>();
+        auto previous = Velm::Host::setHostServices(host);
+        malloc_trim(0);
+        const size_t empty = heapInUse();
+        auto store = std::make_unique<Velm::DataManager>();
+        store->parseJson(text, true);
+        const size_t loaded = heapInUse();
+        const double nodes = store->nodes.empty() ? 1.0 : static_cast<double>(store->nodes.size());
+        size_t mark = loaded;
+        const auto release = [&](const char* part, auto&& free) {
+            free();
+            const size_t now = heapInUse();
+            state.counters[part] = static_cast<double>(mark - now) / nodes;
+            mark = now;
+        };
+        release("graph", [&] {
+            delete store->vertexMap;
+            store->vertexMap = nullptr;
+        });
+        release("node_records", [&] { std::vector<Velm::Data::Node>().swap(store->nodes); });
+        release("path_records", [&] { std::vector<Velm::Data::Path>().swap(store->paths); });
+        release("poi_records", [&] {
+            std::vector<Velm::Data::POI>().swap(store->pois);
+            store->poiIndex.clear();
+        });
+        release("document", [&] { rapidjson::Document().Swap(store->document); });
+        release("rest", [&] {
+            store.reset();
+            Velm::Host::setHostServices(previous);
+            host.reset();
+        });
+        state.counters["nodes"] = nodes;
+        state.counters["total"] = static_cast<double>(loaded - empty) / nodes;
+        state.counters["beside_document"] = state.counters["total"] - state.counters["document"];
+    }
+}
+
 // A reload into a store that already holds the venue and its graph.
 void BM_ParseJsonReload(benchmark::State& state) {
     prepare();
@@ -353,6 +401,7 @@ void BM_ParseJsonReload(benchmark::State& state) {
 
 BENCHMARK(BM_PlainDomParse)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_ParseJson)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_StoreBytesByPart)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseJsonReload)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 BENCHMARK_MAIN();

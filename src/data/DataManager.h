@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -20,6 +21,7 @@
 #include "data/DateGroup.h"
 #include "data/Device.h"
 #include "data/DynamicFloorData.h"
+#include "data/JsonText.h"
 #include "data/Map.h"
 #include "data/MapDeviceType.h"
 #include "data/Marker.h"
@@ -50,6 +52,9 @@ public:
     void parseJson(const std::string& text, bool quiet = false);
     // As parseJson, telling what happened: loaded, or the previous venue kept and why.
     Data::VenueLoadResult loadVenueText(const std::string& text, bool quiet = false);
+    // The same, taking the text over: it is freed once parsed, so that a large
+    // venue's text is not held beside its records.
+    Data::VenueLoadResult loadVenueText(std::string&& text, bool quiet = false);
     // Reads the venue document from a file and loads it as loadVenueText does.
     Data::VenueLoadResult loadVenueFile(const std::string& path, bool quiet = false);
 
@@ -152,6 +157,7 @@ private:
     // The document reader fills the records and reads the image cache text.
     friend class VenueDocumentReader;
 
+    Data::VenueLoadResult loadParsedVenue(rapidjson::Document& parsed, const Data::JsonParseResult& parse, bool quiet);
     void loadRecords(const rapidjson::Value& root);
     void attachPathsToNodes();
     void buildGraph();
@@ -161,6 +167,8 @@ private:
     std::recursive_mutex storeMutex;
     uint64_t pathsVersion_ = 0;
     uint64_t areasVersion_ = 0;
+    // The paths the loaded nodes read, in node order (see Data::NodePaths).
+    std::unique_ptr<Data::PathShelf> pathShelf;
 };
 
 } // namespace Velm

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "data/SameBytes.h"
+
 namespace Velm {
 
 JSONMemberTable::JSONMemberTable(std::initializer_list<const char*> keys) {
@@ -22,8 +24,10 @@ void JSONMemberTable::bind(const Value& object, const Value** slots) const {
     for (const auto& member : object.GetObject()) {
         const uint32_t length = member.name.GetStringLength();
         if (length >= kMaxLength) continue;
+        const char* name = member.name.GetString();
         for (uint8_t index : byLength_[length]) {
-            if (std::memcmp(member.name.GetString(), keys_[index].name, length) == 0) {
+            // A name the document shares with the key table is the same text.
+            if (name == keys_[index].name || Data::sameBytes(name, keys_[index].name, length)) {
                 if (!slots[index]) slots[index] = &member.value;
                 break;
             }
