@@ -39,7 +39,7 @@ std::vector<glm::vec2> walkToTransit(const std::vector<PathNode>& nodes, const G
                                      TransitLookAhead& state, size_t& lookAhead, Point& turnReference) {
     const size_t n = nodes.size();
     std::vector<glm::vec2> approach;
-    approach.reserve(n + 1); // room for the end the walk ahead adds
+    approach.reserve(n); // at most a point a node
     size_t i = 0;
     while (i < n && nodes[i].next && nodes[i].current && isWalking(nodes[i].nextPathType)) {
         approach.push_back(xy(nodes[i].current));
@@ -274,11 +274,10 @@ GuidanceBuilder::ApproachStep GuidanceBuilder::approach(const std::vector<PathNo
     // walking the route was told they walk the wrong way.
     // The walk ahead runs on to the end of the last walkway (the approach
     // lists only the vertices legs leave from).
+    std::vector<glm::vec2> walkAhead = approach;
     const size_t walked = approach.size();
-    const bool endAdded = walked > 0 && walked <= nodes.size() && nodes[walked - 1].next;
-    if (endAdded) approach.push_back(xy(nodes[walked - 1].next)); // in place of a copy per fix
-    const glm::vec2 ahead = pointAhead(approach, xy(&here), static_cast<float>(mapScale));
-    if (endAdded) approach.pop_back();
+    if (walked > 0 && walked <= nodes.size() && nodes[walked - 1].next) walkAhead.push_back(xy(nodes[walked - 1].next));
+    const glm::vec2 ahead = pointAhead(walkAhead, xy(&here), static_cast<float>(mapScale));
     const glm::vec2 toAhead = ahead - xy(&here);
     // Standing at the very end of the walk there is no direction to judge.
     const bool aheadKnown = std::sqrt(toAhead.x * toAhead.x + toAhead.y * toAhead.y) > 0.25 * mapScale;
