@@ -778,6 +778,14 @@ std::string CoreEngine::spoken(const std::string& key) const {
     return localization.getLocalizedString(key, holdsSpokenLanguage ? spokenLanguage : ttsBridge->getLanguage());
 }
 
+GuidanceBuilder::Phrasebook CoreEngine::phrasebook() const {
+    GuidanceBuilder::Phrasebook words;
+    words.localized = [this](const std::string& key) { return localized(key); };
+    words.spoken = [this](const std::string& key) { return spoken(key); };
+    words.speaks = ttsBridge != nullptr;
+    return words;
+}
+
 void CoreEngine::updatePathMessage(std::string* text, std::string* subText, std::string* icon, float* distanceA,
                                    float* distanceB, std::string* ttsText) {
     (void)subText;
@@ -903,12 +911,8 @@ int CoreEngine::getPathMessage(int beaconType, std::string* text, std::string* s
         reportNoTransit();
     }
 
-    GuidanceBuilder::Phrasebook words;
-    words.localized = [this](const std::string& key) { return localized(key); };
-    words.spoken = [this](const std::string& key) { return spoken(key); };
-    words.speaks = ttsBridge != nullptr;
     GuidanceBuilder::TransitStep step{*text, *subText, *icon, *ttsText, *distanceA, *distanceB};
-    GuidanceBuilder::transitStep(transitType, mapName(transitMapId), transitArea, words, step);
+    GuidanceBuilder::transitStep(transitType, mapName(transitMapId), transitArea, phrasebook(), step);
     *text = step.text;
     *subText = step.subText;
     *icon = step.icon;

@@ -331,6 +331,8 @@ private:
     float calibratedBearing() const;
     std::string localized(const std::string& key) const;
     std::string spoken(const std::string& key) const;
+    // Both, as the guidance builder takes them.
+    GuidanceBuilder::Phrasebook phrasebook() const;
     std::string mapName(int mapId) const;
     const Data::POI* findPoiOnMap(int poiId, int mapId) const;
 

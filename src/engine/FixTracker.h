@@ -138,9 +138,9 @@ public:
     static bool admitsReroute(int& rerouteCount, int64_t& lastRerouteTime, float tolerance, float interval,
                               bool hasDestination, const std::function<int64_t()>& wallSeconds);
 
-    // The active proximity promotion nearest to (x, y) whose radius (metres)
-    // it lies within (promotionId -1 when none); poiOnFloor finds a referenced
-    // POI on the user's floor.
+    // The promotion of type 2 nearest to (x, y) by one of its POIs, within
+    // its radius (metres; promotionId -1 when none); poiOnFloor finds a
+    // referenced POI on the user's floor.
     struct NearbyPromotion {
         int promotionId = -1;
         int referenceId = -1;

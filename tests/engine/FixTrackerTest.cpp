@@ -79,7 +79,9 @@ TEST(FixTrackerTest, SkippingAHallKeepsItsLegsOnTheFloorAndNothingElseDoes) {
     for (const Case& c : cases) {
         const auto legs = FixTracker::skippedTransitLegs(route.nodes, route.at(c.legFrom), c.floor);
         ASSERT_EQ(legs.has_value(), c.legs.has_value()) << c.why;
-        if (legs) EXPECT_EQ(legs->size(), *c.legs) << c.why;
+        if (legs) {
+            EXPECT_EQ(legs->size(), *c.legs) << c.why;
+        }
     }
     const auto legs = FixTracker::skippedTransitLegs(route.nodes, route.at(2), 1);
     ASSERT_TRUE(legs && legs->size() == 2);
