@@ -39,6 +39,7 @@ std::vector<glm::vec2> walkToTransit(const std::vector<PathNode>& nodes, const G
                                      TransitLookAhead& state, size_t& lookAhead, Point& turnReference) {
     const size_t n = nodes.size();
     std::vector<glm::vec2> approach;
+    approach.reserve(n); // at most a point a node
     size_t i = 0;
     while (i < n && nodes[i].next && nodes[i].current && isWalking(nodes[i].nextPathType)) {
         approach.push_back(xy(nodes[i].current));
@@ -75,6 +76,18 @@ std::vector<glm::vec2> walkToTransit(const std::vector<PathNode>& nodes, const G
             // would always be merged.
             double walked = 0.0;
             if (const Routing::Edge* first = nodes[e].getNextEdge()) walked = first->getDistance();
+            // The legs walked are summed only when a ride of the same kind
+            // asks (in route order, as if summed leg by leg): most routes
+            // have none, and the rest of the route need not be looked up.
+            size_t summedTo = e + 1;
+            const auto walkedTo = [&](size_t k) {
+                for (; summedTo < k; ++summedTo) {
+                    const PathNode& leg = nodes[summedTo];
+                    if (!leg.next || !leg.current) continue;
+                    if (const Routing::Edge* edge = leg.getNextEdge()) walked += edge->getDistance();
+                }
+                return walked;
+            };
             bool chained = false;
             for (size_t k = e + 1; k < n; ++k) {
                 const PathNode& node = nodes[k];
@@ -85,14 +98,14 @@ std::vector<glm::vec2> walkToTransit(const std::vector<PathNode>& nodes, const G
                     break;
                 }
                 if (node.nextPathType == rideType) {
-                    if (walked > kChainWalkLimit) break;
+                    if (walkedTo(k) > kChainWalkLimit) break;
                     state.transitMapId = node.next->mapId;
                     state.transitArea = areaAt(state.transitStartPoint.x, state.transitStartPoint.y);
                     walked = 0.0;
+                    summedTo = k;
                     lookAhead = k;
                     chained = true;
                 }
-                if (const Routing::Edge* edge = node.getNextEdge()) walked += edge->getDistance();
             }
             if (chained && nodes[e].current) turnReference = flat(nodes[e].current);
         }
@@ -182,6 +195,7 @@ void lookPastTransit(const std::vector<PathNode>& nodes, size_t lookAhead, const
             state.transitExitPoint = flat(nodes[e2].current);
 
             std::vector<glm::vec2> departure;
+            departure.reserve(n - e2);
             for (size_t k = e2 + 1; k < n && isWalking(nodes[k].nextPathType); ++k) {
                 if (!nodes[k].next || !nodes[k].current) break;
                 if (nodes[k].getNextEdge()) departure.push_back(xy(nodes[k].current));

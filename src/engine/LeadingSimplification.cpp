@@ -1,7 +1,10 @@
 #include "engine/LeadingSimplification.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include <glm/geometric.hpp>
@@ -13,6 +16,8 @@ namespace Velm::Engine {
 using Routing::DouglasPeucker;
 
 namespace {
+
+static_assert(sizeof(glm::vec2) == 2 * sizeof(float), "walks are compared as bytes");
 
 // How far the simplification's float distance (the sine of an arc cosine of a
 // rounded cosine) can stray from the true one, per unit of the point's distance
@@ -110,12 +115,41 @@ std::vector<glm::vec2> leadingSimplifiedPoints(const std::vector<glm::vec2>& poi
         if (all.size() > count) all.resize(count);
         return all;
     }
+    if (count == 0) return {};
+
+    // The walk past the next transit is the same on every fix until the route
+    // changes: the last few answers are kept, per thread, for the very same input.
+    struct Remembered {
+        std::vector<glm::vec2> points;
+        float epsilon = 0.0f;
+        std::size_t count = 0;
+        std::vector<glm::vec2> answer;
+        uint64_t lastUse = 0; // 0: empty
+    };
+    thread_local std::array<Remembered, 4> remembered;
+    thread_local uint64_t uses = 0;
+    ++uses;
+    Remembered* oldest = &remembered[0];
+    for (Remembered& r : remembered) {
+        if (r.lastUse != 0 && r.count == count && r.points.size() == n &&
+            std::memcmp(&r.epsilon, &epsilon, sizeof epsilon) == 0 &&
+            std::memcmp(r.points.data(), points.data(), n * sizeof(glm::vec2)) == 0) {
+            r.lastUse = uses;
+            return r.answer;
+        }
+        if (r.lastUse < oldest->lastUse) oldest = &r;
+    }
+
     std::vector<glm::vec2> out;
     out.reserve(count);
-    if (count == 0) return out;
     out.push_back(points.front());
     Leading(points, epsilon, count).appendTail(0, n - 1, out);
     if (out.size() > count) out.resize(count);
+    oldest->points.assign(points.begin(), points.end());
+    oldest->epsilon = epsilon;
+    oldest->count = count;
+    oldest->answer = out;
+    oldest->lastUse = uses;
     return out;
 }
 

@@ -23,7 +23,8 @@ bool sameBits(const glm::vec2& a, const glm::vec2& b) { return std::memcmp(&a, &
 
 void expectLeadingMatches(const std::vector<glm::vec2>& walk, float epsilon) {
     const std::vector<glm::vec2> full = DouglasPeucker::douglasPeucker(walk, epsilon);
-    for (std::size_t count : {0u, 1u, 2u, 3u, 5u}) {
+    // Each count twice: the second answer is a remembered one.
+    for (std::size_t count : {0u, 1u, 2u, 3u, 5u, 0u, 1u, 2u, 3u, 5u}) {
         const std::vector<glm::vec2> lead = leadingSimplifiedPoints(walk, epsilon, count);
         ASSERT_EQ(lead.size(), std::min(count, full.size())) << "count " << count << ", " << walk.size() << " points";
         for (std::size_t i = 0; i < lead.size(); ++i)
@@ -67,6 +68,19 @@ TEST(LeadingSimplificationTest, MatchesTheFullSimplificationOnSeededWalks) {
             for (float epsilon : {9.8f, 0.0f, 0.5f}) expectLeadingMatches(walk, epsilon);
         }
     }
+}
+
+// A remembered answer is never given for a walk that differs in one point.
+TEST(LeadingSimplificationTest, AnswersTheWalkAsItIsNow) {
+    std::vector<glm::vec2> walk = {{0, 0}, {10, 0}, {20, 0}, {30, 0}, {40, 0}, {50, 0}};
+    EXPECT_EQ(leadingSimplifiedPoints(walk, 9.8f, 3).size(), 2u);
+    for (float y : {30.0f, -30.0f, 0.0f, 30.0f}) {
+        walk[2].y = y;
+        SCOPED_TRACE(y);
+        expectLeadingMatches(walk, 9.8f);
+    }
+    walk.push_back({60, 40});
+    expectLeadingMatches(walk, 9.8f);
 }
 
 TEST(LeadingSimplificationTest, MatchesOnSpecialWalks) {
