@@ -502,13 +502,26 @@ void BM_Request(benchmark::State& state, const std::string& name, int k) {
             return;
         }
     }
-    std::vector<std::vector<double>> perPair(v.pairs.size());
+    std::vector<std::vector<double>> perPair(v.pairs.size()), besideDijkstra(v.pairs.size());
+    // One Dijkstra on the pair's request graph just before each request: on
+    // a shared machine a ratio of neighbouring timings holds up better than
+    // one against a benchmark run minutes earlier.
+    std::vector<Graph> graphs;
+    for (const Pair& p : v.pairs) graphs.push_back(requestGraph(v, p));
     long long peak = 0;
     int retries = 0, requests = 0;
     size_t i = 0;
     for (auto _ : state) {
         const size_t at = i++ % v.pairs.size();
         const Pair& p = v.pairs[at];
+        {
+            Graph& dg = graphs[at];
+            auto t0 = Clock::now();
+            DijkstraShortestPathAlg dijkstra(&dg);
+            std::unique_ptr<BasePath> path(dijkstra.get_shortest_path(dg.find_vertex(kPosition), dg.find_vertex(p.to)));
+            benchmark::DoNotOptimize(path->Weight());
+            besideDijkstra[at].push_back(since(t0));
+        }
         long long base = g_liveBytes.load();
         g_peakBytes.store(base);
         auto t0 = Clock::now();
@@ -529,6 +542,17 @@ void BM_Request(benchmark::State& state, const std::string& name, int k) {
     reportPairs(state, perPair, &medians);
     state.counters["peak_MB"] = static_cast<double>(peak) / (1024.0 * 1024.0);
     state.counters["search_retries"] = requests ? static_cast<double>(retries) / requests : 0.0;
+    std::vector<double> beside, besideRatios;
+    for (size_t j = 0; j < perPair.size(); ++j) {
+        if (perPair[j].empty() || besideDijkstra[j].empty()) continue;
+        beside.push_back(quantile(besideDijkstra[j], 0.5));
+        besideRatios.push_back(quantile(perPair[j], 0.5) / beside.back());
+    }
+    if (!beside.empty()) {
+        state.counters["beside_dijkstra_median_ms"] = quantile(beside, 0.5);
+        state.counters["beside_ratio_of_medians"] = quantile(medians, 0.5) / quantile(beside, 0.5);
+        state.counters["beside_pair_ratio_median"] = quantile(besideRatios, 0.5);
+    }
     if (medians.size() == v.dijkstraMs.size() && !medians.empty()) {
         std::vector<double> ratios;
         double sumRoute = 0, sumDijkstra = 0;
@@ -639,8 +663,7 @@ void startNavigation(Venue& v, const Pair& p) {
     yen.set_wanted_paths(3);
     for (int found = 0; found < 3 && yen.has_next(); ++found) benchmark::DoNotOptimize(yen.next());
     if (target && !yen.get_result_list().empty())
-        v.shared.keepSourceWeights(g, target->index(), yen.take_source_weights(),
-                                   yen.get_result_list().front()->Weight());
+        v.shared.keepSourceWeights(g, target->index(), yen.take_source_weights());
 }
 
 void BM_Reroute(benchmark::State& state, const std::string& name) {

@@ -35,6 +35,7 @@
 #include "data/DataRefreshListener.h"
 #include "data/POI.h"
 #include "data/Path.h"
+#include "engine/FixTracker.h"
 #include "engine/GuidanceBuilder.h"
 #include "engine/TTSManagerBridge.h"
 #include "engine/TransitLookAhead.h"
@@ -359,6 +360,10 @@ private:
     std::vector<std::pair<Point, Point>> passedTransitLegs;
     int passedTransitFloor = 0;
     WrongWayGrace wrongWayGrace;
+    // Position fixes taken (the wrong-way warning waits for two in a row).
+    uint64_t fixesTaken = 0;
+    GuidanceBuilder::WrongWayMemory wrongWayMemory;
+    FixTracker::HallExit hallExit;
     std::vector<SPBeacon> beacons;
     std::unique_ptr<Vertex> currentLocationVertex;
     PathResult pathResult;

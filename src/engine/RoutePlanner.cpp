@@ -100,8 +100,7 @@ std::vector<PathResult> RoutePlanner::search(Graph& graph, int fromId, int toId,
     }
     // A re-route to this destination grows its tree only near the way from here.
     if (yen && target && !yen->get_result_list().empty())
-        VenueSearchGraph::shared().keepSourceWeights(graph, target->index(), yen->take_source_weights(),
-                                                     yen->get_result_list().front()->Weight());
+        VenueSearchGraph::shared().keepSourceWeights(graph, target->index(), yen->take_source_weights());
     return results;
 }
 

@@ -237,10 +237,13 @@ std::vector<SimulatedFix> WalkSimulator::planFixes(const CoreEngine::PathResult&
     } else if (options.walkAwayMetres > 0.0 && !legs.empty()) {
         walkBack(options.walkAwayMetres);
     }
-    if (options.standSeconds > 0.0 && !legs.empty()) {
+    const bool reachesDestination = !turnedBack && !(options.walkAwayMetres > 0.0);
+    const double standSeconds =
+        options.standSeconds > 0.0 ? options.standSeconds : (reachesDestination ? options.dwellSeconds : 0.0);
+    if (standSeconds > 0.0 && !legs.empty()) {
         Leg stand;
         stand.start = t;
-        stand.end = t + options.standSeconds;
+        stand.end = t + standSeconds;
         stand.x0 = stand.x1 = legs.back().x1;
         stand.y0 = stand.y1 = legs.back().y1;
         stand.floorDuring = stand.floorAfter = legs.back().floorAfter;

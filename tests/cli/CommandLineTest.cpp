@@ -137,7 +137,7 @@ std::vector<Case> cases() {
         {"route step kinds and floors in Traditional Chinese",
          {"route", "--venue", venue(), "--from-poi", "100", "--to-poi", "60", "--k", "1", "--lang", "zh-hk"},
          0,
-         "  - 扶手電梯落往L5 (",
+         "  - 扶手電梯落往L5 (一號客運大樓)",
          ""},
         {"route step indicators in Korean",
          {"route", "--venue", venue(), "--from-poi", "100", "--to-poi", "60", "--k", "1", "--lang", "ko"},

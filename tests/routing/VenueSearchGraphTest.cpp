@@ -422,8 +422,7 @@ TEST_F(VenueSearchGraphTest, ReRoutesAfterTheStartGrowTheTreeNearTheWayFromIt) {
             yen.set_wanted_paths(3);
             for (int i = 0; i < 3 && yen.has_next(); ++i) yen.next();
             ASSERT_FALSE(yen.get_result_list().empty());
-            shared.keepSourceWeights(g, target->index(), yen.take_source_weights(),
-                                     yen.get_result_list().front()->Weight());
+            shared.keepSourceWeights(g, target->index(), yen.take_source_weights());
         }
         // The re-route.
         const int a = 1 + c.y * side + c.x, b = a + 1;

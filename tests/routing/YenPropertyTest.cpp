@@ -154,7 +154,7 @@ TEST(YenProperty, BoundedSearchReturnsExactlyWhatFullTreesReturn) {
 }
 
 // A corridor of 20 unit legs with two equal detours, one near each end, whose
-// extra weight ranges from a hair to ten times the route: the second and
+// extra weight ranges from a hair to 200 times the route: the second and
 // third routes must come out the same (the tie in generation order) whether
 // the first bounded search reaches them or only a wider one or a full tree does.
 TEST(YenProperty, HeavyDetoursAreFoundBySearchingAgain) {
@@ -162,7 +162,7 @@ TEST(YenProperty, HeavyDetoursAreFoundBySearchingAgain) {
         double extra; // weight the detours add to the corridor's 20 (sums exact in binary: a true tie)
         int wanted;
     };
-    const Case cases[] = {{0.125, 3}, {1.0, 3}, {10.0, 3}, {200.0, 3}, {200.0, 0}, {1.0, 2}};
+    const Case cases[] = {{0.125, 3}, {1.0, 3}, {10.0, 3}, {200.0, 3}, {200.0, 0}, {1.0, 2}, {4096.0, 3}};
     for (const Case& c : cases) {
         std::vector<Graph::Arc> arcs;
         for (int i = 0; i < 20; ++i) arcs.push_back({i, i + 1, 1.0});

@@ -198,8 +198,9 @@ std::string floorName(int mapId) {
             if (!building) continue;
             for (const Data::DynamicFloor* floor : building->getFloorVector()) {
                 if (!floor || floor->getId() != mapId) continue;
-                const std::string name =
-                    LocalizationManager::getInstance()->getServerLocalizedString(building->getAreaName());
+                // In the language the tool's other lines use, not the engine's stored one.
+                LocalizationManager* texts = LocalizationManager::getInstance();
+                const std::string name = texts->getServerLocalizedString(building->getAreaName(), texts->getLanguage());
                 if (!name.empty()) return map.getName() + " (" + name + ")";
             }
         }

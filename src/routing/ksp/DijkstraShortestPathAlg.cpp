@@ -252,9 +252,35 @@ double DijkstraShortestPathAlg::backwardUntil(int sink, const std::vector<int>& 
     return exhausted ? kNone : m_stopRadius;
 }
 
-void DijkstraShortestPathAlg::copySettledDistances(double* out) const {
+void DijkstraShortestPathAlg::takeSettled(SourceWeights& out, double beyond) const {
+    out.release();
+    CleanStock<double>::take(out.weights, static_cast<size_t>(m_graph->vertexSlots()), kNone);
     for (uint32_t v : m_touched)
-        if (m_settled[v] == m_runId) out[v] = m_dist[v];
+        if (m_settled[v] == m_runId) {
+            out.weights[v] = m_dist[v];
+            out.written.push_back(v);
+        }
+    out.beyond = beyond;
+}
+
+DijkstraShortestPathAlg::SourceWeights& DijkstraShortestPathAlg::SourceWeights::operator=(
+    SourceWeights&& other) noexcept {
+    if (this != &other) {
+        release();
+        weights = std::move(other.weights);
+        written = std::move(other.written);
+        beyond = other.beyond;
+        other.weights.clear();
+        other.written.clear();
+    }
+    return *this;
+}
+
+void DijkstraShortestPathAlg::SourceWeights::release() {
+    for (uint32_t v : written) weights[v] = kNone;
+    written.clear();
+    CleanStock<double>::give(weights);
+    weights.clear();
 }
 
 BasePath* DijkstraShortestPathAlg::get_shortest_path(BaseVertex* source, BaseVertex* sink) {

@@ -93,8 +93,30 @@ public:
         m_lowerBound = lowerBound;
         m_limit = limit;
     }
-    // Writes the distance of every vertex the last run settled into out (indexed by position).
-    void copySettledDistances(double* out) const;
+    // What a forward run learned of the weights from its start, by vertex
+    // position: exact where it settled a vertex, infinity elsewhere (standing
+    // for `beyond`, which every such vertex weighs at least). The array comes
+    // from the thread's stock of clean ones and goes back clean.
+    struct SourceWeights {
+        std::vector<double> weights;
+        std::vector<uint32_t> written; // the exact entries
+        double beyond = 0.0;
+        SourceWeights() = default;
+        SourceWeights(SourceWeights&&) noexcept = default;
+        SourceWeights& operator=(SourceWeights&& other) noexcept;
+        SourceWeights(const SourceWeights&) = delete;
+        SourceWeights& operator=(const SourceWeights&) = delete;
+        ~SourceWeights() { release(); }
+        void release();
+        bool empty() const { return weights.empty(); }
+        double at(uint32_t v) const {
+            const double w = weights[v];
+            return w == std::numeric_limits<double>::infinity() ? beyond : w;
+        }
+        Bounds bounds() const { return {weights.data(), nullptr, beyond, std::numeric_limits<double>::infinity()}; }
+    };
+    // The last run's settled distances, every other vertex at least `beyond`.
+    void takeSettled(SourceWeights& out, double beyond) const;
     // Appends v, next(v), ... up to the run's start vertex.
     void appendChain(int v, std::vector<int>& out) const;
     int runStart() const { return m_start; }

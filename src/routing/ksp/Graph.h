@@ -279,8 +279,11 @@ private:
     int m_baseRemovedCount = 0;
     int m_sourceVertices = 0;
     std::vector<uint32_t> m_baseSlots; // ascending
-    // The mark arrays hold nothing but the base marks (they go back to a stock
-    // of all-zero arrays once those are cleared).
+    // The mark arrays came from the stock of all-zero arrays: they hold the
+    // base marks and, at the positions listed, marks of removals since; all
+    // are cleared when this graph ends and the arrays go back.
     bool m_cleanMarks = false;
+    std::vector<uint32_t> m_markedVertices, m_markedEdges;
+    void takeCleanMarks();
     bool m_consistent = true;
 };

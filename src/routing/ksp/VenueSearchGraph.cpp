@@ -26,46 +26,43 @@ VenueSearchGraph& VenueSearchGraph::shared() {
 void VenueSearchGraph::clear() {
     std::lock_guard<std::mutex> lock(m_mutex);
     for (Entry& e : m_entries) e = Entry();
-    m_source.reset();
+    m_start.reset();
     m_tree.reset();
 }
 
-void VenueSearchGraph::keepSourceWeights(const Graph& request, int target, std::vector<double> fromSource,
-                                         double weight) {
-    std::shared_ptr<SourceWeights> kept;
+void VenueSearchGraph::keepSourceWeights(const Graph& request, int target,
+                                         DijkstraShortestPathAlg::SourceWeights fromSource) {
+    std::shared_ptr<KeptStart> kept;
     if (target >= 0 && target < request.structureSize() &&
-        fromSource.size() >= static_cast<size_t>(request.structureSize()) && weight >= 0.0 &&
-        weight < Graph::DISCONNECT) {
-        kept = std::make_shared<SourceWeights>();
+        fromSource.weights.size() >= static_cast<size_t>(request.structureSize()) && fromSource.beyond >= 0.0 &&
+        fromSource.beyond < Graph::DISCONNECT) {
+        kept = std::make_shared<KeptStart>();
         kept->topo = request.sharedTopology();
         kept->target = target;
         kept->removed = request.baseRemovedSlots();
         kept->fromSource = std::move(fromSource);
-        kept->weight = weight;
-    } else {
-        RecycledBuffers<double>::give(fromSource);
     }
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_source = std::move(kept);
+    m_start = std::move(kept);
 }
 
-std::shared_ptr<const VenueSearchGraph::SourceWeights> VenueSearchGraph::sourceWeightsFor(
+std::shared_ptr<const VenueSearchGraph::KeptStart> VenueSearchGraph::keptStartFor(
     const Graph::Topology& topo, int target, const std::vector<uint32_t>& removed) {
-    std::shared_ptr<const SourceWeights> s;
+    std::shared_ptr<const KeptStart> s;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        s = m_source;
+        s = m_start;
     }
     if (!s || s->topo.get() != &topo || s->target != target) return nullptr;
     // On the arcs their request had, the weights from its source never drop
     // by more than an arc's weight; an arc it lacked (its split walkway, a
     // path closed then) must keep that, or the confinement could cut a route.
-    const double* from = s->fromSource.data();
+    const DijkstraShortestPathAlg::SourceWeights& from = s->fromSource;
     for (uint32_t slot : s->removed) {
         if (std::binary_search(removed.begin(), removed.end(), slot)) continue;
         const auto row = std::upper_bound(topo.outStart.begin(), topo.outStart.end(), slot);
-        const size_t u = static_cast<size_t>(row - topo.outStart.begin()) - 1;
-        if (!(from[u] + topo.outWeight[slot] >= from[topo.outTo[slot]])) return nullptr;
+        const uint32_t u = static_cast<uint32_t>(row - topo.outStart.begin()) - 1;
+        if (!(from.at(u) + topo.outWeight[slot] >= from.at(topo.outTo[slot]))) return nullptr;
     }
     return s;
 }
@@ -126,11 +123,12 @@ std::shared_ptr<const VenueSearchGraph::DestinationTree> VenueSearchGraph::treeF
     double radius = std::numeric_limits<double>::infinity();
     bool confined = false;
     double limit = 0.0;
-    std::shared_ptr<const SourceWeights> source = stops.empty() ? nullptr : sourceWeightsFor(*topo, target, removed);
+    std::shared_ptr<const KeptStart> source = stops.empty() ? nullptr : keptStartFor(*topo, target, removed);
     for (double share : {0.005, 0.03, 0.25}) {
         if (!source || confined) break;
-        limit = source->weight * (1.0 + share) + 1e-9 * std::max(1.0, source->weight);
-        dijkstra.setPruning(source->fromSource.data(), limit);
+        const double weight = source->fromSource.beyond;
+        limit = weight * (1.0 + share) + 1e-9 * std::max(1.0, weight);
+        dijkstra.setPruning(source->fromSource.bounds(), limit);
         radius = dijkstra.backwardUntil(target, stops);
         dijkstra.setPruning(nullptr, std::numeric_limits<double>::infinity());
         confined = !std::isinf(radius) &&
@@ -147,7 +145,7 @@ std::shared_ptr<const VenueSearchGraph::DestinationTree> VenueSearchGraph::treeF
     }
     if (confined) {
         tree->offsetOwner = source;
-        tree->offset = source->fromSource.data();
+        tree->offset = source->fromSource.weights.data(); // past the start's search: no bound but 0
         tree->cap = limit;
     }
     tree->radius = radius;

@@ -88,14 +88,13 @@ public:
     static double routeBound(const Graph& request, int source, const DestinationTree& tree);
 
     // Keeps what a request's first search learned on the way from its source
-    // to `target` (vertex position): `fromSource`, the weights from the
-    // source by vertex position (exact where settled, else `weight`, the
-    // shortest route's), as Yen's algorithm hands them over. The next
-    // destination tree to that target then grows only over the vertices that
-    // can lie on a route from that source a little heavier than `weight`: a
-    // user who left the route is still near it. Replaced by the next
-    // call; ignored for another structure or target.
-    void keepSourceWeights(const Graph& request, int target, std::vector<double> fromSource, double weight);
+    // to `target` (vertex position): the weights from the source, as Yen's
+    // algorithm hands them over (`beyond` being the shortest route's weight).
+    // The next destination tree to that target then grows only over the
+    // vertices that can lie on a route from that source a little heavier than
+    // the shortest: a user who left the route is still near it. Replaced by
+    // the next call; ignored for another structure or target.
+    void keepSourceWeights(const Graph& request, int target, DijkstraShortestPathAlg::SourceWeights fromSource);
 
     // `version` identifies the state of `paths` (and of the path types): the
     // structure is rebuilt when it, the list or the step-free mode changes.
@@ -133,23 +132,21 @@ private:
                                                    std::vector<uint32_t> removed, const std::vector<uint32_t>& all,
                                                    const std::vector<int>& stops);
 
-    struct SourceWeights {
+    struct KeptStart {
         std::shared_ptr<const Graph::Topology> topo;
         int target = -1;
         std::vector<uint32_t> removed; // the request's left-out slots, ascending
-        std::vector<double> fromSource;
-        double weight = 0.0;
-        ~SourceWeights() { RecycledBuffers<double>::give(fromSource); }
+        DijkstraShortestPathAlg::SourceWeights fromSource;
     };
     // Confines a new tree's growth by the kept source weights, when they
     // serve (same structure and target, and they stay a feasible potential
     // on every arc the tree's graph has and their request lacked): a limit
     // and the bounds, else null.
-    std::shared_ptr<const SourceWeights> sourceWeightsFor(const Graph::Topology& topo, int target,
-                                                          const std::vector<uint32_t>& removed);
+    std::shared_ptr<const KeptStart> keptStartFor(const Graph::Topology& topo, int target,
+                                                  const std::vector<uint32_t>& removed);
 
     std::mutex m_mutex;
-    std::shared_ptr<const SourceWeights> m_source;
+    std::shared_ptr<const KeptStart> m_start;
     std::shared_ptr<const DestinationTree> m_tree;
     int m_trees = 0;
     Entry m_entries[2]; // plain, step-free

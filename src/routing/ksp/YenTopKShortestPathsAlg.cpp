@@ -15,10 +15,12 @@ constexpr double kUnbounded = std::numeric_limits<double>::infinity();
 // result's remainder above it; each search again widens the share eightfold,
 // and past kWidestSlack it takes a full tree. Random weights give second
 // routes a hair heavier than the first; venues with long detours pay a few
-// widening searches, each cheaper than the full tree.
+// widening searches, each cheaper than the full tree (a short trip whose
+// second route is ten times as long keeps to a disc around the target
+// rather than searching the whole venue).
 constexpr double kFirstSlack = 0.01;
 constexpr double kWidening = 8.0;
-constexpr double kWidestSlack = 1.0;
+constexpr double kWidestSlack = 100.0;
 
 } // namespace
 
@@ -37,10 +39,7 @@ YenTopKShortestPathsAlg::YenTopKShortestPathsAlg(const Graph& graph, BaseVertex*
     _init(toTarget, limit);
 }
 
-YenTopKShortestPathsAlg::~YenTopKShortestPathsAlg() {
-    clear();
-    RecycledBuffers<double>::give(m_fromSource);
-}
+YenTopKShortestPathsAlg::~YenTopKShortestPathsAlg() { clear(); }
 
 void YenTopKShortestPathsAlg::clear() {
     for (BasePath* p : m_results) delete p;
@@ -70,9 +69,7 @@ void YenTopKShortestPathsAlg::_init(const DijkstraShortestPathAlg::Bounds& toTar
     // A confined first search settles some vertices at more than their weight.
     m_haveBounds = !m_graph.anyTransientRemoved() && !toTarget;
     if (m_haveBounds) {
-        RecycledBuffers<double>::take(m_fromSource, static_cast<size_t>(m_graph.vertexSlots()));
-        m_fromSource.assign(static_cast<size_t>(m_graph.vertexSlots()), m_dijkstra.distanceAt(sink));
-        m_dijkstra.copySettledDistances(m_fromSource.data());
+        m_dijkstra.takeSettled(m_fromSource, m_dijkstra.distanceAt(sink));
     }
     std::vector<int> path;
     m_dijkstra.appendChain(sink, path);
@@ -83,13 +80,11 @@ void YenTopKShortestPathsAlg::_init(const DijkstraShortestPathAlg::Bounds& toTar
     }
 }
 
-std::vector<double> YenTopKShortestPathsAlg::take_source_weights() {
+DijkstraShortestPathAlg::SourceWeights YenTopKShortestPathsAlg::take_source_weights() {
     if (!m_haveBounds) return {};
     // Later expansions of this search go without the bounds.
     m_haveBounds = false;
-    std::vector<double> out;
-    out.swap(m_fromSource);
-    return out;
+    return std::move(m_fromSource);
 }
 
 BasePath* YenTopKShortestPathsAlg::get_shortest_path(BaseVertex* source, BaseVertex* target) {
@@ -236,7 +231,7 @@ void YenTopKShortestPathsAlg::expand(size_t j) {
         if (slot >= 0) m_graph.removeEdgeSlot(slot);
     }
 
-    if (confined) m_dijkstra.setPruning(m_fromSource.data(), limit);
+    if (confined) m_dijkstra.setPruning(m_fromSource.bounds(), limit);
     const bool exhausted = m_dijkstra.backwardBounded(m_target->index(), radius);
     // Distances beyond the radius are upper bounds that no exact candidate
     // depends on; spreading them would flood the unsearched rest of the graph.

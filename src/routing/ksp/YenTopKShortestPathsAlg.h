@@ -7,13 +7,16 @@
 // Results come out in ascending weight; among candidates of equal weight the
 // one generated first comes first. Two things are deferred without changing
 // what is returned: the deviations of a result are computed when the caller
-// asks for more, and each expansion searches only where a deviation at most a
-// fifth of the result's remainder heavier than the result can run — the
-// weights from the source found by the first search bound that region to an
-// ellipse around the route. A deviation that may lie beyond is kept as a
-// placeholder with a lower bound and its original place in the generation
-// order; only if it ever becomes the least candidate are that result's
-// deviations recomputed with a full tree.
+// asks for more, and each expansion searches only where a deviation slightly
+// heavier than the result can run (a hundredth of the result's remainder past
+// its deviation vertex, or less when the caller's wanted count says heavier
+// ones cannot be among its paths) — the weights from the source found by the
+// first search bound that region to an ellipse around the route. A deviation
+// that may lie beyond is kept as a placeholder with a lower bound and its
+// original place in the generation order; only if it ever becomes the least
+// candidate is that result searched again, each time over a region eight
+// times as wide, and at last (past a hundred times the remainder) with a full
+// tree.
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -54,10 +57,10 @@ public:
     // returns exactly what an unhinted search returns.
     void set_wanted_paths(int count) { m_wanted = count; }
     // The first search's weights from the source (exact where it settled a
-    // vertex, else the first route's weight; by vertex position), handed
-    // over once; empty when that search was confined or the graph came with
-    // removals of its own.
-    std::vector<double> take_source_weights();
+    // vertex, else at least the first route's weight), handed over once;
+    // empty when that search was confined or the graph came with removals
+    // of its own.
+    DijkstraShortestPathAlg::SourceWeights take_source_weights();
     // How many times a result's deviations were searched again over a wider region.
     int get_search_retries() const { return m_retries; }
 
@@ -115,8 +118,8 @@ private:
     int m_wanted = 0;
 
     // Weights from the source (exact where the first search settled them,
-    // else the first route's weight): lower bounds that confine expansions.
-    std::vector<double> m_fromSource;
+    // else at least the first route's weight): lower bounds that confine expansions.
+    DijkstraShortestPathAlg::SourceWeights m_fromSource;
     bool m_haveBounds = false;
 
     // Scratch buffers reused between results.
