@@ -2,7 +2,13 @@
 // plain RapidJSON DOM parse of the same text, which is the floor for the loader.
 //
 // The venue is the file named by VELM_BENCH_VENUE or VELM_BENCH_VENUE_100K (e.g.
-// written by venuegen --scale 100k); without one a synthetic ~100k-node venue is built here.
+// written by venuegen --scale 100k); a synthetic ~100k-node grid is the second shape.
+//
+// The ratio is fair on allocation: in each iteration both sides parse the same
+// text held outside the timing, each starts from a heap trimmed by malloc_trim(0)
+// so each faults in every page it fills (both counts are reported), and neither
+// side's teardown is timed (the loader's store and the plain document are freed
+// after their clocks stop).
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
@@ -234,8 +240,13 @@ std::string syntheticVenue(int floors, int side) {
     return s;
 }
 
-const std::string& venueText() {
-    static const std::string text = [] {
+// Two venue shapes: the generated airport (the file named above, else the grid)
+// and the synthetic grid of corridors, with twice the paths per node and many POIs.
+enum Shape { kVenue = 0, kGrid = 1 };
+
+const std::string& venueText(int shape) {
+    static const std::string grid = syntheticVenue(10, 100);
+    static const std::string venue = [] {
         const char* path = std::getenv("VELM_BENCH_VENUE");
         if (!path) path = std::getenv("VELM_BENCH_VENUE_100K"); // set by scripts/bench.sh
         if (path) {
@@ -247,9 +258,9 @@ const std::string& venueText() {
             }
             std::fprintf(stderr, "cannot read %s; using the synthetic venue\n", path);
         }
-        return syntheticVenue(10, 100);
+        return std::string();
     }();
-    return text;
+    return shape == kVenue && !venue.empty() ? venue : grid;
 }
 
 // Bytes handed out by malloc, the large blocks it maps on their own included.
@@ -272,9 +283,9 @@ void prepare() {
     (void)done;
 }
 
-void BM_PlainDomParse(benchmark::State& state) {
+void BM_PlainDomParse(benchmark::State& state, int shape) {
     prepare();
-    const std::string& text = venueText();
+    const std::string& text = venueText(shape);
     for (auto _ : state) {
         rapidjson::Document doc;
         doc.Parse(text.data(), text.size());
@@ -290,9 +301,9 @@ void BM_PlainDomParse(benchmark::State& state) {
     state.counters["bytes_per_node"] = bytes / nodes;
 }
 
-void BM_ParseJson(benchmark::State& state) {
+void BM_ParseJson(benchmark::State& state, int shape) {
     prepare();
-    const std::string& text = venueText();
+    const std::string& text = venueText(shape);
     double loaderSeconds = 0, domSeconds = 0;
     long loaderFaults = 0, domFaults = 0;
     size_t bytes = 0, nodes = 1;
@@ -343,9 +354,9 @@ void BM_ParseJson(benchmark::State& state) {
 
 // Where a loaded venue's bytes are: each part is released in turn from a freshly
 // loaded store and the heap it gives back is counted, per node of the venue.
-void BM_StoreBytesByPart(benchmark::State& state) {
+void BM_StoreBytesByPart(benchmark::State& state, int shape) {
     prepare();
-    const std::string& text = venueText();
+    const std::string& text = venueText(shape);
     for (auto _ : state) {
         auto host = std::make_shared<Velm::Host::DesktopHost>();
         auto previous = Velm::Host::setHostServices(host);
@@ -387,7 +398,7 @@ void BM_StoreBytesByPart(benchmark::State& state) {
 // A reload into a store that already holds the venue and its graph.
 void BM_ParseJsonReload(benchmark::State& state) {
     prepare();
-    const std::string& text = venueText();
+    const std::string& text = venueText(kVenue);
     auto host = std::make_shared<Velm::Host::DesktopHost>();
     auto previous = Velm::Host::setHostServices(host);
     Velm::DataManager store;
@@ -399,9 +410,11 @@ void BM_ParseJsonReload(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_PlainDomParse)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_ParseJson)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_StoreBytesByPart)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PlainDomParse, venue, kVenue)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK_CAPTURE(BM_ParseJson, venue, kVenue)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK_CAPTURE(BM_ParseJson, grid, kGrid)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK_CAPTURE(BM_StoreBytesByPart, venue, kVenue)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_StoreBytesByPart, grid, kGrid)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseJsonReload)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 BENCHMARK_MAIN();

@@ -70,6 +70,8 @@ std::vector<std::unique_ptr<Data::DynamicFloor>>& floorArena() {
 
 void DataManager::parseJson(const std::string& text, bool quiet) { loadVenueText(text, quiet); }
 
+void DataManager::parseJson(std::string&& text, bool quiet) { loadVenueText(std::move(text), quiet); }
+
 Data::VenueLoadResult DataManager::loadVenueFile(const std::string& path, bool quiet) {
     Data::VenueLoadResult result;
     struct stat st {};

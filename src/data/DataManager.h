@@ -50,6 +50,9 @@ public:
     // Loads a venue document. A quiet load leaves dataReady and the listeners alone.
     // Text that is not a JSON object leaves the store exactly as it was.
     void parseJson(const std::string& text, bool quiet = false);
+    // The same for a text the caller gives up (a host's converted string): it is
+    // freed once parsed, before the records are built.
+    void parseJson(std::string&& text, bool quiet = false);
     // As parseJson, telling what happened: loaded, or the previous venue kept and why.
     Data::VenueLoadResult loadVenueText(const std::string& text, bool quiet = false);
     // The same, taking the text over: it is freed once parsed, so that a large

@@ -60,6 +60,20 @@ TEST(JSONReadingTest, MemberTableMatchesLookupsOneByOne) {
     rapidjson::Document array = parse("[1]");
     table.bind(array, slots);
     EXPECT_EQ(slots[0], nullptr);
+
+    // Bound one after another with a remembered order, objects whose members come in
+    // other orders, repeated or lengthened names still give what the lookups give.
+    rapidjson::Document list = parse(R"([{"id": 1, "x": 2, "queue_key": "a"}, {"id": 3, "x": 4, "queue_key": "b"},
+        {"x": 5, "id": 6, "id": 7}, {"idx": 8, "x": 9, "queue_keys": 0, "queue_key": "c"}, {}, 4,
+        {"id": 10, "x": 11, "queue_key": "d", "missing": null}])");
+    JSONMemberTable::MemberOrder order;
+    for (const rapidjson::Value& object : list.GetArray()) {
+        table.bind(object, slots, &order);
+        for (size_t i = 0; i < table.size(); ++i) {
+            EXPECT_EQ(slots[i], object.IsObject() ? JSONValueHelper::findMember(object, table.key(i)) : nullptr)
+                << table.key(i);
+        }
+    }
 }
 
 TEST(JSONReadingTest, RepeatedRecordKeysShareOneNameAndOutliveTheText) {

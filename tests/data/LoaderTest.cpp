@@ -293,13 +293,20 @@ TEST_F(LoaderTest, GraphIsBuiltThenUpdatedInPlace) {
 }
 
 TEST_F(LoaderTest, TextHandedOverIsLoadedAlikeAndReleased) {
-    std::string text = kVenue;
-    const Velm::Data::VenueLoadResult result = store->loadVenueText(std::move(text));
-    EXPECT_TRUE(result.loaded());
-    EXPECT_TRUE(text.empty()); // the store kept no copy of the text beside its document
-    EXPECT_EQ(result.nodes, 3u);
-    ASSERT_EQ(store->nodes[0].getPaths().size(), 2u);
-    EXPECT_EQ(store->nodes[0].getPaths()[1].getId(), 102);
+    // Both doors that take the text over: the store keeps no copy of it beside its document.
+    for (bool throughParseJson : {false, true}) {
+        std::string text = kVenue;
+        if (throughParseJson) {
+            store->parseJson(std::move(text));
+        } else {
+            EXPECT_TRUE(store->loadVenueText(std::move(text)).loaded());
+        }
+        EXPECT_TRUE(text.empty());
+        ASSERT_EQ(store->nodes.size(), 3u);
+        ASSERT_EQ(store->nodes[0].getPaths().size(), 2u);
+        EXPECT_EQ(store->nodes[0].getPaths()[1].getId(), 102);
+        EXPECT_TRUE(store->document.IsObject());
+    }
 }
 
 TEST_F(LoaderTest, PathsFindTheirNodeWhateverTheIds) {

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <utility>
 #include <sys/stat.h>
 
 #include <rapidjson/document.h>
@@ -97,15 +99,18 @@ std::unique_ptr<VenueSession> VenueSession::open(const Args& args, std::ostream&
     std::string text;
     if (!readFile(session->path_, text, err)) return nullptr;
 
-    rapidjson::Document probe;
-    if (const auto parse = Data::parseJsonText(text, probe); !parse) {
-        err << "velm: " << session->path_ << " is not valid JSON: " << parse.message() << " at "
-            << position(text, parse.offset) << "\n";
-        return nullptr;
-    }
-    if (!probe.IsObject()) {
-        err << "velm: " << session->path_ << " is not a venue document (the top level must be an object)\n";
-        return nullptr;
+    {
+        // Freed before the load: a large venue's probe would double its document.
+        rapidjson::Document probe;
+        if (const auto parse = Data::parseJsonText(text, probe); !parse) {
+            err << "velm: " << session->path_ << " is not valid JSON: " << parse.message() << " at "
+                << position(text, parse.offset) << "\n";
+            return nullptr;
+        }
+        if (!probe.IsObject()) {
+            err << "velm: " << session->path_ << " is not a venue document (the top level must be an object)\n";
+            return nullptr;
+        }
     }
 
     session->host_ = std::make_shared<Host::DesktopHost>();
@@ -123,7 +128,8 @@ std::unique_ptr<VenueSession> VenueSession::open(const Args& args, std::ostream&
     }
     Host::setHostServices(session->host_);
 
-    DataManager::getInstance()->parseJson(text);
+    // The store takes the text over and frees it once parsed.
+    DataManager::getInstance()->parseJson(std::move(text));
 
     session->language_ = args.get("lang", "en");
     if (session->languageId() == 0)
