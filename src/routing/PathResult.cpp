@@ -17,13 +17,23 @@ namespace {
 // off (the measured foot stays on the leg's box within rounding).
 bool fartherThan(const Point& p, const Point& a, const Point& b, double min) {
     const double px = p.x, py = p.y;
-    const double gapX = std::max({double(std::min(a.x, b.x)) - px, px - double(std::max(a.x, b.x)), 0.0});
-    const double gapY = std::max({double(std::min(a.y, b.y)) - py, py - double(std::max(a.y, b.y)), 0.0});
-    const double scale = std::max({std::fabs(px), std::fabs(py), std::fabs(double(a.x)), std::fabs(double(a.y)),
-                                   std::fabs(double(b.x)), std::fabs(double(b.y)), min});
-    // Not finite anywhere (or nothing found yet): measure, as ever.
-    const double slack = 1e-5 * scale + 1e-30;
-    return std::sqrt(gapX * gapX + gapY * gapY) > min + slack;
+    const double gapX = std::max(std::max(double(std::min(a.x, b.x)) - px, px - double(std::max(a.x, b.x))), 0.0);
+    const double gapY = std::max(std::max(double(std::min(a.y, b.y)) - py, py - double(std::max(a.y, b.y))), 0.0);
+    const double gap2 = gapX * gapX + gapY * gapY;
+    // Nearer than min, nothing found yet (min is huge) or not finite: measure.
+    if (!(gap2 > min * min)) return false;
+    const double scale = std::max(
+        std::max(std::max(std::fabs(px), std::fabs(py)), std::max(std::fabs(double(a.x)), std::fabs(double(a.y)))),
+        std::max(std::max(std::fabs(double(b.x)), std::fabs(double(b.y))), min));
+    const double bound = min + 1e-5 * scale + 1e-30;
+    return gap2 > bound * bound;
+}
+
+// Point::distance, inlined for the per-leg loop (the same float arithmetic).
+float planarLength(const Point& a, const Point& b) {
+    const float dx = b.x - a.x;
+    const float dy = b.y - a.y;
+    return std::sqrt(dx * dx + dy * dy);
 }
 
 } // namespace
@@ -69,7 +79,7 @@ Point PathResult::nearestPolylineLocationToCoordinate(Point p, int mapId, BaseEd
                 found = true;
             }
         }
-        sum += a.distance(b);
+        sum += planarLength(a, b);
     }
     if (fromOut) *fromOut = bestFrom;
     if (toOut) *toOut = bestTo;
@@ -95,10 +105,24 @@ void PathResult::optimizeResult(VertexMap* network) {
 
     // The last node reachable from the start in one leg; everything before it
     // is walked. Trimmed in place: a fix must not copy the whole route.
+    // The start's legs, newest first as firstTo finds them; it has a few.
+    constexpr std::size_t kFewLegs = 8;
+    const Edge* legs[kFewLegs];
+    std::size_t legCount = 0;
+    const bool few = from->outgoingEdges.size() <= kFewLegs;
+    if (few) {
+        for (Edge* e : from->outgoingEdges) legs[legCount++] = e;
+    }
+    const auto firstLegTo = [&](const Vertex* v) -> const Edge* {
+        if (!few) return from->outgoingEdges.firstTo(v);
+        for (std::size_t k = 0; k < legCount; ++k)
+            if (legs[k]->getToVertex() == v) return legs[k];
+        return nullptr;
+    };
     std::size_t i = nodes.size();
     const Edge* leg = nullptr;
     while (i-- > 0) {
-        leg = from->outgoingEdges.firstTo(nodes[i].current);
+        leg = firstLegTo(nodes[i].current);
         if (leg && nodes[i].current) break;
     }
     if (i == static_cast<std::size_t>(-1)) return;
