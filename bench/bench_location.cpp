@@ -3,7 +3,8 @@
 // against the reference scans (every walkway, every area polygon, POIs by list),
 // measured in the same run. Prints microseconds per fix and the ratios.
 // BM_FixCost times every fix of walks to another floor with detours that make
-// the engine re-route: median, p90, p99 and max per fix.
+// the engine re-route: median, p90, p99 and max per fix, and the fixes that
+// re-route apart from the others.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -247,7 +248,7 @@ void BM_FixCost(benchmark::State& state, const std::string& scale) {
         return;
     }
     const double metres = DataManager::getInstance()->mapScale > 0 ? DataManager::getInstance()->mapScale : 1.0;
-    std::vector<double> us, rerouteUs;
+    std::vector<double> us, rerouteUs, plainUs;
     size_t reroutes = 0, floorChanges = 0;
     for (auto _ : state) {
         run.restart();
@@ -264,11 +265,10 @@ void BM_FixCost(benchmark::State& state, const std::string& scale) {
             run.walker.feed(f);
             const double t = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
             us.push_back(t);
-            for (size_t e = before; e < run.walker.events().size(); ++e)
-                if (run.walker.events()[e].kind == "reroute") {
-                    rerouteUs.push_back(t);
-                    break;
-                }
+            bool rerouted = false;
+            for (size_t e = before; e < run.walker.events().size() && !rerouted; ++e)
+                rerouted = run.walker.events()[e].kind == "reroute";
+            (rerouted ? rerouteUs : plainUs).push_back(t);
         }
         for (size_t e = eventsBefore; e < run.walker.events().size(); ++e)
             reroutes += run.walker.events()[e].kind == "reroute";
@@ -281,6 +281,9 @@ void BM_FixCost(benchmark::State& state, const std::string& scale) {
     state.counters["reroutes"] = static_cast<double>(reroutes);
     state.counters["reroute_fix_median_us"] = quantile(rerouteUs, 0.5);
     state.counters["reroute_fix_max_us"] = quantile(rerouteUs, 1.0);
+    // The fixes that do not re-route, on their own: what a walk along the route costs.
+    state.counters["other_median_us"] = quantile(plainUs, 0.5);
+    state.counters["other_p99_us"] = quantile(plainUs, 0.99);
     state.counters["floor_changes"] = static_cast<double>(floorChanges);
 }
 
@@ -290,18 +293,15 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& r : runs) {
             if (r.error_occurred || r.iterations == 0 || r.run_type != Run::RT_Iteration) continue;
-            // The fastest repetition: the least disturbed by other work on the machine.
             std::string name = r.benchmark_name();
             name = name.substr(0, name.find("/min_time"));
-            const double us = r.GetAdjustedRealTime(); // in the run's unit, microseconds
-            auto it = micros.find(name);
-            if (it == micros.end() || us < it->second) micros[name] = us;
+            micros[name].push_back(r.GetAdjustedRealTime()); // in the run's unit, microseconds
         }
         ConsoleReporter::ReportRuns(runs);
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
-        std::printf("\nper fix in navigation mode (microseconds, fastest of the repetitions)\n");
+        std::printf("\nper fix in navigation mode (microseconds, median of the repetitions)\n");
         for (const char* walk : {"150m", "across"}) {
             std::printf("%s\n", std::string(walk) == "150m" ? "the same 150 m trip in every venue:"
                                                             : "a walk across the venue (the route grows with it):");
@@ -320,9 +320,10 @@ private:
     double find(const std::string& walk, const std::string& scale, bool indexed) const {
         const auto it =
             micros.find(std::string("BM_LocationUpdate/") + walk + "/" + (indexed ? "indexed/" : "reference/") + scale);
-        return it == micros.end() ? 0.0 : it->second;
+        // The median, not the fastest: the fastest flatters a figure on a busy machine.
+        return it == micros.end() ? 0.0 : quantile(it->second, 0.5);
     }
-    std::map<std::string, double> micros;
+    std::map<std::string, std::vector<double>> micros;
 };
 
 } // namespace

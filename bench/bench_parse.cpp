@@ -2,7 +2,13 @@
 // plain RapidJSON DOM parse of the same text, which is the floor for the loader.
 //
 // The venue is the file named by VELM_BENCH_VENUE or VELM_BENCH_VENUE_100K (e.g.
-// written by venuegen --scale 100k); without one a synthetic ~100k-node venue is built here.
+// written by venuegen --scale 100k); a synthetic ~100k-node grid is the second shape.
+//
+// The ratio is fair on allocation: in each iteration both sides parse the same
+// text held outside the timing, each starts from a heap trimmed by malloc_trim(0)
+// so each faults in every page it fills (both counts are reported), and neither
+// side's teardown is timed (the loader's store and the plain document are freed
+// after their clocks stop).
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
@@ -24,6 +30,7 @@
 #include "host/HostServices.h"
 #include "host/desktop/DesktopHost.h"
 #include "platform/Log.h"
+#include "routing/VertexMap.h"
 
 namespace {
 
@@ -233,8 +240,13 @@ std::string syntheticVenue(int floors, int side) {
     return s;
 }
 
-const std::string& venueText() {
-    static const std::string text = [] {
+// Two venue shapes: the generated airport (the file named above, else the grid)
+// and the synthetic grid of corridors, with twice the paths per node and many POIs.
+enum Shape { kVenue = 0, kGrid = 1 };
+
+const std::string& venueText(int shape) {
+    static const std::string grid = syntheticVenue(10, 100);
+    static const std::string venue = [] {
         const char* path = std::getenv("VELM_BENCH_VENUE");
         if (!path) path = std::getenv("VELM_BENCH_VENUE_100K"); // set by scripts/bench.sh
         if (path) {
@@ -246,12 +258,16 @@ const std::string& venueText() {
             }
             std::fprintf(stderr, "cannot read %s; using the synthetic venue\n", path);
         }
-        return syntheticVenue(10, 100);
+        return std::string();
     }();
-    return text;
+    return shape == kVenue && !venue.empty() ? venue : grid;
 }
 
-size_t heapInUse() { return mallinfo2().uordblks; }
+// Bytes handed out by malloc, the large blocks it maps on their own included.
+size_t heapInUse() {
+    const struct mallinfo2 m = mallinfo2();
+    return m.uordblks + m.hblkhd;
+}
 
 long minorFaults() {
     rusage u{};
@@ -267,9 +283,9 @@ void prepare() {
     (void)done;
 }
 
-void BM_PlainDomParse(benchmark::State& state) {
+void BM_PlainDomParse(benchmark::State& state, int shape) {
     prepare();
-    const std::string& text = venueText();
+    const std::string& text = venueText(shape);
     for (auto _ : state) {
         rapidjson::Document doc;
         doc.Parse(text.data(), text.size());
@@ -285,9 +301,9 @@ void BM_PlainDomParse(benchmark::State& state) {
     state.counters["bytes_per_node"] = bytes / nodes;
 }
 
-void BM_ParseJson(benchmark::State& state) {
+void BM_ParseJson(benchmark::State& state, int shape) {
     prepare();
-    const std::string& text = venueText();
+    const std::string& text = venueText(shape);
     double loaderSeconds = 0, domSeconds = 0;
     long loaderFaults = 0, domFaults = 0;
     size_t bytes = 0, nodes = 1;
@@ -336,10 +352,53 @@ void BM_ParseJson(benchmark::State& state) {
     state.counters["dom_page_faults"] = static_cast<double>(domFaults) / n;
 }
 
+// Where a loaded venue's bytes are: each part is released in turn from a freshly
+// loaded store and the heap it gives back is counted, per node of the venue.
+void BM_StoreBytesByPart(benchmark::State& state, int shape) {
+    prepare();
+    const std::string& text = venueText(shape);
+    for (auto _ : state) {
+        auto host = std::make_shared<Velm::Host::DesktopHost>();
+        auto previous = Velm::Host::setHostServices(host);
+        malloc_trim(0);
+        const size_t empty = heapInUse();
+        auto store = std::make_unique<Velm::DataManager>();
+        store->parseJson(text, true);
+        const size_t loaded = heapInUse();
+        const double nodes = store->nodes.empty() ? 1.0 : static_cast<double>(store->nodes.size());
+        size_t mark = loaded;
+        const auto release = [&](const char* part, auto&& free) {
+            free();
+            const size_t now = heapInUse();
+            state.counters[part] = static_cast<double>(mark - now) / nodes;
+            mark = now;
+        };
+        release("graph", [&] {
+            delete store->vertexMap;
+            store->vertexMap = nullptr;
+        });
+        release("node_records", [&] { std::vector<Velm::Data::Node>().swap(store->nodes); });
+        release("path_records", [&] { std::vector<Velm::Data::Path>().swap(store->paths); });
+        release("poi_records", [&] {
+            std::vector<Velm::Data::POI>().swap(store->pois);
+            store->poiIndex.clear();
+        });
+        release("document", [&] { rapidjson::Document().Swap(store->document); });
+        release("rest", [&] {
+            store.reset();
+            Velm::Host::setHostServices(previous);
+            host.reset();
+        });
+        state.counters["nodes"] = nodes;
+        state.counters["total"] = static_cast<double>(loaded - empty) / nodes;
+        state.counters["beside_document"] = state.counters["total"] - state.counters["document"];
+    }
+}
+
 // A reload into a store that already holds the venue and its graph.
 void BM_ParseJsonReload(benchmark::State& state) {
     prepare();
-    const std::string& text = venueText();
+    const std::string& text = venueText(kVenue);
     auto host = std::make_shared<Velm::Host::DesktopHost>();
     auto previous = Velm::Host::setHostServices(host);
     Velm::DataManager store;
@@ -351,8 +410,11 @@ void BM_ParseJsonReload(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_PlainDomParse)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_ParseJson)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK_CAPTURE(BM_PlainDomParse, venue, kVenue)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK_CAPTURE(BM_ParseJson, venue, kVenue)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK_CAPTURE(BM_ParseJson, grid, kGrid)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK_CAPTURE(BM_StoreBytesByPart, venue, kVenue)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_StoreBytesByPart, grid, kGrid)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseJsonReload)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 BENCHMARK_MAIN();

@@ -352,8 +352,11 @@ struct Found {
     bool operator==(const Found& o) const { return weight == o.weight && ids == o.ids; }
 };
 
-std::vector<Found> yenRoutes(const Graph& g, int from, int to, int k) {
+// wanted: the count hinted to the search (0: none, as a caller that asks one
+// path at a time).
+std::vector<Found> yenRoutes(const Graph& g, int from, int to, int k, int wanted = 0) {
     YenTopKShortestPathsAlg yen(g, const_cast<Graph&>(g).find_vertex(from), const_cast<Graph&>(g).find_vertex(to));
+    yen.set_wanted_paths(wanted);
     std::vector<Found> out;
     while (static_cast<int>(out.size()) < k && yen.has_next()) {
         BasePath* p = yen.next();
@@ -494,23 +497,37 @@ void BM_Dijkstra(benchmark::State& state, const std::string& name) {
 void BM_Request(benchmark::State& state, const std::string& name, int k) {
     Venue& v = venue(name);
     for (const Pair& p : v.pairs) {
-        if (yenRoutes(requestGraph(v, p), kPosition, p.to, k) != yenRoutes(ownGraph(v, p), kPosition, p.to, k)) {
+        if (yenRoutes(requestGraph(v, p), kPosition, p.to, k, k) != yenRoutes(ownGraph(v, p), kPosition, p.to, k)) {
             state.SkipWithError("routes differ from a request graph built of its own");
             return;
         }
     }
-    std::vector<std::vector<double>> perPair(v.pairs.size());
+    std::vector<std::vector<double>> perPair(v.pairs.size()), besideDijkstra(v.pairs.size());
+    // One Dijkstra on the pair's request graph just before each request: on
+    // a shared machine a ratio of neighbouring timings holds up better than
+    // one against a benchmark run minutes earlier.
+    std::vector<Graph> graphs;
+    for (const Pair& p : v.pairs) graphs.push_back(requestGraph(v, p));
     long long peak = 0;
     int retries = 0, requests = 0;
     size_t i = 0;
     for (auto _ : state) {
         const size_t at = i++ % v.pairs.size();
         const Pair& p = v.pairs[at];
+        {
+            Graph& dg = graphs[at];
+            auto t0 = Clock::now();
+            DijkstraShortestPathAlg dijkstra(&dg);
+            std::unique_ptr<BasePath> path(dijkstra.get_shortest_path(dg.find_vertex(kPosition), dg.find_vertex(p.to)));
+            benchmark::DoNotOptimize(path->Weight());
+            besideDijkstra[at].push_back(since(t0));
+        }
         long long base = g_liveBytes.load();
         g_peakBytes.store(base);
         auto t0 = Clock::now();
         Graph g = requestGraph(v, p);
         YenTopKShortestPathsAlg yen(g, g.find_vertex(kPosition), g.find_vertex(p.to));
+        yen.set_wanted_paths(k); // as the engine's requests say how many they take
         int found = 0;
         while (found < k && yen.has_next()) {
             benchmark::DoNotOptimize(yen.next());
@@ -518,13 +535,24 @@ void BM_Request(benchmark::State& state, const std::string& name, int k) {
         }
         perPair[at].push_back(since(t0));
         peak = std::max(peak, g_peakBytes.load() - base);
-        retries += yen.get_full_tree_retries();
+        retries += yen.get_search_retries();
         ++requests;
     }
     std::vector<double> medians;
     reportPairs(state, perPair, &medians);
     state.counters["peak_MB"] = static_cast<double>(peak) / (1024.0 * 1024.0);
-    state.counters["full_tree_retries"] = requests ? static_cast<double>(retries) / requests : 0.0;
+    state.counters["search_retries"] = requests ? static_cast<double>(retries) / requests : 0.0;
+    std::vector<double> beside, besideRatios;
+    for (size_t j = 0; j < perPair.size(); ++j) {
+        if (perPair[j].empty() || besideDijkstra[j].empty()) continue;
+        beside.push_back(quantile(besideDijkstra[j], 0.5));
+        besideRatios.push_back(quantile(perPair[j], 0.5) / beside.back());
+    }
+    if (!beside.empty()) {
+        state.counters["beside_dijkstra_median_ms"] = quantile(beside, 0.5);
+        state.counters["beside_ratio_of_medians"] = quantile(medians, 0.5) / quantile(beside, 0.5);
+        state.counters["beside_pair_ratio_median"] = quantile(besideRatios, 0.5);
+    }
     if (medians.size() == v.dijkstraMs.size() && !medians.empty()) {
         std::vector<double> ratios;
         double sumRoute = 0, sumDijkstra = 0;
@@ -552,6 +580,7 @@ void BM_RequestOwnGraph(benchmark::State& state, const std::string& name, int k)
         auto t0 = Clock::now();
         Graph g = ownGraph(v, p);
         YenTopKShortestPathsAlg yen(g, g.find_vertex(kPosition), g.find_vertex(p.to));
+        yen.set_wanted_paths(k);
         for (int found = 0; found < k && yen.has_next(); ++found) benchmark::DoNotOptimize(yen.next());
         perPair[at].push_back(since(t0));
     }
@@ -562,7 +591,8 @@ void BM_RequestOwnGraph(benchmark::State& state, const std::string& name, int k)
 // to the same destination, as the engine's re-route does (the destination's
 // tree kept from the first re-route, the first search confined to routes
 // within the tree's own). Each position is a walkway leaving the route a few
-// vertices on; the first re-route of a destination (which builds the tree) is
+// vertices on; the first re-route of a destination (which builds the tree,
+// over the vertices near the way from where the navigation started) is
 // reported apart. The reference is one Dijkstra on the same request graph.
 struct Reroutes {
     std::vector<double> first, later, dijkstra;
@@ -614,7 +644,7 @@ std::vector<Found> reroute(Venue& v, const Pair& p) {
     std::vector<Found> out;
     // One route: the first search alone, on the request graph itself.
     DijkstraShortestPathAlg dijkstra(&g);
-    if (bound < Graph::DISCONNECT) dijkstra.setPruning(tree->toTarget.data(), bound + 1e-9 * std::max(1.0, bound));
+    if (bound < Graph::DISCONNECT) dijkstra.setPruning(tree->bounds(), bound + 1e-9 * std::max(1.0, bound));
     std::unique_ptr<BasePath> path(dijkstra.get_shortest_path(source, g.find_vertex(p.to)));
     if (path->length() > 1) {
         Found f{path->Weight(), {}};
@@ -622,6 +652,18 @@ std::vector<Found> reroute(Venue& v, const Pair& p) {
         out.push_back(f);
     }
     return out;
+}
+
+// The request that starts a navigation (k = 3 from the pair's position), as
+// the engine makes it: what its first search learned is kept for the re-routes.
+void startNavigation(Venue& v, const Pair& p) {
+    Graph g = requestGraph(v, p);
+    BaseVertex* target = g.find_vertex(p.to);
+    YenTopKShortestPathsAlg yen(g, g.find_vertex(kPosition), target);
+    yen.set_wanted_paths(3);
+    for (int found = 0; found < 3 && yen.has_next(); ++found) benchmark::DoNotOptimize(yen.next());
+    if (target && !yen.get_result_list().empty())
+        v.shared.keepSourceWeights(g, target->index(), yen.take_source_weights());
 }
 
 void BM_Reroute(benchmark::State& state, const std::string& name) {
@@ -635,7 +677,7 @@ void BM_Reroute(benchmark::State& state, const std::string& name) {
             if (positions[j].empty()) continue;
             v.shared.clear(); // a new destination: no tree yet (the structure is rebuilt untimed)
             state.PauseTiming();
-            requestGraph(v, positions[j][0]);
+            startNavigation(v, v.pairs[j]);
             state.ResumeTiming();
             for (size_t i = 0; i < positions[j].size(); ++i) {
                 const Pair& p = positions[j][i];

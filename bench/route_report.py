@@ -37,9 +37,9 @@ def main(bench_json, networkx_json=None, cold_lines=None):
         return b.get(key, float("nan")) if b else float("nan")
 
     print("| venue | k | pairs | request median / p90 / max ms | Dijkstra median ms | ratio of medians | ratio of sums | "
-          "per-pair ratio median / p90 / max | before (own graph) median ms | igraph median ms (pairs) | igraph / request | "
-          "NetworkX / request |")
-    print("|---|---|---|---|---|---|---|---|---|---|---|---|")
+          "per-pair ratio median / p90 / max | Dijkstra beside each request: median ms, ratio of medians | "
+          "before (own graph) median ms | igraph median ms (pairs) | igraph / request | NetworkX / request |")
+    print("|---|---|---|---|---|---|---|---|---|---|---|---|---|")
     for v in order:
         dij = runs.get(("BM_Dijkstra", v))
         for k in ("3", "10"):
@@ -56,6 +56,7 @@ def main(bench_json, networkx_json=None, cold_lines=None):
             print(f"| {v} | {k} | {g(r, 'pairs'):.0f} | {rm:.2f} / {g(r, 'p90_ms'):.2f} / {g(r, 'max_ms'):.2f} | "
                   f"{g(dij, 'median_ms'):.2f} | {g(r, 'ratio_of_medians'):.2f}x | {g(r, 'ratio_of_sums'):.2f}x | "
                   f"{g(r, 'pair_ratio_median'):.2f} / {g(r, 'pair_ratio_p90'):.2f} / {g(r, 'pair_ratio_max'):.1f} | "
+                  f"{g(r, 'beside_dijkstra_median_ms'):.2f}, {g(r, 'beside_ratio_of_medians'):.2f}x | "
                   f"{g(own, 'median_ms'):.2f} | {g(ig, 'median_ms'):.1f} ({g(ig, 'pairs'):.0f}) | "
                   f"{g(ig, 'median_ms') / rm:.0f}x | {nx_cell} |")
     print()

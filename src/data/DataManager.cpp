@@ -70,6 +70,8 @@ std::vector<std::unique_ptr<Data::DynamicFloor>>& floorArena() {
 
 void DataManager::parseJson(const std::string& text, bool quiet) { loadVenueText(text, quiet); }
 
+void DataManager::parseJson(std::string&& text, bool quiet) { loadVenueText(std::move(text), quiet); }
+
 Data::VenueLoadResult DataManager::loadVenueFile(const std::string& path, bool quiet) {
     Data::VenueLoadResult result;
     struct stat st {};
@@ -88,15 +90,29 @@ Data::VenueLoadResult DataManager::loadVenueFile(const std::string& path, bool q
         Log::write(LogPriority::Warn, kLogTag, "loadVenueFile: %s", result.message.c_str());
         return result;
     }
-    return loadVenueText(text, quiet);
+    return loadVenueText(std::move(text), quiet);
 }
 
 Data::VenueLoadResult DataManager::loadVenueText(const std::string& text, bool quiet) {
-    using Status = Data::VenueLoadResult::Status;
-    Data::VenueLoadResult result;
     Log::console("testLog: parseJson start");
     rapidjson::Document parsed;
-    const auto parse = Data::parseJsonText(text, parsed);
+    const Data::JsonParseResult parse = Data::parseJsonText(text, parsed);
+    return loadParsedVenue(parsed, parse, quiet);
+}
+
+Data::VenueLoadResult DataManager::loadVenueText(std::string&& text, bool quiet) {
+    Log::console("testLog: parseJson start");
+    rapidjson::Document parsed;
+    const Data::JsonParseResult parse = Data::parseJsonText(text, parsed);
+    // The document holds everything now; the text goes before the records are built.
+    std::string().swap(text);
+    return loadParsedVenue(parsed, parse, quiet);
+}
+
+Data::VenueLoadResult DataManager::loadParsedVenue(rapidjson::Document& parsed, const Data::JsonParseResult& parse,
+                                                   bool quiet) {
+    using Status = Data::VenueLoadResult::Status;
+    Data::VenueLoadResult result;
     const auto refuse = [&](Status status, const std::string& message) {
         result.status = status;
         result.message = message + "; the loaded venue is kept";
@@ -117,6 +133,8 @@ Data::VenueLoadResult DataManager::loadVenueText(const std::string& text, bool q
     {
         std::lock_guard<std::recursive_mutex> lock(storeMutex);
         document.Swap(parsed);
+        // The previous document goes now rather than after the new records are built.
+        rapidjson::Document().Swap(parsed);
         Data::VenueFigureLog figures;
         loadRecords(document);
         attachPathsToNodes();
@@ -147,6 +165,7 @@ Data::VenueLoadResult DataManager::loadVenueText(const std::string& text, bool q
 
 void DataManager::loadRecords(const Value& root) {
     notePathsChanged();
+    noteAreasChanged();
     VenueDocumentReader(*this).loadRecords(root);
 }
 
@@ -168,24 +187,53 @@ std::vector<Data::PoiCategory> DataManager::parsePOISubCategories(Data::PoiCateg
 
 void DataManager::attachPathsToNodes() {
     // Linear in nodes + paths: each path goes to the first node with its start id, in list order.
-    std::unordered_map<int, size_t> firstNodeWithId;
-    firstNodeWithId.reserve(nodes.size());
-    for (size_t i = 0; i < nodes.size(); ++i) firstNodeWithId.emplace(nodes[i].getId(), i);
-    constexpr size_t kNoNode = static_cast<size_t>(-1);
-    std::vector<size_t> owner(paths.size(), kNoNode);
-    std::vector<uint32_t> counts(nodes.size(), 0);
-    for (size_t j = 0; j < paths.size(); ++j) {
-        auto it = firstNodeWithId.find(paths[j].getStartNodeId());
-        if (it == firstNodeWithId.end()) continue;
-        owner[j] = it->second;
-        ++counts[it->second];
+    constexpr uint32_t kNoNode = static_cast<uint32_t>(-1);
+    // Node ids are usually about 1..n: then a plain table finds a node, else a hash map does.
+    int lowest = 0, highest = -1;
+    for (const Data::Node& node : nodes) {
+        if (highest < lowest) lowest = highest = node.getId();
+        lowest = std::min(lowest, node.getId());
+        highest = std::max(highest, node.getId());
     }
-    std::vector<std::vector<Data::Path>> outgoing(nodes.size());
-    for (size_t i = 0; i < nodes.size(); ++i) outgoing[i].reserve(counts[i]);
-    for (size_t j = 0; j < paths.size(); ++j) {
-        if (owner[j] != kNoNode) outgoing[owner[j]].push_back(paths[j]);
+    const int64_t span = static_cast<int64_t>(highest) - lowest + 1;
+    const bool dense = span > 0 && span <= 2 * static_cast<int64_t>(nodes.size()) + 64;
+    std::vector<uint32_t> byId(dense ? static_cast<size_t>(span) : 0, kNoNode);
+    std::unordered_map<int, uint32_t> byIdSparse;
+    if (!dense) byIdSparse.reserve(nodes.size());
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        const int id = nodes[i].getId();
+        if (!dense) {
+            byIdSparse.emplace(id, static_cast<uint32_t>(i));
+        } else if (byId[static_cast<size_t>(id - lowest)] == kNoNode) {
+            byId[static_cast<size_t>(id - lowest)] = static_cast<uint32_t>(i);
+        }
     }
-    for (size_t i = 0; i < nodes.size(); ++i) nodes[i].setPaths(std::move(outgoing[i]));
+    const auto firstNodeWithId = [&](int id) {
+        if (!dense) {
+            auto it = byIdSparse.find(id);
+            return it == byIdSparse.end() ? kNoNode : it->second;
+        }
+        if (id < lowest || id > highest) return kNoNode;
+        return byId[static_cast<size_t>(static_cast<int64_t>(id) - lowest)];
+    };
+    std::vector<uint32_t> owner(paths.size(), kNoNode);
+    // starts[i] becomes the first shelf position of node i's paths.
+    std::vector<uint32_t> starts(nodes.size() + 1, 0);
+    for (size_t j = 0; j < paths.size(); ++j) {
+        const uint32_t node = firstNodeWithId(paths[j].getStartNodeId());
+        if (node == kNoNode) continue;
+        owner[j] = node;
+        ++starts[node + 1];
+    }
+    for (size_t i = 0; i < nodes.size(); ++i) starts[i + 1] += starts[i];
+    std::vector<uint32_t> order(starts.back());
+    std::vector<uint32_t> next(starts.begin(), starts.end() - 1);
+    for (size_t j = 0; j < paths.size(); ++j) {
+        if (owner[j] != kNoNode) order[next[owner[j]]++] = static_cast<uint32_t>(j);
+    }
+    // Every node is new at this point, so nothing reads the previous shelf.
+    pathShelf = std::make_unique<Data::PathShelf>(paths, std::move(order));
+    for (size_t i = 0; i < nodes.size(); ++i) nodes[i].referToPaths(*pathShelf, starts[i], starts[i + 1] - starts[i]);
 }
 
 void DataManager::buildGraph() {
@@ -347,8 +395,11 @@ void DataManager::updatePathTime(const std::string& queueKey, float time, bool r
                        queueKey.c_str(), Data::kMaxVenueSeconds);
             seconds = Data::kMaxVenueSeconds;
         }
-        for (Data::Path& path : paths) {
+        for (size_t j = 0; j < paths.size(); ++j) {
+            Data::Path& path = paths[j];
             if (path.getQueueTimeKey() != queueKey) continue;
+            // The nodes keep the paths as loaded.
+            if (pathShelf) pathShelf->keepLoadedValue(static_cast<uint32_t>(j));
             path.setDurationTime(seconds);
             path.apiDuration = apiDuration;
         }
@@ -360,6 +411,11 @@ void DataManager::updatePathTime(const std::string& queueKey, float time, bool r
 void DataManager::notePathsChanged() {
     static std::atomic<uint64_t> counter{0};
     pathsVersion_ = ++counter;
+}
+
+void DataManager::noteAreasChanged() {
+    static std::atomic<uint64_t> counter{0};
+    areasVersion_ = ++counter;
 }
 
 const Data::POI* DataManager::findPoiById(int id) const {

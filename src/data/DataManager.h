@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -20,6 +21,7 @@
 #include "data/DateGroup.h"
 #include "data/Device.h"
 #include "data/DynamicFloorData.h"
+#include "data/JsonText.h"
 #include "data/Map.h"
 #include "data/MapDeviceType.h"
 #include "data/Marker.h"
@@ -48,8 +50,14 @@ public:
     // Loads a venue document. A quiet load leaves dataReady and the listeners alone.
     // Text that is not a JSON object leaves the store exactly as it was.
     void parseJson(const std::string& text, bool quiet = false);
+    // The same for a text the caller gives up (a host's converted string): it is
+    // freed once parsed, before the records are built.
+    void parseJson(std::string&& text, bool quiet = false);
     // As parseJson, telling what happened: loaded, or the previous venue kept and why.
     Data::VenueLoadResult loadVenueText(const std::string& text, bool quiet = false);
+    // The same, taking the text over: it is freed once parsed, so that a large
+    // venue's text is not held beside its records.
+    Data::VenueLoadResult loadVenueText(std::string&& text, bool quiet = false);
     // Reads the venue document from a file and loads it as loadVenueText does.
     Data::VenueLoadResult loadVenueFile(const std::string& path, bool quiet = false);
 
@@ -95,6 +103,10 @@ public:
     // place calls notePathsChanged().
     uint64_t pathsVersion() const { return pathsVersion_; }
     void notePathsChanged();
+    // The same for `areas`: changes on every load, unique across stores. Code
+    // that edits `areas` in place calls noteAreasChanged().
+    uint64_t areasVersion() const { return areasVersion_; }
+    void noteAreasChanged();
     bool isDataReady() const { return dataReady; }
 
     // Serialises loads and live-time updates with readers on the engine thread.
@@ -148,6 +160,7 @@ private:
     // The document reader fills the records and reads the image cache text.
     friend class VenueDocumentReader;
 
+    Data::VenueLoadResult loadParsedVenue(rapidjson::Document& parsed, const Data::JsonParseResult& parse, bool quiet);
     void loadRecords(const rapidjson::Value& root);
     void attachPathsToNodes();
     void buildGraph();
@@ -156,6 +169,9 @@ private:
 
     std::recursive_mutex storeMutex;
     uint64_t pathsVersion_ = 0;
+    uint64_t areasVersion_ = 0;
+    // The paths the loaded nodes read, in node order (see Data::NodePaths).
+    std::unique_ptr<Data::PathShelf> pathShelf;
 };
 
 } // namespace Velm

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "data/SameBytes.h"
+
 namespace Velm {
 
 JSONMemberTable::JSONMemberTable(std::initializer_list<const char*> keys) {
@@ -16,18 +18,33 @@ void JSONMemberTable::add(const char* name) {
     keys_.push_back({name, length});
 }
 
-void JSONMemberTable::bind(const Value& object, const Value** slots) const {
+void JSONMemberTable::bind(const Value& object, const Value** slots, MemberOrder* order) const {
     std::fill(slots, slots + keys_.size(), nullptr);
     if (!object.IsObject()) return;
+    std::size_t position = 0;
     for (const auto& member : object.GetObject()) {
         const uint32_t length = member.name.GetStringLength();
-        if (length >= kMaxLength) continue;
-        for (uint8_t index : byLength_[length]) {
-            if (std::memcmp(member.name.GetString(), keys_[index].name, length) == 0) {
-                if (!slots[index]) slots[index] = &member.value;
-                break;
+        const char* name = member.name.GetString();
+        // A name the document shares with the key table is the same text.
+        const auto is = [&](uint8_t index) {
+            return keys_[index].length == length &&
+                   (name == keys_[index].name || Data::sameBytes(name, keys_[index].name, length));
+        };
+        uint8_t found = MemberOrder::kNone;
+        const bool remembered = order && position < order->keyAt.size();
+        if (remembered && order->keyAt[position] != MemberOrder::kNone && is(order->keyAt[position])) {
+            found = order->keyAt[position];
+        } else if (length < kMaxLength) {
+            for (uint8_t index : byLength_[length]) {
+                if (is(index)) {
+                    found = index;
+                    break;
+                }
             }
         }
+        if (remembered) order->keyAt[position] = found;
+        ++position;
+        if (found != MemberOrder::kNone && !slots[found]) slots[found] = &member.value;
     }
 }
 

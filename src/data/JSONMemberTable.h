@@ -27,9 +27,23 @@ public:
     size_t size() const { return keys_.size(); }
     const char* key(size_t index) const { return keys_[index].name; }
 
+    // Which key the member at each position of the last object bound was. Records
+    // of one kind usually list their members in one order, so binding a list of
+    // them with one MemberOrder mostly finds each key at its first try.
+    class MemberOrder {
+    public:
+        MemberOrder() { keyAt.fill(kNone); }
+
+    private:
+        friend class JSONMemberTable;
+        static constexpr uint8_t kNone = 0xff;
+        std::array<uint8_t, 32> keyAt;
+    };
+
     // slots[i] becomes the member named key(i), or null; slots must hold size() entries.
-    // A value that is not an object leaves every slot null.
-    void bind(const Value& object, const Value** slots) const;
+    // A value that is not an object leaves every slot null. The order only speeds the
+    // search up: the result is the same with or without it.
+    void bind(const Value& object, const Value** slots, MemberOrder* order = nullptr) const;
 
 private:
     void add(const char* name);

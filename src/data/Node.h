@@ -2,6 +2,7 @@
 #include <utility>
 #include <vector>
 
+#include "data/NodePaths.h"
 #include "data/Path.h"
 
 namespace Velm::Data {
@@ -20,8 +21,10 @@ public:
     float getZ() const { return z; }
     int getStatus() const { return status; }
     const std::vector<int>& getPoiIDs() const { return poiIds; }
-    const std::vector<Path>& getPaths() const { return paths; }
-    void setPaths(std::vector<Path> outgoing) { paths = std::move(outgoing); }
+    const NodePaths& getPaths() const { return paths; }
+    void setPaths(std::vector<Path> outgoing) { paths = NodePaths(std::move(outgoing)); }
+    // The store's loader: the node reads its paths from the store's shelf.
+    void referToPaths(const PathShelf& shelf, uint32_t first, uint32_t count) { paths.refer(shelf, first, count); }
 
     static const Node NONE;
 
@@ -33,7 +36,7 @@ private:
     float z = 0.0f;
     int status = 0;
     std::vector<int> poiIds;
-    std::vector<Path> paths;
+    NodePaths paths;
 };
 
 } // namespace Velm::Data

@@ -162,8 +162,9 @@ void VenueDocumentReader::parseNodes(const Value& root) {
         const auto& keys = K::node;
         static const JSONMemberTable table(keys);
         const Value* m[std::size(keys)];
+        JSONMemberTable::MemberOrder order;
         for (const Value& n : nodeList.GetArray()) {
-            table.bind(n, m);
+            table.bind(n, m, &order);
             std::vector<int> poiIds;
             if (m[K::NodePoiIds] && m[K::NodePoiIds]->IsArray()) poiIds = typedIntList(*m[K::NodePoiIds]);
             const int id = intAt(m, keys, K::NodeId);
@@ -185,8 +186,9 @@ void VenueDocumentReader::parseDevices(const Value& root) {
         const auto& keys = K::device;
         static const JSONMemberTable table(keys);
         const Value* m[std::size(keys)];
+        JSONMemberTable::MemberOrder order;
         for (const Value& d : deviceList.GetArray()) {
-            table.bind(d, m);
+            table.bind(d, m, &order);
             const int id = intAt(m, keys, K::DeviceId);
             const auto coordinate = [&](int k) {
                 return static_cast<float>(Data::venueCoordinate(numberAt(m, keys, k), "device", id, keys[k].name));
@@ -255,8 +257,9 @@ void VenueDocumentReader::parsePaths(const Value& root) {
         const auto& keys = K::path;
         static const JSONMemberTable table(keys);
         const Value* m[std::size(keys)];
+        JSONMemberTable::MemberOrder order;
         for (const Value& p : pathList.GetArray()) {
-            table.bind(p, m);
+            table.bind(p, m, &order);
             std::vector<Data::Schedule> schedules;
             if (m[K::PathSchedules]) schedules = parseSchedule(*m[K::PathSchedules]);
             const int id = intAt(m, keys, K::PathId);

@@ -3,6 +3,7 @@
 // without walking every area polygon, through the routing layer's area index,
 // which answers as a scan of the whole list does. This class keeps that index
 // in step with the store's list, which a reload may replace without notice.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -27,24 +28,36 @@ public:
     AreaLocator& operator=(const AreaLocator&) = delete;
 
     // Index into `areas` of the first area containing point as a top-level
-    // lookup sees it (map ignored, the outermost area answers), or -1. The
-    // index follows the list: it is rebuilt when the list's address, size or
-    // outline signature changes (a reload that is not announced), or after invalidate().
-    int findTopLevelIndex(const std::vector<Data::Area>& areas, const glm::vec2& point);
+    // lookup sees it (map ignored, the outermost area answers), or -1.
+    // `version` is the list owner's change count (the store's areasVersion()):
+    // the index is rebuilt when it, the list's address or its size changes, or
+    // after invalidate(). Checking a version instead of the contents keeps a
+    // lookup independent of the number of areas.
+    int findTopLevelIndex(const std::vector<Data::Area>& areas, uint64_t version, const glm::vec2& point);
     // The same as a copy of the area, or an area with id 0.
-    Data::Area findTopLevel(const std::vector<Data::Area>& areas, const glm::vec2& point);
+    Data::Area findTopLevel(const std::vector<Data::Area>& areas, uint64_t version, const glm::vec2& point);
     void invalidate();
 
 private:
-    void rebuild(const std::vector<Data::Area>& areas);
-    static uint64_t signature(const std::vector<Data::Area>& areas);
+    void rebuild(const std::vector<Data::Area>& areas, uint64_t version);
+
+    // The last few answers: guidance asks for the same few points (the next
+    // transit, the one after it) on every fix.
+    struct Remembered {
+        float x = 0.0f, y = 0.0f;
+        int index = -1;
+        uint64_t lastUse = 0; // 0: empty
+    };
+    static constexpr std::size_t kRemembered = 8;
 
     std::mutex mutex;
     std::unique_ptr<Routing::AreaIndex> index;
     const Data::Area* builtFor = nullptr;
     std::size_t builtSize = 0;
-    uint64_t builtSignature = 0;
+    uint64_t builtVersion = 0;
     bool valid = false;
+    std::array<Remembered, kRemembered> remembered{};
+    uint64_t uses = 0;
 };
 
 } // namespace Velm::Engine

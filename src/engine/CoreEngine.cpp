@@ -321,6 +321,10 @@ void CoreEngine::updateDeviceFacing() {
     }
 }
 
+// ---------------------------------------------------------------------------
+// route requests: placing the user on the network, handing the search to the
+// route planner, and keeping the outcome as the engine's route
+
 std::vector<CoreEngine::PathResult> CoreEngine::searchAlg(Graph& graph, int fromId, int toId, int maxResults) {
     return planner->search(graph, fromId, toId, maxResults);
 }
@@ -352,6 +356,8 @@ std::vector<CoreEngine::PathResult> CoreEngine::searchPath(int fromId, int toId,
     lastDestinationId = toId;
     bestRemaining = std::numeric_limits<float>::max();
     wrongWayGrace.forget();
+    wrongWayMemory = GuidanceBuilder::WrongWayMemory();
+    hallExit = FixTracker::HallExit();
     allPathResults = results;
     calculateNavigationTimeAndDistance(true);
     return results;
@@ -520,12 +526,17 @@ void CoreEngine::resetEngine() {
     clearSearchResult();
 }
 
+// ---------------------------------------------------------------------------
+// position fixes: snapping, progress along the route, off route and floor
+// changes, arrival and a passed destination, the transit hold, promotions
+
 void CoreEngine::onIndoorLocationUpdate(int beaconType, SPLocation fix) {
     CallbackOutbox::Scope deliverAfterUnlocking;
     SpokenLanguageHold language(*this);
     // A venue reload must not rebuild the network in the middle of a fix.
     std::lock_guard<std::recursive_mutex> storeLock(dataStore.getStoreMutex());
     const int b = beaconType;
+    ++fixesTaken;
     // A fix without a usable position would snap the user onto an arbitrary
     // walkway and hand the host a position it cannot draw. Type 9 carries no
     // position of its own: the stored one is used instead.
@@ -567,6 +578,8 @@ void CoreEngine::onIndoorLocationUpdate(int beaconType, SPLocation fix) {
         return;
     }
 
+    FixTracker::noteHallExit(hallExit, pathResult.nodes, Point(currentLocation.x, currentLocation.y, 0.0f),
+                             currentLocation.floor);
     const float deviation = followRoute(b, shown, fix);
 
     const Config config = getConfig();
@@ -612,7 +625,7 @@ float CoreEngine::followRoute(int b, const Point& shown, const SPLocation& fix) 
         const Point at(currentLocation.x, currentLocation.y, 0.0f);
         const FixTracker::RouteProgress progress =
             FixTracker::progressAlongRoute(pathResult, at, currentLocation.floor, here, bestRemaining,
-                                           static_cast<float>(kProgressSlackMetres * mapScale()));
+                                           static_cast<float>(kProgressSlackMetres * mapScale()), hallExit.confirmed());
         const bool areaChanged = areaIdAt(here->x, here->y) != areaIdAt(currentLocation.x, currentLocation.y);
         if (progress.advances || areaChanged) {
             if (areaChanged) unfreezeCurrentLocationVertex();
@@ -646,9 +659,17 @@ float CoreEngine::followRoute(int b, const Point& shown, const SPLocation& fix) 
 
 void CoreEngine::advanceDestinationProgress(const Config& config, bool onDestinationFloor) {
     FixTracker::DestinationProgress progress{navigationStep, nearDestination, bypassTimerSet, bypassTime};
+    // Held in a hall the route ends in, the user walks on to the destination
+    // while the route start waits at the hall's entrance.
+    float toGo = distanceRemaining;
+    if (isTransiting && BaseEdge::isCheckpoint(transitType)) {
+        if (const auto left = FixTracker::metresLeftInFinalHall(pathResult.nodes, currentLocation.x, currentLocation.y,
+                                                                currentLocation.floor, mapScale()))
+            toGo = std::min(toGo, static_cast<float>(*left));
+    }
     const FixTracker::DestinationEvent event = FixTracker::advance(
-        progress, distanceRemaining, onDestinationFloor,
-        {config.destinationThreshold, config.passDestinationAlertThreshold}, [this] { return monotonicSeconds(); });
+        progress, toGo, onDestinationFloor, {config.destinationThreshold, config.passDestinationAlertThreshold},
+        [this] { return monotonicSeconds(); });
     navigationStep = progress.navigationStep;
     nearDestination = progress.nearDestination;
     bypassTimerSet = progress.bypassTimerSet;
@@ -692,7 +713,7 @@ bool CoreEngine::freezeLocationWhenTransiting() const {
     return FixTracker::holdsPositionInTransit(
         pathResult.nodes, *this, fix, currentLocation.floor, s,
         [this] { return areaIdAt(currentLocation.x, currentLocation.y); },
-        [this, s] { return static_cast<float>(getConfig().rerouteThreshold * s); });
+        [this, s] { return static_cast<float>(getConfig().rerouteThreshold * s); }, hallExit.confirmed());
 }
 
 void CoreEngine::unfreezeCurrentLocationVertex() {
@@ -732,6 +753,10 @@ void CoreEngine::checkIfNeedToShowPromo(Vertex* v) {
     if (bestPromotion != -1) lastPromotedId = bestPromotion;
 }
 
+// ---------------------------------------------------------------------------
+// step messages: applying the guidance builder's steps to the route and the
+// position, the transit report, the route step indicators
+
 int CoreEngine::getDirection(Point a, Point b, Point c) { return Routing::turnDirection(a, b, c); }
 
 CoreEngine::SpokenLanguageHold::SpokenLanguageHold(CoreEngine& e) : engine(e), owner(!e.holdsSpokenLanguage) {
@@ -751,6 +776,14 @@ std::string CoreEngine::localized(const std::string& key) const { return localiz
 std::string CoreEngine::spoken(const std::string& key) const {
     if (!ttsBridge) return std::string();
     return localization.getLocalizedString(key, holdsSpokenLanguage ? spokenLanguage : ttsBridge->getLanguage());
+}
+
+GuidanceBuilder::Phrasebook CoreEngine::phrasebook() const {
+    GuidanceBuilder::Phrasebook words;
+    words.localized = [this](const std::string& key) { return localized(key); };
+    words.spoken = [this](const std::string& key) { return spoken(key); };
+    words.speaks = ttsBridge != nullptr;
+    return words;
 }
 
 void CoreEngine::updatePathMessage(std::string* text, std::string* subText, std::string* icon, float* distanceA,
@@ -777,7 +810,8 @@ void CoreEngine::updatePathMessage(std::string* text, std::string* subText, std:
     };
     const GuidanceBuilder::ApproachStep step = GuidanceBuilder::approach(
         pathResult.nodes, *currentLocationVertex, [this] { return calibratedBearing(); },
-        [this](float x, float y) { return areaAt(x, y); }, mapScale(), *this, veto, observe);
+        [this](float x, float y) { return areaAt(x, y); }, mapScale(), *this, veto, observe, &wrongWayMemory,
+        fixesTaken);
     if (!step.icon.empty()) *icon = step.icon;
     *text = localized(step.key);
     if (ttsBridge) *ttsText = spoken(step.key);
@@ -858,7 +892,7 @@ int CoreEngine::getPathMessage(int beaconType, std::string* text, std::string* s
     // copy never carries the host's value.
     const bool left = FixTracker::hasLeftTransit(
         pathResult.nodes, *this, Point(currentLocation.x, currentLocation.y, 0.0f), currentLocation.floor, s,
-        mapConfig.transitLeaveDistance, static_cast<float>(getConfig().rerouteThreshold * s));
+        mapConfig.transitLeaveDistance, static_cast<float>(getConfig().rerouteThreshold * s), hallExit.confirmed());
 
     if (left && isTransiting) {
         unfreezeCurrentLocationVertex();
@@ -877,12 +911,8 @@ int CoreEngine::getPathMessage(int beaconType, std::string* text, std::string* s
         reportNoTransit();
     }
 
-    GuidanceBuilder::Phrasebook words;
-    words.localized = [this](const std::string& key) { return localized(key); };
-    words.spoken = [this](const std::string& key) { return spoken(key); };
-    words.speaks = ttsBridge != nullptr;
     GuidanceBuilder::TransitStep step{*text, *subText, *icon, *ttsText, *distanceA, *distanceB};
-    GuidanceBuilder::transitStep(transitType, mapName(transitMapId), transitArea, words, step);
+    GuidanceBuilder::transitStep(transitType, mapName(transitMapId), transitArea, phrasebook(), step);
     *text = step.text;
     *subText = step.subText;
     *icon = step.icon;

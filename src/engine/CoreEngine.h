@@ -35,6 +35,7 @@
 #include "data/DataRefreshListener.h"
 #include "data/POI.h"
 #include "data/Path.h"
+#include "engine/FixTracker.h"
 #include "engine/GuidanceBuilder.h"
 #include "engine/TTSManagerBridge.h"
 #include "engine/TransitLookAhead.h"
@@ -330,6 +331,8 @@ private:
     float calibratedBearing() const;
     std::string localized(const std::string& key) const;
     std::string spoken(const std::string& key) const;
+    // Both, as the guidance builder takes them.
+    GuidanceBuilder::Phrasebook phrasebook() const;
     std::string mapName(int mapId) const;
     const Data::POI* findPoiOnMap(int poiId, int mapId) const;
 
@@ -359,6 +362,10 @@ private:
     std::vector<std::pair<Point, Point>> passedTransitLegs;
     int passedTransitFloor = 0;
     WrongWayGrace wrongWayGrace;
+    // Position fixes taken (the wrong-way warning waits for two in a row).
+    uint64_t fixesTaken = 0;
+    GuidanceBuilder::WrongWayMemory wrongWayMemory;
+    FixTracker::HallExit hallExit;
     std::vector<SPBeacon> beacons;
     std::unique_ptr<Vertex> currentLocationVertex;
     PathResult pathResult;

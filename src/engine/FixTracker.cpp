@@ -54,8 +54,30 @@ std::optional<FixTracker::Legs> FixTracker::skippedTransitLegs(const Route& rout
     return legs;
 }
 
+void FixTracker::noteHallExit(HallExit& exit, const Route& route, const Point& fix, int fixFloor) {
+    const glm::vec2 p(fix.x, fix.y);
+    float inHall = std::numeric_limits<float>::max();
+    float wayOut = std::numeric_limits<float>::max();
+    bool hall = false;
+    for (const PathNode& node : route) {
+        if (!node.current || !node.next) break;
+        const bool sameFloor = node.current->mapId == fixFloor && node.next->mapId == fixFloor;
+        const float d = distanceToLeg(p, xy(node.current), xy(node.next));
+        if (isCheckpoint(node.nextPathType)) {
+            if (!sameFloor) break;
+            hall = true;
+            inHall = std::min(inHall, d);
+            continue;
+        }
+        if (!hall) continue;
+        if (!isWalking(node.nextPathType) || !sameFloor) break;
+        wayOut = std::min(wayOut, d);
+    }
+    exit.inARow = hall && wayOut < inHall ? exit.inARow + 1 : 0;
+}
+
 bool FixTracker::onTransitAhead(const Route& route, int transitType, const Point& transitStart, float x, float y,
-                                float limit) {
+                                float limit, bool exitConfirmed) {
     const glm::vec2 p(x, y);
     const bool checkpoint = isCheckpoint(transitType);
     bool inRun = false;
@@ -84,7 +106,7 @@ bool FixTracker::onTransitAhead(const Route& route, int transitType, const Point
         if (!isWalking(node.nextPathType) || node.current->mapId != node.next->mapId) break;
         nearestAfter = std::min(nearestAfter, d);
     }
-    return checkpoint && nearestInRun <= limit && nearestInRun < nearestAfter;
+    return checkpoint && nearestInRun <= limit && (nearestInRun < nearestAfter || !exitConfirmed);
 }
 
 bool FixTracker::onLegTheSnapCannotFollow(const Route& route, const Legs& skippedLegs, int skippedFloor, float x,
@@ -114,7 +136,8 @@ bool FixTracker::onLegTheSnapCannotFollow(const Route& route, const Legs& skippe
 }
 
 bool FixTracker::skipsWalkwaysBeyondReach(const Route& route, const Point& fix, int fixFloor, const Point& q,
-                                          const Routing::Vertex* legFrom, const Routing::Vertex* start, float slack) {
+                                          const Routing::Vertex* legFrom, const Routing::Vertex* start, float slack,
+                                          bool exitConfirmed) {
     double along = 0.0;
     bool pastCheckpoint = false;
     const float toQ = planar(q.x, q.y, fix.x, fix.y);
@@ -137,10 +160,39 @@ bool FixTracker::skipsWalkwaysBeyondReach(const Route& route, const Point& fix, 
         const Point flatFix(fix.x, fix.y, 0.0f);
         const Point inHall =
             Routing::GeoCoordinate::nearestPointToPointOnLineSegment(flatFix, flat(node.current), flat(node.next));
-        if (planar(inHall.x, inHall.y, flatFix.x, flatFix.y) < toQ) return true;
+        if (planar(inHall.x, inHall.y, flatFix.x, flatFix.y) < toQ || !exitConfirmed) return true;
         pastCheckpoint = true;
     }
     return false;
+}
+
+std::optional<double> FixTracker::metresLeftInFinalHall(const Route& route, float x, float y, int floor,
+                                                        double mapScale) {
+    std::vector<std::pair<glm::vec2, glm::vec2>> hall;
+    for (const PathNode& node : route) {
+        if (!node.current || !node.next) break;
+        const bool walking = isWalking(node.nextPathType);
+        if (walking && hall.empty()) continue;
+        if (walking || !isCheckpoint(node.nextPathType) || node.current->mapId != floor || node.next->mapId != floor)
+            return std::nullopt;
+        hall.emplace_back(xy(node.current), xy(node.next));
+    }
+    if (hall.empty()) return std::nullopt;
+    const glm::vec2 p(x, y);
+    float after = 0.0f;
+    float best = std::numeric_limits<float>::max();
+    for (size_t k = hall.size(); k-- > 0;) {
+        const auto& [u, v] = hall[k];
+        const glm::vec2 d = v - u;
+        const float length2 = d.x * d.x + d.y * d.y;
+        float t = length2 > 0.0f ? ((p.x - u.x) * d.x + (p.y - u.y) * d.y) / length2 : 0.0f;
+        t = std::min(1.0f, std::max(0.0f, t));
+        const glm::vec2 q = u + d * t;
+        const float length = std::sqrt(length2);
+        best = std::min(best, std::hypot(p.x - q.x, p.y - q.y) + (1.0f - t) * length + after);
+        after += length;
+    }
+    return best / (mapScale > 0.0 ? mapScale : 1.0);
 }
 
 FixTracker::DestinationEvent FixTracker::advance(DestinationProgress& p, float remaining, bool onDestinationFloor,
@@ -177,7 +229,7 @@ FixTracker::DestinationEvent FixTracker::advance(DestinationProgress& p, float r
 
 bool FixTracker::holdsPositionInTransit(const Route& route, const TransitLookAhead& transit, const Point& fix,
                                         int fixFloor, double mapScale, const std::function<int()>& fixAreaId,
-                                        const std::function<float()>& hallLimit) {
+                                        const std::function<float()>& hallLimit, bool exitConfirmed) {
     const int transitType = transit.transitType;
     const double d = planar(transit.transitStartPoint.x, transit.transitStartPoint.y, fix.x, fix.y) / mapScale;
 
@@ -197,8 +249,8 @@ bool FixTracker::holdsPositionInTransit(const Route& route, const TransitLookAhe
     }
     // A checkpoint hall can be longer than the limit: a user still inside it
     // is held until they come out of it.
-    if (d > limit && !(isCheckpoint(transitType) &&
-                       onTransitAhead(route, transitType, transit.transitStartPoint, fix.x, fix.y, hallLimit())))
+    if (d > limit && !(isCheckpoint(transitType) && onTransitAhead(route, transitType, transit.transitStartPoint, fix.x,
+                                                                   fix.y, hallLimit(), exitConfirmed)))
         return false;
     return !(areaOK && floorOK);
 }
@@ -234,23 +286,25 @@ std::optional<FixTracker::RouteSnap> FixTracker::nearestWalkableLeg(const Route&
         }
         if (pastTransit && along > reach) break;
         const glm::vec2 a = xy(node.current), b = xy(node.next);
+        const glm::vec2 ab = b - a;
+        const float length2 = ab.x * ab.x + ab.y * ab.y;
+        const float length = std::sqrt(length2);
         if (node.current->mapId == floor && node.next->mapId == floor &&
             node.current->outgoingEdges.firstTo(node.next)) {
-            const float d = distanceToLeg(p, a, b);
+            float t = length2 > 0.0f ? ((p.x - a.x) * ab.x + (p.y - a.y) * ab.y) / length2 : 0.0f;
+            // Past the exit the point itself stays within reach, not only the
+            // leg's start: the route can double back beside the exit.
+            const float tMax = pastTransit && length > 0.0f ? std::min(1.0f, (reach - along) / length) : 1.0f;
+            t = std::min(tMax, std::max(0.0f, t));
+            const glm::vec2 q = a + ab * t;
+            const float d = std::hypot(p.x - q.x, p.y - q.y);
             if (d < best) {
                 best = d;
-                const glm::vec2 ab = b - a;
-                const float length2 = ab.x * ab.x + ab.y * ab.y;
-                float t = length2 > 0.0f ? ((p.x - a.x) * ab.x + (p.y - a.y) * ab.y) / length2 : 0.0f;
-                t = std::min(1.0f, std::max(0.0f, t));
-                bestPoint = a + ab * t;
+                bestPoint = q;
                 bestFrom = node.current;
             }
         }
-        if (pastTransit) {
-            const glm::vec2 ab = b - a;
-            along += std::sqrt(ab.x * ab.x + ab.y * ab.y);
-        }
+        if (pastTransit) along += length;
     }
     if (!bestFrom) return std::nullopt;
     return RouteSnap{bestFrom, bestPoint.x, bestPoint.y};
@@ -258,13 +312,14 @@ std::optional<FixTracker::RouteSnap> FixTracker::nearestWalkableLeg(const Route&
 
 FixTracker::RouteProgress FixTracker::progressAlongRoute(const Routing::PathResult& route, const Point& fix,
                                                          int fixFloor, const Routing::Vertex* start,
-                                                         float bestRemaining, float slack) {
+                                                         float bestRemaining, float slack, bool hallExitConfirmed) {
     RouteProgress progress;
     progress.at = route.nearestPolylineLocationToCoordinate(Point(fix.x, fix.y, 0.0f), fixFloor, BaseEdge::WALKWAY,
                                                             nullptr, &progress.remaining, &progress.legFrom);
     progress.onRoute = progress.remaining != std::numeric_limits<double>::max();
-    const bool plausible = !progress.onRoute || !skipsWalkwaysBeyondReach(route.nodes, fix, fixFloor, progress.at,
-                                                                          progress.legFrom, start, slack);
+    const bool plausible =
+        !progress.onRoute || !skipsWalkwaysBeyondReach(route.nodes, fix, fixFloor, progress.at, progress.legFrom, start,
+                                                       slack, hallExitConfirmed);
     progress.advances = progress.remaining <= bestRemaining && plausible;
     return progress;
 }
@@ -276,7 +331,7 @@ float FixTracker::deviationFromStart(const Route& route, const Point& fix) {
 }
 
 bool FixTracker::hasLeftTransit(const Route& route, const TransitLookAhead& transit, const Point& fix, int fixFloor,
-                                double mapScale, float leaveDistance, float hallLimit) {
+                                double mapScale, float leaveDistance, float hallLimit, bool hallExitConfirmed) {
     const auto metres = [mapScale, &fix](const Point& a) {
         const float dx = fix.x - a.x;
         const float dy = fix.y - a.y;
@@ -294,7 +349,8 @@ bool FixTracker::hasLeftTransit(const Route& route, const TransitLookAhead& tran
     // inside it has not left it, and a re-route from there would send them
     // back to its entrance.
     return metres(transit.transitStartPoint) >= leaveDistance &&
-           !onTransitAhead(route, transit.transitType, transit.transitStartPoint, fix.x, fix.y, hallLimit);
+           !onTransitAhead(route, transit.transitType, transit.transitStartPoint, fix.x, fix.y, hallLimit,
+                           hallExitConfirmed);
 }
 
 bool FixTracker::admitsReroute(int& rerouteCount, int64_t& lastRerouteTime, float tolerance, float interval,

@@ -66,10 +66,19 @@ public:
     };
     static std::optional<RouteSnap> nearestWalkableLeg(const Route& route, float x, float y, int floor, float slack);
 
+    // Fixes in a row nearer the way out of the route's first checkpoint hall
+    // on their floor than the hall itself. A walkway out that runs alongside
+    // the hall is a few metres off: one noisy fix must not take the user out.
+    struct HallExit {
+        int inARow = 0;
+        bool confirmed() const { return inARow >= 2; }
+    };
+    static void noteHallExit(HallExit& exit, const Route& route, const Routing::Point& fix, int fixFloor);
+
     // Within limit of the legs of the transit of transitType that starts at
-    // transitStart.
+    // transitStart; in a checkpoint hall, until the way out is confirmed.
     static bool onTransitAhead(const Route& route, int transitType, const Routing::Point& transitStart, float x,
-                               float y, float limit);
+                               float y, float limit, bool exitConfirmed);
 
     // Within limit of a leg the user may be walking that snapping cannot
     // follow: the skipped transit legs on their floor, and the legs at the
@@ -83,7 +92,15 @@ public:
     // limit (map units) only for a checkpoint the fix is beyond the limit of.
     static bool holdsPositionInTransit(const Route& route, const TransitLookAhead& transit, const Routing::Point& fix,
                                        int fixFloor, double mapScale, const std::function<int()>& fixAreaId,
-                                       const std::function<float()>& hallLimit);
+                                       const std::function<float()>& hallLimit, bool exitConfirmed);
+
+    // Metres still to walk for a user at (x, y) on floor when the route ends
+    // in a checkpoint hall there (after walkways only): along the hall from
+    // the nearest point of its legs, plus the way to that point. Nothing for
+    // any other route: the route start stops at a hall, so the distance
+    // summed from it stays the hall's length to its very end.
+    static std::optional<double> metresLeftInFinalHall(const Route& route, float x, float y, int floor,
+                                                       double mapScale);
 
     // Where a fix (on fixFloor) takes the route start: the nearest point of
     // the route's walkways, the vertex its leg leaves and the route's length
@@ -98,7 +115,8 @@ public:
         bool advances = false;
     };
     static RouteProgress progressAlongRoute(const Routing::PathResult& route, const Routing::Point& fix, int fixFloor,
-                                            const Routing::Vertex* start, float bestRemaining, float slack);
+                                            const Routing::Vertex* start, float bestRemaining, float slack,
+                                            bool hallExitConfirmed);
 
     // How far (map units) the fix lies from the route's first point; the
     // largest float for a route without one.
@@ -110,7 +128,8 @@ public:
     // from its start and, for a checkpoint hall, no longer within hallLimit
     // (map units) of its legs.
     static bool hasLeftTransit(const Route& route, const TransitLookAhead& transit, const Routing::Point& fix,
-                               int fixFloor, double mapScale, float leaveDistance, float hallLimit);
+                               int fixFloor, double mapScale, float leaveDistance, float hallLimit,
+                               bool hallExitConfirmed);
 
     // Re-routes the fixes ask for (a forced one never waits): the first
     // tolerance + 1 in a row are only counted (rerouteCount), then one goes
@@ -119,9 +138,9 @@ public:
     static bool admitsReroute(int& rerouteCount, int64_t& lastRerouteTime, float tolerance, float interval,
                               bool hasDestination, const std::function<int64_t()>& wallSeconds);
 
-    // The active proximity promotion nearest to (x, y) whose radius (metres)
-    // it lies within (promotionId -1 when none); poiOnFloor finds a referenced
-    // POI on the user's floor.
+    // The promotion of type 2 nearest to (x, y) by one of its POIs, within
+    // its radius (metres; promotionId -1 when none); poiOnFloor finds a
+    // referenced POI on the user's floor.
     struct NearbyPromotion {
         int promotionId = -1;
         int referenceId = -1;
@@ -131,10 +150,11 @@ public:
                                            float y, double mapScale);
 
     // True when reaching q on the leg leaving legFrom walks further along the
-    // route's walkways than the fix (on fixFloor) is from start, plus slack.
+    // route's walkways than the fix (on fixFloor) is from start, plus slack,
+    // or passes a same-floor checkpoint hall the user is not yet out of.
     static bool skipsWalkwaysBeyondReach(const Route& route, const Routing::Point& fix, int fixFloor,
                                          const Routing::Point& q, const Routing::Vertex* legFrom,
-                                         const Routing::Vertex* start, float slack);
+                                         const Routing::Vertex* start, float slack, bool exitConfirmed);
 };
 
 } // namespace Velm::Engine

@@ -2,11 +2,12 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include <glm/vec2.hpp>
 
+#include "engine/LeadingSimplification.h"
 #include "engine/TextTemplate.h"
-#include "routing/DouglasPeucker.h"
 #include "routing/TurnDirection.h"
 #include "util/MeasurementHelper.h"
 
@@ -21,6 +22,8 @@ namespace {
 constexpr float kSimplifyEpsilon = 9.8f;
 // A second ride of the same kind this close (metres of walking) after the first is one ride.
 constexpr double kChainWalkLimit = 40.0;
+// How far along the route the direction of the walk is read.
+constexpr float kAheadMetres = 3.0f;
 
 bool isWalking(int t) { return BaseEdge::isWalkable(t); }
 bool isLift(int t) { return BaseEdge::isLift(t); }
@@ -36,6 +39,7 @@ std::vector<glm::vec2> walkToTransit(const std::vector<PathNode>& nodes, const G
                                      TransitLookAhead& state, size_t& lookAhead, Point& turnReference) {
     const size_t n = nodes.size();
     std::vector<glm::vec2> approach;
+    approach.reserve(n); // at most a point a node
     size_t i = 0;
     while (i < n && nodes[i].next && nodes[i].current && isWalking(nodes[i].nextPathType)) {
         approach.push_back(xy(nodes[i].current));
@@ -72,6 +76,18 @@ std::vector<glm::vec2> walkToTransit(const std::vector<PathNode>& nodes, const G
             // would always be merged.
             double walked = 0.0;
             if (const Routing::Edge* first = nodes[e].getNextEdge()) walked = first->getDistance();
+            // The legs walked are summed only when a ride of the same kind
+            // asks (in route order, as if summed leg by leg): most routes
+            // have none, and the rest of the route need not be looked up.
+            size_t summedTo = e + 1;
+            const auto walkedTo = [&](size_t k) {
+                for (; summedTo < k; ++summedTo) {
+                    const PathNode& leg = nodes[summedTo];
+                    if (!leg.next || !leg.current) continue;
+                    if (const Routing::Edge* edge = leg.getNextEdge()) walked += edge->getDistance();
+                }
+                return walked;
+            };
             bool chained = false;
             for (size_t k = e + 1; k < n; ++k) {
                 const PathNode& node = nodes[k];
@@ -82,14 +98,14 @@ std::vector<glm::vec2> walkToTransit(const std::vector<PathNode>& nodes, const G
                     break;
                 }
                 if (node.nextPathType == rideType) {
-                    if (walked > kChainWalkLimit) break;
+                    if (walkedTo(k) > kChainWalkLimit) break;
                     state.transitMapId = node.next->mapId;
                     state.transitArea = areaAt(state.transitStartPoint.x, state.transitStartPoint.y);
                     walked = 0.0;
+                    summedTo = k;
                     lookAhead = k;
                     chained = true;
                 }
-                if (const Routing::Edge* edge = node.getNextEdge()) walked += edge->getDistance();
             }
             if (chained && nodes[e].current) turnReference = flat(nodes[e].current);
         }
@@ -102,7 +118,6 @@ std::vector<glm::vec2> walkToTransit(const std::vector<PathNode>& nodes, const G
 // shorter): the direction a person on the route walks in, also just before a
 // corner, which a vertex under the user's feet cannot give.
 glm::vec2 pointAhead(const std::vector<glm::vec2>& walk, const glm::vec2& here, float mapScale) {
-    constexpr float kAheadMetres = 3.0f;
     float left = kAheadMetres * (mapScale > 0.0f ? mapScale : 1.0f);
     glm::vec2 from = here;
     for (size_t k = 1; k < walk.size(); ++k) {
@@ -115,14 +130,46 @@ glm::vec2 pointAhead(const std::vector<glm::vec2>& walk, const glm::vec2& here, 
     return walk.empty() ? here : walk.back();
 }
 
-// The user faces away from the walk ahead (towards `ahead`); the walk's
-// bearing and the heading read go to the out-parameters when judged.
-bool isWrongWay(const std::vector<glm::vec2>& approach, const glm::vec2& ahead, const Routing::Vertex& here,
-                const GuidanceBuilder::HeadingReader& heading, float* walkBearing, float* headingRead) {
+// The bearing of the walkway under the user, when the walk turns by no more
+// than a right angle within the look-ahead: a person walking it then faces
+// within a right angle of that walkway, corner or not.
+std::optional<float> gentleLegBearing(const std::vector<glm::vec2>& walk, const glm::vec2& here, float mapScale) {
+    const float scale = mapScale > 0.0f ? mapScale : 1.0f;
+    const float ahead = kAheadMetres * scale;
+    const float tiny = 0.05f * scale;
+    glm::vec2 leg(0.0f);
+    float walked = 0.0f;
+    glm::vec2 from = here;
+    for (size_t k = 1; k < walk.size() && walked < ahead; ++k) {
+        const glm::vec2 d = walk[k] - from;
+        const float length = std::sqrt(d.x * d.x + d.y * d.y);
+        from = walk[k];
+        if (length <= tiny) continue;
+        if (leg == glm::vec2(0.0f)) {
+            leg = d / length;
+        } else if (leg.x * d.x + leg.y * d.y < 0.0f) {
+            return std::nullopt; // turns back on itself within the look-ahead
+        }
+        walked += length;
+    }
+    if (leg == glm::vec2(0.0f)) return std::nullopt;
+    return Util::MeasurementHelper::bearingBetweenPositions(here + leg * scale, here);
+}
+
+// The user faces away from the walk ahead (towards `ahead`), or faces back
+// along the walkway under them where the walk ahead bends only gently; the
+// walk's bearing and the heading read go to the out-parameters when judged.
+bool isWrongWay(const std::vector<glm::vec2>& approach, const std::vector<glm::vec2>& walk, const glm::vec2& ahead,
+                const Routing::Vertex& here, float mapScale, const GuidanceBuilder::HeadingReader& heading,
+                float* walkBearing, float* headingRead) {
     if (approach.size() < 2) return false;
     *walkBearing = Util::MeasurementHelper::bearingBetweenPositions(ahead, xy(&here));
     *headingRead = heading();
-    return GuidanceBuilder::facesAway(*walkBearing, *headingRead);
+    if (GuidanceBuilder::facesAway(*walkBearing, *headingRead)) return true;
+    // A metre or two before a corner the point ahead lies round it, and a
+    // person who turned back is only about a right angle off that direction.
+    const std::optional<float> leg = gentleLegBearing(walk, xy(&here), mapScale);
+    return leg && GuidanceBuilder::facesBack(*leg, *headingRead);
 }
 
 // What comes after the transit: the exit, the first turn, the transit after it.
@@ -148,6 +195,7 @@ void lookPastTransit(const std::vector<PathNode>& nodes, size_t lookAhead, const
             state.transitExitPoint = flat(nodes[e2].current);
 
             std::vector<glm::vec2> departure;
+            departure.reserve(n - e2);
             for (size_t k = e2 + 1; k < n && isWalking(nodes[k].nextPathType); ++k) {
                 if (!nodes[k].next || !nodes[k].current) break;
                 if (nodes[k].getNextEdge()) departure.push_back(xy(nodes[k].current));
@@ -173,7 +221,8 @@ void lookPastTransit(const std::vector<PathNode>& nodes, size_t lookAhead, const
                 }
             }
 
-            departure = Routing::DouglasPeucker::douglasPeucker(departure, kSimplifyEpsilon);
+            // The turn reads the simplification's first two points only.
+            departure = leadingSimplifiedPoints(departure, kSimplifyEpsilon, 2);
             const Point p = isLift(state.transitType) ? state.transitExitPoint : turnReference;
             state.turnAfterTransit =
                 departure.size() >= 2 ? Routing::turnDirection(flat(departure[1]), flat(departure[0]), p) : 1;
@@ -213,7 +262,8 @@ GuidanceBuilder::ApproachStep walkingStep(const std::vector<glm::vec2>& approach
 GuidanceBuilder::ApproachStep GuidanceBuilder::approach(const std::vector<PathNode>& nodes, const Routing::Vertex& here,
                                                         const HeadingReader& heading, const AreaLookup& areaAt,
                                                         double mapScale, TransitLookAhead& state,
-                                                        const WrongWayVeto& veto, const WalkObserver& observer) {
+                                                        const WrongWayVeto& veto, const WalkObserver& observer,
+                                                        WrongWayMemory* memory, uint64_t fix) {
     state.currentArea = areaAt(here.x, here.y);
     size_t lookAhead = 0;
     Point turnReference;
@@ -231,11 +281,21 @@ GuidanceBuilder::ApproachStep GuidanceBuilder::approach(const std::vector<PathNo
     const glm::vec2 toAhead = ahead - xy(&here);
     // Standing at the very end of the walk there is no direction to judge.
     const bool aheadKnown = std::sqrt(toAhead.x * toAhead.x + toAhead.y * toAhead.y) > 0.25 * mapScale;
-    approach = Routing::DouglasPeucker::douglasPeucker(approach, kSimplifyEpsilon);
+    // The step reads the simplification's first three points and whether it has that many.
+    approach = leadingSimplifiedPoints(approach, kSimplifyEpsilon, 3);
     float walkBearing = 0.0f, headingRead = 0.0f;
     const bool judged = aheadKnown && approach.size() >= 2;
-    bool wrongWay = judged && isWrongWay(approach, ahead, here, heading, &walkBearing, &headingRead);
+    bool wrongWay = judged && isWrongWay(approach, walkAhead, ahead, here, static_cast<float>(mapScale), heading,
+                                         &walkBearing, &headingRead);
     if (wrongWay && veto && veto(walkBearing, headingRead)) wrongWay = false;
+    if (memory) {
+        if (memory->fix != fix) {
+            memory->fix = fix;
+            memory->beforeThisFix = memory->inARow;
+        }
+        memory->inARow = wrongWay ? memory->beforeThisFix + 1 : 0;
+        wrongWay = memory->inARow >= kWrongWayFixesInARow;
+    }
     if (judged && observer) observer(walkBearing);
     lookPastTransit(nodes, lookAhead, turnReference, areaAt, state);
     return walkingStep(approach, wrongWay);
@@ -259,6 +319,12 @@ bool GuidanceBuilder::facesAway(float walkBearing, float heading) {
     // band 110..290 read 80 degrees to the left as the wrong way, so a
     // person turning a corner one way was warned and the other way not).
     return x >= 110.0f && x <= 250.0f;
+}
+
+bool GuidanceBuilder::facesBack(float walkBearing, float heading) {
+    const float x =
+        Util::MeasurementHelper::roundDegree(Util::MeasurementHelper::roundDegree(360.0f - heading) - walkBearing);
+    return x >= 150.0f && x <= 210.0f;
 }
 
 void GuidanceBuilder::transitStep(BaseEdge::PathType transitType, const std::string& floorName,

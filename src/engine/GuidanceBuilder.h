@@ -3,6 +3,7 @@
 // vertex, the heading and an area lookup go in; the look-ahead to the next
 // transit, the step's text key and icon, and the transit step's texts come out.
 // The engine applies the results; tests call these directly.
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -37,10 +38,20 @@ public:
     using WrongWayVeto = std::function<bool(float walkBearing, float heading)>;
     // Told the bearing of the walk ahead on every update that judges the way.
     using WalkObserver = std::function<void(float walkBearing)>;
+    // The wrong way found at consecutive position fixes. With it, the warning
+    // waits for the second fix in a row: one noisy fix (or compass swing) is
+    // no turn-back. Updates repeated for one fix count once.
+    struct WrongWayMemory {
+        uint64_t fix = 0; // the fix the count was last taken at
+        int beforeThisFix = 0;
+        int inARow = 0;
+    };
+    static constexpr int kWrongWayFixesInARow = 2;
     static ApproachStep approach(const std::vector<Routing::PathNode>& nodes, const Routing::Vertex& here,
                                  const HeadingReader& heading, const AreaLookup& areaAt, double mapScale,
                                  TransitLookAhead& state, const WrongWayVeto& veto = WrongWayVeto(),
-                                 const WalkObserver& observer = WalkObserver());
+                                 const WalkObserver& observer = WalkObserver(), WrongWayMemory* memory = nullptr,
+                                 uint64_t fix = 0);
     // How near (metres) the start of a transit of this type the user is told
     // of it: further at checkpoints and the shuttle bus, anywhere for a people mover.
     static float maskingDistance(int transitType);
@@ -50,6 +61,8 @@ public:
 
     // The heading (as the wrong-way check reads it) faces away from a walk of this bearing.
     static bool facesAway(float walkBearing, float heading);
+    // ... and faces back along it, within 30 degrees.
+    static bool facesBack(float walkBearing, float heading);
 
     // The route's step indicators: its start and end, and each change of path
     // type or floor a person would see as a step; mapName names a floor map.

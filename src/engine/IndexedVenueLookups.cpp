@@ -13,12 +13,12 @@ Routing::Point IndexedVenueLookups::snapToNetwork(Routing::VertexMap& map, Routi
 
 Data::Area IndexedVenueLookups::areaAt(DataManager& store, float x, float y) const {
     std::lock_guard<std::recursive_mutex> lock(store.getStoreMutex());
-    return areaLocator.findTopLevel(store.areas, glm::vec2(x, y));
+    return areaLocator.findTopLevel(store.areas, store.areasVersion(), glm::vec2(x, y));
 }
 
 int IndexedVenueLookups::areaIdAt(DataManager& store, float x, float y) const {
     std::lock_guard<std::recursive_mutex> lock(store.getStoreMutex());
-    const int i = areaLocator.findTopLevelIndex(store.areas, glm::vec2(x, y));
+    const int i = areaLocator.findTopLevelIndex(store.areas, store.areasVersion(), glm::vec2(x, y));
     return i < 0 ? 0 : store.areas[static_cast<size_t>(i)].getId();
 }
 

@@ -22,8 +22,8 @@ using Routing::PathNode;
 using Routing::PathResult;
 using Routing::Vertex;
 
-std::vector<PathResult> RoutePlanner::search(Graph& graph, int fromId, int toId, int maxResults, const double* toTarget,
-                                             double limit) const {
+std::vector<PathResult> RoutePlanner::search(Graph& graph, int fromId, int toId, int maxResults,
+                                             const DijkstraShortestPathAlg::Bounds& toTarget, double limit) const {
     std::vector<PathResult> results;
     Routing::VertexMap* vm = store.vertexMap;
     if (!vm) return results;
@@ -44,6 +44,7 @@ std::vector<PathResult> RoutePlanner::search(Graph& graph, int fromId, int toId,
     } else {
         yen.emplace(graph, source, target);
     }
+    if (yen) yen->set_wanted_paths(maxResults);
     bool singleTaken = false;
     auto hasNext = [&] { return yen ? yen->has_next() : single && !singleTaken; };
     auto takeNext = [&]() -> BasePath* {
@@ -97,6 +98,9 @@ std::vector<PathResult> RoutePlanner::search(Graph& graph, int fromId, int toId,
         result.weight = static_cast<float>(found->Weight());
         results.push_back(result);
     }
+    // A re-route to this destination grows its tree only near the way from here.
+    if (yen && target && !yen->get_result_list().empty())
+        VenueSearchGraph::shared().keepSourceWeights(graph, target->index(), yen->take_source_weights());
     return results;
 }
 
@@ -162,14 +166,14 @@ std::vector<PathResult> RoutePlanner::plan(RouteRequest& request, const Vertex& 
     differences.treeSourceId = request.fromId;
     std::shared_ptr<const VenueSearchGraph::DestinationTree> tree;
     Graph graph = VenueSearchGraph::shared().requestGraph(store.paths, store.pathsVersion(), differences, &tree);
-    const double* toTarget = nullptr;
+    DijkstraShortestPathAlg::Bounds toTarget;
     double limit = 0.0;
     if (tree) {
         const BaseVertex* source = graph.find_vertex(request.fromId);
         const double bound = source ? VenueSearchGraph::routeBound(graph, source->index(), *tree)
                                     : std::numeric_limits<double>::infinity();
         if (bound < Graph::DISCONNECT) {
-            toTarget = tree->toTarget.data();
+            toTarget = tree->bounds();
             // Slack for rounding: the tree's sums run the other way.
             limit = bound + 1e-9 * std::max(1.0, bound);
         }

@@ -11,6 +11,7 @@
 #include "engine/RouteRequest.h"
 #include "routing/PathResult.h"
 #include "routing/Vertex.h"
+#include "routing/ksp/DijkstraShortestPathAlg.h"
 
 class Graph;
 
@@ -30,7 +31,8 @@ public:
     // what is known of the target (see YenTopKShortestPathsAlg); the results
     // are the same without them.
     std::vector<Routing::PathResult> search(Graph& graph, int fromId, int toId, int maxResults,
-                                            const double* toTarget = nullptr, double limit = 0.0) const;
+                                            const DijkstraShortestPathAlg::Bounds& toTarget = {},
+                                            double limit = 0.0) const;
 
     // The request from `here` (already spliced into the network). The caller
     // holds the store's lock. Resolves fromId -1 and maxResults -1 in request.

@@ -146,27 +146,56 @@ std::vector<SimulatedFix> WalkSimulator::planFixes(const CoreEngine::PathResult&
 
     std::vector<Leg> legs;
     double t = 0.0;
+    // A person told to take a new route joins it where it passes them (within
+    // its first few metres of walkway), rather than walking back to where the
+    // position noise put its start.
+    size_t joinNode = 0;
+    float joinX = route.nodes.front().current->x, joinY = route.nodes.front().current->y;
     if (start) {
-        const Routing::Vertex* first = route.nodes.front().current;
-        const double metres = std::hypot(first->x - start->x, first->y - start->y) / scale;
+        constexpr double kJoinWithinMetres = 20.0;
+        double best = std::hypot(joinX - start->x, joinY - start->y);
+        double along = 0.0;
+        const int floor = route.nodes.front().current->mapId;
+        for (size_t k = 0; k < route.nodes.size(); ++k) {
+            const Routing::PathNode& node = route.nodes[k];
+            if (!node.current || !node.next || !Routing::BaseEdge::isWalkable(node.nextPathType) ||
+                node.current->mapId != floor || node.next->mapId != floor || along > kJoinWithinMetres * scale)
+                break;
+            const double dx = node.next->x - node.current->x, dy = node.next->y - node.current->y;
+            const double length2 = dx * dx + dy * dy;
+            double f =
+                length2 > 0.0 ? ((start->x - node.current->x) * dx + (start->y - node.current->y) * dy) / length2 : 0.0;
+            f = std::min(1.0, std::max(0.0, f));
+            const double px = node.current->x + dx * f, py = node.current->y + dy * f;
+            const double d = std::hypot(px - start->x, py - start->y);
+            if (d < best - 1e-3) {
+                best = d;
+                joinNode = k;
+                joinX = static_cast<float>(px);
+                joinY = static_cast<float>(py);
+            }
+            along += std::sqrt(length2);
+        }
+        const double metres = best / scale;
         if (metres > 0.01) {
             Leg leg;
             leg.x0 = start->x;
             leg.y0 = start->y;
-            leg.x1 = first->x;
-            leg.y1 = first->y;
-            leg.floorDuring = leg.floorAfter = first->mapId;
+            leg.x1 = joinX;
+            leg.y1 = joinY;
+            leg.floorDuring = leg.floorAfter = floor;
             leg.end = metres / speed;
             t = leg.end;
             legs.push_back(leg);
         }
     }
-    for (const Routing::PathNode& node : route.nodes) {
+    for (size_t k = joinNode; k < route.nodes.size(); ++k) {
+        const Routing::PathNode& node = route.nodes[k];
         if (!node.current || !node.next) continue;
         Leg leg;
         leg.start = t;
-        leg.x0 = node.current->x;
-        leg.y0 = node.current->y;
+        leg.x0 = k == joinNode ? joinX : node.current->x;
+        leg.y0 = k == joinNode ? joinY : node.current->y;
         leg.x1 = node.next->x;
         leg.y1 = node.next->y;
         leg.floorDuring = node.current->mapId;
@@ -237,10 +266,13 @@ std::vector<SimulatedFix> WalkSimulator::planFixes(const CoreEngine::PathResult&
     } else if (options.walkAwayMetres > 0.0 && !legs.empty()) {
         walkBack(options.walkAwayMetres);
     }
-    if (options.standSeconds > 0.0 && !legs.empty()) {
+    const bool reachesDestination = !turnedBack && !(options.walkAwayMetres > 0.0);
+    const double standSeconds =
+        options.standSeconds > 0.0 ? options.standSeconds : (reachesDestination ? options.dwellSeconds : 0.0);
+    if (standSeconds > 0.0 && !legs.empty()) {
         Leg stand;
         stand.start = t;
-        stand.end = t + options.standSeconds;
+        stand.end = t + standSeconds;
         stand.x0 = stand.x1 = legs.back().x1;
         stand.y0 = stand.y1 = legs.back().y1;
         stand.floorDuring = stand.floorAfter = legs.back().floorAfter;

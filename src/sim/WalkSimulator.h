@@ -31,6 +31,10 @@ struct WalkOptions {
     // ends there. 0 walks the whole route.
     double turnBackAfterMetres = 0.0;
     double turnBackMetres = 0.0;
+    // A walk that reaches the destination (and stands no longer) ends with the
+    // walker standing there this long: a person stops at the destination
+    // while the fixes go on.
+    double dwellSeconds = 3.0;
     // walkRoute: follow the engine's new route after a re-route (as a person
     // does) rather than the first plan.
     bool followReroutes = true;

@@ -7,6 +7,7 @@
 
 #include "data/JSONMemberTable.h"
 #include "data/JSONValueHelper.h"
+#include "data/JsonText.h"
 
 using Velm::JSONMemberTable;
 using Velm::JSONValueHelper;
@@ -59,4 +60,38 @@ TEST(JSONReadingTest, MemberTableMatchesLookupsOneByOne) {
     rapidjson::Document array = parse("[1]");
     table.bind(array, slots);
     EXPECT_EQ(slots[0], nullptr);
+
+    // Bound one after another with a remembered order, objects whose members come in
+    // other orders, repeated or lengthened names still give what the lookups give.
+    rapidjson::Document list = parse(R"([{"id": 1, "x": 2, "queue_key": "a"}, {"id": 3, "x": 4, "queue_key": "b"},
+        {"x": 5, "id": 6, "id": 7}, {"idx": 8, "x": 9, "queue_keys": 0, "queue_key": "c"}, {}, 4,
+        {"id": 10, "x": 11, "queue_key": "d", "missing": null}])");
+    JSONMemberTable::MemberOrder order;
+    for (const rapidjson::Value& object : list.GetArray()) {
+        table.bind(object, slots, &order);
+        for (size_t i = 0; i < table.size(); ++i) {
+            EXPECT_EQ(slots[i], object.IsObject() ? JSONValueHelper::findMember(object, table.key(i)) : nullptr)
+                << table.key(i);
+        }
+    }
+}
+
+TEST(JSONReadingTest, RepeatedRecordKeysShareOneNameAndOutliveTheText) {
+    rapidjson::Document doc;
+    {
+        std::string text = R"({"paths": [{"computed_disability_duration": 1.5, "an_unknown_but_long_key": "a"},
+                                            {"computed_disability_duration": 2.5, "an_unknown_but_long_key": "b"}],
+                                  "computed_disability_durations": 3})";
+        ASSERT_TRUE(Velm::Data::parseJsonText(text, doc));
+        text.assign(text.size(), 'x'); // the document must not read the text any more
+    }
+    const rapidjson::Value& paths = doc["paths"];
+    const auto name = [&](int i, int m) { return (paths[i].MemberBegin() + m)->name.GetString(); };
+    EXPECT_EQ(name(0, 0), name(1, 0)); // one copy of the venue's name for every record
+    EXPECT_STREQ(name(0, 0), "computed_disability_duration");
+    EXPECT_DOUBLE_EQ(paths[1]["computed_disability_duration"].GetDouble(), 2.5);
+    EXPECT_STREQ(name(1, 1), "an_unknown_but_long_key"); // other names are the document's own copies
+    EXPECT_NE(name(0, 1), name(1, 1));
+    EXPECT_STREQ(paths[1]["an_unknown_but_long_key"].GetString(), "b");
+    EXPECT_EQ(doc["computed_disability_durations"].GetInt(), 3);
 }

@@ -291,3 +291,45 @@ TEST_F(LoaderTest, GraphIsBuiltThenUpdatedInPlace) {
     load(R"({"nodes": [{"id": 50}]})");
     EXPECT_EQ(store->vertexMap, graph);
 }
+
+TEST_F(LoaderTest, TextHandedOverIsLoadedAlikeAndReleased) {
+    // Both doors that take the text over: the store keeps no copy of it beside its document.
+    for (bool throughParseJson : {false, true}) {
+        std::string text = kVenue;
+        if (throughParseJson) {
+            store->parseJson(std::move(text));
+        } else {
+            EXPECT_TRUE(store->loadVenueText(std::move(text)).loaded());
+        }
+        EXPECT_TRUE(text.empty());
+        ASSERT_EQ(store->nodes.size(), 3u);
+        ASSERT_EQ(store->nodes[0].getPaths().size(), 2u);
+        EXPECT_EQ(store->nodes[0].getPaths()[1].getId(), 102);
+        EXPECT_TRUE(store->document.IsObject());
+    }
+}
+
+TEST_F(LoaderTest, PathsFindTheirNodeWhateverTheIds) {
+    // Close ids, spread-out ids and negative ids; a repeated id keeps its paths on the first node.
+    const std::vector<std::vector<int>> idSets = {
+        {1, 2, 2, 3}, {-5, 7, 7, 1000000000}, {-2147483647, 0, 0, 2147483647}};
+    for (const auto& ids : idSets) {
+        std::string text = R"({"nodes": [)";
+        for (size_t i = 0; i < ids.size(); ++i)
+            text += (i ? "," : "") + std::string(R"({"id": )") + std::to_string(ids[i]) + "}";
+        text += R"(], "paths": [)";
+        int pathId = 1;
+        for (int start : {ids[3], ids[0], ids[1], ids[3], 424242}) {
+            if (pathId > 1) text += ",";
+            text += R"({"id": )" + std::to_string(pathId++) + R"(, "start_node_id": )" + std::to_string(start) + "}";
+        }
+        load(text + "]}");
+        ASSERT_EQ(store->nodes.size(), 4u);
+        std::vector<std::vector<int>> attached;
+        for (const auto& node : store->nodes) {
+            attached.emplace_back();
+            for (const auto& path : node.getPaths()) attached.back().push_back(path.getId());
+        }
+        EXPECT_EQ(attached, (std::vector<std::vector<int>>{{2}, {3}, {}, {1, 4}})) << text;
+    }
+}

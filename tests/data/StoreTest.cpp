@@ -187,3 +187,40 @@ TEST_F(StoreTest, ThrowingHostKeyValueStoreIsLoggedAndReadsEmpty) {
     EXPECT_TRUE(log.contains("the stored text of CACHE_MARKERS_KEY failed: prefs gone"));
     EXPECT_TRUE(log.contains("storing CACHE_MARKERS_KEY failed: prefs gone"));
 }
+
+TEST_F(StoreTest, NodesKeepTheirPathsAsLoadedAndCopiesOutliveTheStore) {
+    const std::string venue = R"({"nodes": [{"id": 1}, {"id": 2}, {"id": 3}],
+             "paths": [{"id": 10, "start_node_id": 2, "end_node_id": 1, "queue_key": "SEC", "computed_duration": 5},
+                       {"id": 11, "start_node_id": 1, "end_node_id": 2, "computed_duration": 6},
+                       {"id": 12, "start_node_id": 9, "end_node_id": 1},
+                       {"id": 13, "start_node_id": 2, "end_node_id": 3, "queue_key": "SEC", "computed_duration": 7}]})";
+    load(venue);
+    const auto ids = [](const Velm::Data::Node& node) {
+        std::vector<int> out;
+        for (const Velm::Data::Path& p : node.getPaths()) out.push_back(p.getId());
+        return out;
+    };
+    EXPECT_EQ(ids(store->nodes[0]), std::vector<int>{11});
+    EXPECT_EQ(ids(store->nodes[1]), (std::vector<int>{10, 13}));
+    EXPECT_TRUE(store->nodes[2].getPaths().empty());
+
+    // Two live times on the same paths: the nodes still show the loaded durations.
+    store->updatePathTime("SEC", 60.0f, false, true);
+    store->updatePathTime("SEC", 90.0f, false, true);
+    EXPECT_EQ(store->paths[0].getDuration(), 90.0);
+    EXPECT_EQ(store->nodes[1].getPaths()[0].getDuration(), 5.0);
+    EXPECT_EQ(store->nodes[1].getPaths()[1].getDuration(), 7.0);
+    EXPECT_FALSE(store->nodes[1].getPaths().back().apiDuration);
+
+    // Copies and moves of nodes hold their own paths: a reload and the store's end leave them intact.
+    Velm::Data::Node copied = store->nodes[1];
+    Velm::Data::Node moved = std::move(store->nodes[0]);
+    std::vector<Velm::Data::Node> all = store->nodes;
+    load(R"({"nodes": [{"id": 5}], "paths": [{"id": 50, "start_node_id": 5, "end_node_id": 5}]})");
+    EXPECT_EQ(ids(store->nodes[0]), std::vector<int>{50});
+    store.reset();
+    EXPECT_EQ(ids(copied), (std::vector<int>{10, 13}));
+    EXPECT_EQ(copied.getPaths()[0].getDuration(), 5.0);
+    EXPECT_EQ(ids(moved), std::vector<int>{11});
+    EXPECT_EQ(ids(all[1]), (std::vector<int>{10, 13}));
+}

@@ -248,18 +248,32 @@ TEST(AreaLocatorTest, AgreesWithTheScanOverEveryArea) {
         }
     }
     Engine::AreaLocator locator;
-    for (int i = 0; i < 4000; ++i) {
-        const glm::vec2 p(coord(rng) + 0.5f * (i % 2), coord(rng));
-        const Data::Area expected = Routing::Utilities::findAreaByCoordinate(areas, p, true, 0);
-        EXPECT_EQ(locator.findTopLevel(areas, p).getId(), expected.getId()) << p.x << "," << p.y;
-    }
-    // A list changed in place is noticed.
+    uint64_t version = 1;
+    const auto agrees = [&](int lookups) {
+        for (int i = 0; i < lookups; ++i) {
+            const glm::vec2 p(coord(rng) + 0.5f * (i % 2), coord(rng));
+            const Data::Area expected = Routing::Utilities::findAreaByCoordinate(areas, p, true, 0);
+            EXPECT_EQ(locator.findTopLevel(areas, version, p).getId(), expected.getId()) << p.x << "," << p.y;
+            // Asked again, the remembered answer is the same.
+            EXPECT_EQ(locator.findTopLevel(areas, version, p).getId(), expected.getId());
+        }
+    };
+    agrees(4000);
+    // A list changed in place is noticed: by its size, or by the version its
+    // owner moves when the size stays (remembered answers are dropped too).
     areas.erase(areas.begin(), areas.begin() + 30);
-    for (int i = 0; i < 500; ++i) {
-        const glm::vec2 p(coord(rng), coord(rng));
-        EXPECT_EQ(locator.findTopLevel(areas, p).getId(),
-                  Routing::Utilities::findAreaByCoordinate(areas, p, true, 0).getId());
+    agrees(500);
+    glm::vec2 probe(0.0f, 0.0f);
+    int hit = -1;
+    while (hit < 0 || areas[static_cast<size_t>(hit)].getCoordinates().empty()) {
+        probe = glm::vec2(coord(rng), coord(rng));
+        hit = locator.findTopLevelIndex(areas, version, probe);
     }
+    Data::Area& edited = areas[static_cast<size_t>(hit)];
+    edited = Data::Area(9999, edited.getMapId(), false, "", {}, {}, edited.getCoordinates());
+    ++version;
+    EXPECT_EQ(locator.findTopLevel(areas, version, probe).getId(), 9999);
+    agrees(500);
 }
 
 TEST(TextTemplateTest, FillsOnlyStringSlots) {

@@ -79,7 +79,9 @@ TEST(FixTrackerTest, SkippingAHallKeepsItsLegsOnTheFloorAndNothingElseDoes) {
     for (const Case& c : cases) {
         const auto legs = FixTracker::skippedTransitLegs(route.nodes, route.at(c.legFrom), c.floor);
         ASSERT_EQ(legs.has_value(), c.legs.has_value()) << c.why;
-        if (legs) EXPECT_EQ(legs->size(), *c.legs) << c.why;
+        if (legs) {
+            EXPECT_EQ(legs->size(), *c.legs) << c.why;
+        }
     }
     const auto legs = FixTracker::skippedTransitLegs(route.nodes, route.at(2), 1);
     ASSERT_TRUE(legs && legs->size() == 2);
@@ -112,7 +114,7 @@ TEST(FixTrackerTest, TheTransitAheadIsOneHallAndEndsWhereTheWalkOutIsNearer) {
         {"past the lift, on the walk after it", &lift, BaseEdge::LIFT_UP, {0, 100, 0}, 60, 100, false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(FixTracker::onTransitAhead(c.route->nodes, c.type, c.start, c.x, c.y, limit), c.ahead) << c.why;
+        EXPECT_EQ(FixTracker::onTransitAhead(c.route->nodes, c.type, c.start, c.x, c.y, limit, true), c.ahead) << c.why;
 }
 
 TEST(FixTrackerTest, LegsTheSnapCannotFollowAreSkippedHallLegsAndATransitRightAtTheRouteStart) {
@@ -172,7 +174,7 @@ TEST(FixTrackerTest, ProgressMayNotJumpOverWalkwaysOrASameFloorHallBeyondTheFixs
     };
     for (const Case& c : cases) {
         HandRoute& r = *c.route;
-        EXPECT_EQ(FixTracker::skipsWalkwaysBeyondReach(r.nodes, c.fix, 1, c.q, r.at(c.legFrom), r.at(0), slack),
+        EXPECT_EQ(FixTracker::skipsWalkwaysBeyondReach(r.nodes, c.fix, 1, c.q, r.at(c.legFrom), r.at(0), slack, true),
                   c.skips)
             << c.why;
     }
@@ -226,10 +228,10 @@ TEST(FixTrackerTest, ATransitHoldsThePositionUntilTheUserIsOutOfItsReach) {
     };
     for (const Case& c : cases) {
         const int fixArea = c.fixArea;
-        EXPECT_EQ(
-            FixTracker::holdsPositionInTransit(
-                c.route->nodes, c.transit, c.fix, c.floor, 1.0, [fixArea] { return fixArea; }, [] { return 12.0f; }),
-            c.held)
+        EXPECT_EQ(FixTracker::holdsPositionInTransit(
+                      c.route->nodes, c.transit, c.fix, c.floor, 1.0, [fixArea] { return fixArea; },
+                      [] { return 12.0f; }, true),
+                  c.held)
             << c.why;
     }
 }
@@ -261,6 +263,17 @@ TEST(FixTrackerTest, LeavingATransitSnapsToTheWalkwaysWithinReachOfItsExit) {
         EXPECT_FLOAT_EQ(snap->x, c.at.x) << c.why;
         EXPECT_FLOAT_EQ(snap->y, c.at.y) << c.why;
     }
+}
+
+TEST(FixTrackerTest, AWalkOutThatDoublesBackBesideTheExitIsSnappedToOnlyWithinReach) {
+    // The hall B..C; the walk out goes 22 units up to D, then back down past
+    // the exit 10 units beside it:  A(0,0) -> B(0,50) =hall=> C(0,250) -> D(-10,230) -> E(-10,300)
+    HandRoute route({{0, 0, 1}, {0, 50, 1}, {0, 250, 1}, {-10, 230, 1}, {-10, 300, 1}}, {W, SEC, W, W});
+    const auto snap = FixTracker::nearestWalkableLeg(route.nodes, -6, 262, 1, 10.0f);
+    ASSERT_TRUE(snap.has_value());
+    EXPECT_EQ(snap->legFrom, route.at(2)) << "not the leg back down, 54 units along the walk out";
+    EXPECT_FLOAT_EQ(snap->x, 0.0f);
+    EXPECT_FLOAT_EQ(snap->y, 250.0f);
 }
 
 TEST(FixTrackerTest, ATransitIsLeftOffItsFloorsAtAPeopleMoversExitOrPastTheLeaveDistanceOutOfTheHall) {
@@ -318,7 +331,8 @@ TEST(FixTrackerTest, ATransitIsLeftOffItsFloorsAtAPeopleMoversExitOrPastTheLeave
         {"off the hall but short of the leave distance", &hall, lookAhead(SEC, 0, 0), {20, 100, 0}, 1, false},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(FixTracker::hasLeftTransit(c.route->nodes, c.transit, c.fix, c.floor, 1.0, 25.0f, 12.0f), c.left)
+        EXPECT_EQ(FixTracker::hasLeftTransit(c.route->nodes, c.transit, c.fix, c.floor, 1.0, 25.0f, 12.0f, true),
+                  c.left)
             << c.why;
     }
 }
@@ -409,11 +423,11 @@ TEST(FixTrackerTest, TheRouteStartAdvancesOnlyToNoMoreThanTheBestAndWithinReach)
         {"no walkway on the fix's floor", {1, 40, 0}, 2, none, false, false},
     };
     for (const Case& c : cases) {
-        const auto p = FixTracker::progressAlongRoute(route, c.fix, c.floor, hairpin.at(0), c.best, 5.0f);
+        const auto p = FixTracker::progressAlongRoute(route, c.fix, c.floor, hairpin.at(0), c.best, 5.0f, true);
         EXPECT_EQ(p.onRoute, c.onRoute) << c.why;
         EXPECT_EQ(p.advances, c.advances) << c.why;
     }
-    const auto p = FixTracker::progressAlongRoute(route, {1, 40, 0}, 1, hairpin.at(0), none, 5.0f);
+    const auto p = FixTracker::progressAlongRoute(route, {1, 40, 0}, 1, hairpin.at(0), none, 5.0f, true);
     EXPECT_EQ(p.legFrom, hairpin.at(0));
     EXPECT_EQ(p.at, Point(0, 40, 0));
     EXPECT_DOUBLE_EQ(p.remaining, 60.0 + 20.0 + 100.0);

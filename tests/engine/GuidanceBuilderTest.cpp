@@ -64,6 +64,26 @@ TEST(GuidanceBuilderTest, TheWalkingStepFollowsTheNextBendAndTheHeading) {
     }
 }
 
+TEST(GuidanceBuilderTest, WithAMemoryTheWrongWayWaitsForASecondFixInARow) {
+    HandRoute route({{0, 0, 1}, {0, 100, 1}, {0, 200, 1}, {0, 300, 1}},
+                    {BaseEdge::WALKWAY, BaseEdge::WALKWAY, BaseEdge::WALKWAY});
+    TransitLookAhead state;
+    GuidanceBuilder::WrongWayMemory memory;
+    // Headings at fixes 1, 1 again (a second update for the same fix), 2, 3, 4 and 5.
+    const struct {
+        uint64_t fix;
+        float heading;
+        bool warned;
+    } updates[] = {{1, 0.0f, false},   {1, 0.0f, false}, {2, 0.0f, true},
+                   {3, 180.0f, false}, {4, 0.0f, false}, {5, 0.0f, true}};
+    for (const auto& u : updates) {
+        const float heading = u.heading;
+        const auto step = GuidanceBuilder::approach(
+            route.nodes, route.vertices[0], [heading] { return heading; }, noArea, 1.0, state, {}, {}, &memory, u.fix);
+        EXPECT_EQ(step.key == "KESTRAMAP_ERROR_WRONG_DIRECTION", u.warned) << "fix " << u.fix;
+    }
+}
+
 TEST(GuidanceBuilderTest, TheLookAheadFindsTheLiftItsFloorsAndTheTurnAfterIt) {
     // Walk to a lift, ride from floor 1 to 2, leave it towards +x and turn down the plan (+y): a right turn.
     HandRoute route({{0, 0, 1}, {0, 100, 1}, {0, 100, 2}, {100, 100, 2}, {100, 200, 2}, {100, 300, 2}},

@@ -117,9 +117,12 @@ TEST_F(SampleVenueWalkTest, FromCheckInToAFarGateInTwoLanguages) {
     for (const char* language : {"en", "zh-hk"}) {
         SCOPED_TRACE(language);
         LocalizationManager::getInstance()->setLanguage(language);
-        engine->clearSearchResult();
-        engine->setMapMode(CoreEngine::MAP_MODE_FREE);
+        // A fresh engine for each walk: the last promotion announced is
+        // remembered, and the walk passes the same shops again.
         walker.reset(); // one simulator at a time drives the engine
+        engine = std::make_unique<CoreEngine>();
+        engine->setFindPathForDisabled(true);
+        engine->setBearingReader([this] { return engine->getCompassData(); });
         walker = std::make_unique<WalkSimulator>(*engine, "zh-hk");
         Platform::Vibration::reset();
 

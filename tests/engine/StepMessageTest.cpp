@@ -92,6 +92,8 @@ TEST_F(StepMessageTest, WalkingAgainstTheRouteWarnsAndLeavesTheIconAlone) {
     load(doc);
     facingBackwards = true;
     navigateTo(150, 100, 1, 1);
+    EXPECT_NE(events.lastText, "en:KESTRAMAP_ERROR_WRONG_DIRECTION") << "one fix facing back is not yet a turn-back";
+    fix(145, 100);
     EXPECT_EQ(events.lastText, "en:KESTRAMAP_ERROR_WRONG_DIRECTION");
     EXPECT_EQ(events.lastIcon, "");
     facingBackwards = false;
@@ -112,6 +114,8 @@ TEST_F(StepMessageTest, TheWrongWayIsMoreThan110DegreesOffToEitherSide) {
                  {-100, false}, {120, true}, {-120, true}, {180, true}};
     for (const auto& c : cases) {
         engine->setBearingReader([this, &c] { return std::fmod(headingAlongRoute() + c.offset + 360.0f, 360.0f); });
+        // Two fixes in a row: the warning waits for the second.
+        fix(200, 100);
         fix(200, 100);
         EXPECT_EQ(events.lastText == "en:KESTRAMAP_ERROR_WRONG_DIRECTION", c.wrong) << "heading off by " << c.offset;
     }
@@ -129,6 +133,7 @@ TEST_F(StepMessageTest, WithoutABearingReaderTheEngineReadsItsOwnCompass) {
     for (const auto& [offset, wrong] : {std::pair{0.0f, false}, {180.0f, true}, {0.0f, false}}) {
         const float heading = std::fmod(headingAlongRoute() + offset, 360.0f);
         engine->onCompassUpdate(heading - static_cast<float>(engine->getDataStore().mapDirection));
+        fix(200, 100);
         fix(200, 100);
         EXPECT_EQ(events.lastText == "en:KESTRAMAP_ERROR_WRONG_DIRECTION", wrong) << "compass off by " << offset;
     }
@@ -148,6 +153,45 @@ TEST_F(StepMessageTest, ACornerJustAheadIsNoWrongWay) {
     for (float x : {400.0f, 600.0f, 680.0f, 695.0f}) {
         fix(x, 100);
         EXPECT_NE(events.lastText, "en:KESTRAMAP_ERROR_WRONG_DIRECTION") << "at x " << x;
+    }
+}
+
+TEST_F(StepMessageTest, TurningBackJustBeforeACornerIsTheWrongWay) {
+    // East along A-B, then south at B. A metre before B the point a few
+    // metres ahead lies round the corner, nearly south of the user.
+    AsciiFloor floor(pad("A-----B\n"
+                         "      |\n"
+                         "      C\n"),
+                     1, kTenMetreCells);
+    VenueDoc doc(floor);
+    doc.pois = {poiJson(1, 1, 700, 300, {id('C')})};
+    load(doc);
+    // The heading of a user facing along (dx, dy) in map units: bearing(ahead -> user) + heading = 360.
+    const auto facing = [](float dx, float dy) {
+        const float back = std::atan2(-dx, -dy) * 57.29578f;
+        return std::fmod(360.0f - (back < 0 ? back + 360.0f : back), 360.0f);
+    };
+    const struct {
+        float x;
+        const char* faces;
+        float dx, dy;
+        bool wrong;
+    } cases[] = {
+        {600, "west", -1, 0, true},       {690, "west", -1, 0, true},        {695, "west", -1, 0, true},
+        {699, "west", -1, 0, true},       {695, "east", 1, 0, false},        {695, "south", 0, 1, false},
+        {695, "south-east", 1, 1, false}, {699, "south-west", -1, 2, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.faces) + " at x " + std::to_string(c.x));
+        engine->clearSearchResult();
+        engine->setMapMode(CoreEngine::MAP_MODE_FREE);
+        engine->setBearingReader({});
+        navigateTo(150, 100, 1, 1);
+        const float heading = facing(c.dx, c.dy);
+        engine->setBearingReader([heading] { return heading; });
+        fix(c.x, 100);
+        fix(c.x, 100);
+        EXPECT_EQ(events.lastText == "en:KESTRAMAP_ERROR_WRONG_DIRECTION", c.wrong) << events.lastText;
     }
 }
 
@@ -178,7 +222,7 @@ TEST_F(StepMessageTest, ComingRoundAHairpinAFewMetresEarlyIsNoWrongWay) {
     ASSERT_LT(engine->getCurrentLocationVertex()->x, c.getX()) << "the route start came round the bend";
     EXPECT_NE(events.lastText, "en:KESTRAMAP_ERROR_WRONG_DIRECTION") << "just round the bend";
     // Still facing east well past the bend is the wrong way.
-    for (float x = c.getX() - 40.0f; x >= c.getX() - 120.0f; x -= 20.0f) fix(x, c.getY());
+    for (float x = c.getX() - 40.0f; x >= c.getX() - 140.0f; x -= 20.0f) fix(x, c.getY());
     EXPECT_EQ(events.lastText, "en:KESTRAMAP_ERROR_WRONG_DIRECTION");
 }
 

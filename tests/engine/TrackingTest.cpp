@@ -207,9 +207,12 @@ TEST_F(TrackingTest, ACheckpointHoldsThePositionWithinThirtyMetres) {
     EXPECT_TRUE(engine->isTransiting);
     EXPECT_EQ(events.lastTransit[0], 13);
 
-    // Through the check and on: released once 30 m or more from its start.
+    // Through the check and on: released once 30 m or more from its start and
+    // two fixes in a row nearer the way on than the check.
     fix(1000, 100);
     fix(1100, 100);
+    EXPECT_TRUE(engine->isTransiting) << "one fix out";
+    fix(1200, 100);
     EXPECT_FALSE(engine->isTransiting);
     EXPECT_EQ(engine->transitType, 1);
 }
@@ -277,6 +280,71 @@ TEST_F(TrackingTest, AUserInsideAHallIsHeldThereUntilTheyComeOut) {
     walk(e.getX(), e.getY(), f.getX(), f.getY(), false);
     EXPECT_EQ(events.count("arrival") > 0, true);
     EXPECT_STRNE(engine->getLastRerouteCause(), "off_route");
+}
+
+TEST_F(TrackingTest, OneNoisyFixNearTheWayOutDoesNotTakeTheUserOutOfAHall) {
+    // The 60 m immigration hall C-D; the way out runs back alongside it, 20 m off.
+    AsciiFloor floor(pad("A--B--C-----D\n"
+                         "            |\n"
+                         "      F-----E\n"),
+                     1, kTenMetreCells);
+    floor.setType('B', 'C', 13).setType('C', 'D', 9);
+    VenueDoc doc(floor);
+    std::map<int, Data::Node> at;
+    for (const Data::Node& n : floor.nodes()) at[n.getId()] = n;
+    const Data::Node &a = at[id('A')], &c = at[id('C')], &f = at[id('F')];
+    doc.pois = {poiJson(1, 1, f.getX(), f.getY(), {id('F')})};
+    load(doc);
+    navigateTo(a.getX() + 10.0f, a.getY(), 1, 1);
+    for (float x = a.getX() + 10.0f; x < c.getX() + 300.0f; x += 13.0f) {
+        tick(1);
+        fix(x, a.getY());
+    }
+    ASSERT_TRUE(engine->freezeLocationWhenTransiting()) << "half way through the hall";
+    const float toGo = engine->getNavigationDistanceRemaining();
+    events.clear();
+    // 12 m off the hall, 8 m from the way out; then back in the hall.
+    const float x = c.getX() + 310.0f;
+    const struct { float x, y; } fixes[] = {{x, a.getY() + 120.0f}, {x + 13.0f, a.getY()}, {x + 26.0f, a.getY()}};
+    for (const auto& p : fixes) {
+        tick(1);
+        fix(p.x, p.y);
+        SCOPED_TRACE(p.y);
+        EXPECT_TRUE(engine->freezeLocationWhenTransiting());
+        EXPECT_GE(engine->getNavigationDistanceRemaining(), toGo - 0.5f) << "the route start stays before the hall";
+        EXPECT_EQ(events.lastText.find("KESTRAMAP_NAV_STEP_MSG"), std::string::npos) << events.lastText;
+        EXPECT_NE(events.lastText, "en:KESTRAMAP_ERROR_WRONG_DIRECTION");
+    }
+    EXPECT_EQ(events.count("reroute"), 0);
+}
+
+TEST_F(TrackingTest, ADestinationAtTheFarEndOfAHallIsArrivedAtInTheHall) {
+    // Security B-C, then a 60 m immigration hall C-D that ends at the destination D.
+    AsciiFloor floor(pad("A--B--C-----D\n"), 1, kTenMetreCells);
+    floor.setType('B', 'C', 13).setType('C', 'D', 9);
+    VenueDoc doc(floor);
+    std::map<int, Data::Node> at;
+    for (const Data::Node& n : floor.nodes()) at[n.getId()] = n;
+    const Data::Node &a = at[id('A')], &d = at[id('D')];
+    doc.pois = {poiJson(1, 1, d.getX(), d.getY(), {id('D')})};
+    load(doc);
+    navigateTo(a.getX() + 10.0f, a.getY(), 1, 1);
+    events.clear();
+    const float y = a.getY();
+    for (float x = a.getX() + 10.0f; x < d.getX(); x += 13.0f) {
+        tick(1);
+        fix(x, y);
+        if (d.getX() - x > 250.0f) {
+            ASSERT_EQ(events.count("arrival"), 0) << "still " << d.getX() - x << " to go";
+        }
+    }
+    for (int standing = 0; standing < 3; ++standing) {
+        tick(1);
+        fix(d.getX(), y);
+    }
+    EXPECT_GT(events.count("arrival"), 0);
+    EXPECT_EQ(events.lastText, "en:KESTRAMAP_NAV_ARRIVED_DEST");
+    EXPECT_EQ(events.count("reroute"), 0);
 }
 
 TEST_F(TrackingTest, AWalkwayOverToAnotherFloorMapIsNoOffRouteReroute) {

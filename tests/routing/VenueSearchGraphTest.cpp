@@ -131,6 +131,30 @@ struct RequestSkip {
     }
 };
 
+// The position 40 % along the walkway a -> b: its two legs.
+std::vector<Path> legsOnWalkway(const std::vector<Path>& venue, int a, int b) {
+    const Path& on = *std::find_if(venue.begin(), venue.end(),
+                                   [&](const Path& p) { return p.getStartNodeId() == a && p.getEndNodeId() == b; });
+    return {path(kPosition, 0, kPosition, a, on.getDuration() * 0.4, on.getDuration() * 0.4),
+            path(kPosition, 0, kPosition, b, on.getDuration() * 0.6, on.getDuration() * 0.6)};
+}
+
+// A request from the position on the walkway a -> b; with a tree target, one
+// that asks for the destination's tree as a re-route does. skip and legs
+// must outlive it.
+VenueSearchGraph::Request positionRequest(const RequestSkip& skip, int a, int b, const std::vector<Path>& legs,
+                                          int treeTarget = 0) {
+    VenueSearchGraph::Request request{skip};
+    request.split = true;
+    request.splitA = a;
+    request.splitB = b;
+    request.legs = &legs;
+    request.wantTree = treeTarget != 0;
+    request.treeTargetId = treeTarget;
+    request.treeSourceId = kPosition;
+    return request;
+}
+
 TEST_F(VenueSearchGraphTest, RequestsOnTheSharedStructureFindWhatAFullBuildFinds) {
     const int side = 18;
     const std::vector<Path> venue = grid(side, 7);
@@ -252,7 +276,7 @@ TEST_F(VenueSearchGraphTest, ReRoutesAlongTheDestinationTreeFindTheSameRoutes) {
             ASSERT_FALSE(expected.empty());
             EXPECT_LE(expected[0].weight, bound * (1 + 1e-12));
             Graph copy(g);
-            YenTopKShortestPathsAlg yen(copy, copy.find_vertex(kPosition), copy.find_vertex(to), tree->toTarget.data(),
+            YenTopKShortestPathsAlg yen(copy, copy.find_vertex(kPosition), copy.find_vertex(to), tree->bounds(),
                                         bound + 1e-9 * std::max(1.0, bound));
             std::vector<Found> got;
             while (got.size() < 3 && yen.has_next()) {
@@ -296,22 +320,12 @@ TEST_F(VenueSearchGraphTest, TheFirstReRouteGrowsTheTreeOnlyAsFarAsThePosition) 
     for (const Fix& fix : fixes) {
         SCOPED_TRACE(fix.diagonal);
         const int a = 1 + fix.diagonal * side + fix.diagonal, b = a + 1;
-        const Path& on = *std::find_if(venue.begin(), venue.end(),
-                                       [&](const Path& p) { return p.getStartNodeId() == a && p.getEndNodeId() == b; });
-        std::vector<Path> legs = {path(kPosition, 0, kPosition, a, on.getDuration() * 0.4, on.getDuration() * 0.4),
-                                  path(kPosition, 0, kPosition, b, on.getDuration() * 0.6, on.getDuration() * 0.6)};
+        const std::vector<Path> legs = legsOnWalkway(venue, a, b);
         RequestSkip skip;
         skip.split = true;
         skip.a = a;
         skip.b = b;
-        VenueSearchGraph::Request request{skip};
-        request.split = true;
-        request.splitA = a;
-        request.splitB = b;
-        request.legs = &legs;
-        request.wantTree = true;
-        request.treeTargetId = to;
-        request.treeSourceId = kPosition;
+        const VenueSearchGraph::Request request = positionRequest(skip, a, b, legs, to);
         const int before = shared.treesBuilt();
         std::shared_ptr<const VenueSearchGraph::DestinationTree> tree;
         const Graph g = shared.requestGraph(venue, 1, request, &tree);
@@ -323,9 +337,9 @@ TEST_F(VenueSearchGraphTest, TheFirstReRouteGrowsTheTreeOnlyAsFarAsThePosition) 
             const double w = exact(tree->topo->vertices[v].getID());
             if (tree->reaches(static_cast<int>(v))) {
                 ++reached;
-                EXPECT_DOUBLE_EQ(tree->toTarget[v], w) << "vertex " << v;
+                EXPECT_DOUBLE_EQ(tree->lowerBound(static_cast<int>(v)), w) << "vertex " << v;
             } else {
-                EXPECT_LE(tree->toTarget[v], w) << "vertex " << v;
+                EXPECT_LE(tree->lowerBound(static_cast<int>(v)), w) << "vertex " << v;
                 EXPECT_LE(tree->radius, w) << "vertex " << v;
             }
         }
@@ -336,8 +350,7 @@ TEST_F(VenueSearchGraphTest, TheFirstReRouteGrowsTheTreeOnlyAsFarAsThePosition) 
         const double limit = bound + 1e-9 * std::max(1.0, bound);
         const std::vector<Found> expected = routes(g, kPosition, to, 3);
         Graph copy(g);
-        YenTopKShortestPathsAlg yen(copy, copy.find_vertex(kPosition), copy.find_vertex(to), tree->toTarget.data(),
-                                    limit);
+        YenTopKShortestPathsAlg yen(copy, copy.find_vertex(kPosition), copy.find_vertex(to), tree->bounds(), limit);
         std::vector<Found> got;
         while (got.size() < 3 && yen.has_next()) {
             BasePath* p = yen.next();
@@ -349,10 +362,114 @@ TEST_F(VenueSearchGraphTest, TheFirstReRouteGrowsTheTreeOnlyAsFarAsThePosition) 
         // One route, as a re-route asks: the confined search alone.
         Graph one(g);
         DijkstraShortestPathAlg dijkstra(&one);
-        dijkstra.setPruning(tree->toTarget.data(), limit);
+        dijkstra.setPruning(tree->bounds(), limit);
         std::unique_ptr<BasePath> first(dijkstra.get_shortest_path(one.find_vertex(kPosition), one.find_vertex(to)));
         Found f{first->Weight(), {}};
         for (BaseVertex* v : first->vertices()) f.ids.push_back(v->getID());
+        ASSERT_FALSE(expected.empty());
+        EXPECT_EQ(f, expected[0]);
+    }
+}
+
+// A navigation starts with a k-route request whose first search's weights
+// are kept; the re-routes that follow grow the destination's tree only over
+// vertices near the way from that start. Positions near the route, far off it
+// (the confinement cannot reach them: a plain tree), and a path closed at the
+// start that is open again (a shortcut the kept weights knew nothing of) must
+// all give exact trees where reached, lower bounds elsewhere, and the routes
+// of a plain search.
+TEST_F(VenueSearchGraphTest, ReRoutesAfterTheStartGrowTheTreeNearTheWayFromIt) {
+    const int side = 20;
+    std::vector<Path> venue = grid(side, 11, false);
+    const int to = side * side; // the far corner
+    // A shortcut with hours from near the start to near the target.
+    const int shortcutId = 90000;
+    venue.push_back(
+        path(shortcutId, 1, 1 + 2 * side + 2, to - 2 * side - 2, 3.0, 3.0, "", {Schedule("08:00", "20:00", 0, {})}));
+    struct Case {
+        const char* what;
+        int startClosed; // the shortcut closed at the start
+        int reRouteClosed; // and at the re-route
+        int x, y; // where the re-route's walkway starts (it runs one step east)
+        int tree; // what the tree may cover
+    };
+    enum { kNarrow, kWider, kPlain };
+    const Case cases[] = {
+        {"near the route", 1, 1, 5, 5, kNarrow},
+        {"nearer the target", 1, 1, 10, 10, kWider},
+        {"far off the route", 1, 1, 18, 1, kPlain},
+        {"the shortcut open again", 1, 0, 5, 5, kPlain},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        VenueSearchGraph shared;
+        auto skipAt = [&](int a, int b, bool closed) {
+            RequestSkip skip;
+            skip.split = true;
+            skip.a = a;
+            skip.b = b;
+            if (closed) skip.closed = {shortcutId};
+            return skip;
+        };
+        // The start: k = 3 from a position by the first corner.
+        const int s0 = 1 + side + 1;
+        const std::vector<Path> startLegs = legsOnWalkway(venue, s0, s0 + 1);
+        const RequestSkip startSkip = skipAt(s0, s0 + 1, c.startClosed);
+        {
+            Graph g = shared.requestGraph(venue, 1, positionRequest(startSkip, s0, s0 + 1, startLegs));
+            BaseVertex* target = g.find_vertex(to);
+            YenTopKShortestPathsAlg yen(g, g.find_vertex(kPosition), target);
+            yen.set_wanted_paths(3);
+            for (int i = 0; i < 3 && yen.has_next(); ++i) yen.next();
+            ASSERT_FALSE(yen.get_result_list().empty());
+            shared.keepSourceWeights(g, target->index(), yen.take_source_weights());
+        }
+        // The re-route.
+        const int a = 1 + c.y * side + c.x, b = a + 1;
+        const std::vector<Path> legs = legsOnWalkway(venue, a, b);
+        const RequestSkip skip = skipAt(a, b, c.reRouteClosed);
+        std::shared_ptr<const VenueSearchGraph::DestinationTree> tree;
+        const Graph g = shared.requestGraph(venue, 1, positionRequest(skip, a, b, legs, to), &tree);
+        ASSERT_TRUE(tree);
+        // The tree's graph: what the re-route leaves out but its walkway.
+        RequestSkip treeSkip = skip;
+        treeSkip.split = false;
+        const Graph treeGraph(venue, treeSkip, {}, false);
+        int reached = 0;
+        for (size_t v = 0; v < tree->toTarget.size(); ++v) {
+            const int id = tree->topo->vertices[v].getID();
+            const std::vector<Found> r = id == to ? std::vector<Found>{{0.0, {to}}} : routes(treeGraph, id, to, 1);
+            const double w = r.empty() ? Graph::DISCONNECT : r[0].weight;
+            if (tree->reaches(static_cast<int>(v))) {
+                ++reached;
+                EXPECT_DOUBLE_EQ(tree->lowerBound(static_cast<int>(v)), w) << "vertex " << id;
+            } else {
+                EXPECT_LE(tree->lowerBound(static_cast<int>(v)), w) << "vertex " << id;
+            }
+        }
+        // A plain tree covers every vertex nearer the target than the
+        // position; one confined to the way from the start, far fewer.
+        int nearer = 0;
+        const double here = std::min(routes(treeGraph, a, to, 1)[0].weight, routes(treeGraph, b, to, 1)[0].weight);
+        for (size_t v = 0; v < tree->toTarget.size(); ++v) {
+            const int id = tree->topo->vertices[v].getID();
+            if (id == to || routes(treeGraph, id, to, 1)[0].weight < here) ++nearer;
+        }
+        if (c.tree == kNarrow) {
+            EXPECT_LT(reached, nearer / 2);
+        } else if (c.tree == kPlain) {
+            EXPECT_GE(reached, nearer);
+        }
+        BaseVertex* source = const_cast<Graph&>(g).find_vertex(kPosition);
+        const double bound = VenueSearchGraph::routeBound(g, source->index(), *tree);
+        ASSERT_LT(bound, Graph::DISCONNECT);
+        Graph one(g);
+        DijkstraShortestPathAlg dijkstra(&one);
+        dijkstra.setPruning(tree->bounds(), bound + 1e-9 * std::max(1.0, bound));
+        std::unique_ptr<BasePath> first(dijkstra.get_shortest_path(one.find_vertex(kPosition), one.find_vertex(to)));
+        Found f{first->Weight(), {}};
+        for (BaseVertex* v : first->vertices()) f.ids.push_back(v->getID());
+        const std::vector<Found> expected = routes(g, kPosition, to, 1);
         ASSERT_FALSE(expected.empty());
         EXPECT_EQ(f, expected[0]);
     }

@@ -26,10 +26,13 @@ std::ostream& operator<<(std::ostream& os, const Found& r) {
     return os;
 }
 
-std::vector<Found> runYen(const Graph& g, int from, int to, size_t limit, bool bounded, int* retries = nullptr) {
+// wanted: the count hinted to the search (0: none); limit may ask for more.
+std::vector<Found> runYen(const Graph& g, int from, int to, size_t limit, bool bounded, int* retries = nullptr,
+                          int wanted = 0) {
     Graph copy(g);
     YenTopKShortestPathsAlg yen(copy, copy.get_vertex(from), copy.get_vertex(to));
     yen.set_bounded_search(bounded);
+    yen.set_wanted_paths(wanted);
     std::vector<Found> out;
     while (out.size() < limit && yen.has_next()) {
         BasePath* p = yen.next();
@@ -37,7 +40,7 @@ std::vector<Found> runYen(const Graph& g, int from, int to, size_t limit, bool b
         for (BaseVertex* v : p->vertices()) f.ids.push_back(v->getID());
         out.push_back(f);
     }
-    if (retries) *retries = yen.get_full_tree_retries();
+    if (retries) *retries = yen.get_search_retries();
     return out;
 }
 
@@ -96,10 +99,12 @@ TEST(YenProperty, MatchesExhaustiveEnumerationWithDistinctWeights) {
 }
 
 // Grids of two-way corridors with small integer weights: many exact ties and
-// long detours, where the bounded search both succeeds and has to retry.
+// long detours, where the bounded search both succeeds and has to search again.
+// A caller's wanted count narrows what is searched, yet asking past it must
+// still give exactly the full trees' paths.
 TEST(YenProperty, BoundedSearchReturnsExactlyWhatFullTreesReturn) {
     std::mt19937 rng(7);
-    int retried = 0, rounds = 0;
+    int runsRetried = 0, runsNot = 0;
     for (int round = 0; round < 60; ++round) {
         const int w = 5 + static_cast<int>(rng() % 6), h = 3 + static_cast<int>(rng() % 5);
         std::vector<Graph::Arc> arcs;
@@ -123,6 +128,13 @@ TEST(YenProperty, BoundedSearchReturnsExactlyWhatFullTreesReturn) {
         std::vector<Found> bounded = runYen(g, from, to, 12, true, &retries);
         std::vector<Found> full = runYen(g, from, to, 12, false);
         ASSERT_EQ(bounded, full) << "round " << round;
+        for (int wanted : {2, 3}) {
+            const std::vector<Found> exact(full.begin(), full.begin() + std::min<size_t>(full.size(), wanted));
+            ASSERT_EQ(runYen(g, from, to, static_cast<size_t>(wanted), true, nullptr, wanted), exact)
+                << "round " << round << " wanted " << wanted;
+            ASSERT_EQ(runYen(g, from, to, 12, true, nullptr, wanted), full)
+                << "round " << round << " past wanted " << wanted;
+        }
         // A graph handed over with a removal of its own yields no lower bounds
         // from the source; the bounded search then grows discs around the target.
         Graph marked(g);
@@ -130,16 +142,45 @@ TEST(YenProperty, BoundedSearchReturnsExactlyWhatFullTreesReturn) {
         int markedRetries = 0;
         std::vector<Found> markedBounded = runYen(marked, from, to, 12, true, &markedRetries);
         ASSERT_EQ(markedBounded, runYen(marked, from, to, 12, false)) << "round " << round << " with a removal";
-        retried += markedRetries;
+        (markedRetries ? runsRetried : runsNot) += 1;
         for (size_t i = 1; i < full.size(); ++i) ASSERT_LE(full[i - 1].weight, full[i].weight);
         for (const Found& f : full)
             ASSERT_EQ(std::set<int>(f.ids.begin(), f.ids.end()).size(), f.ids.size()) << "loop in " << f;
-        retried += retries;
-        rounds += static_cast<int>(full.size());
+        (retries ? runsRetried : runsNot) += 1;
     }
     // Both branches of the bounded search must have been exercised.
-    EXPECT_GT(retried, 0);
-    EXPECT_LT(retried, rounds);
+    EXPECT_GT(runsRetried, 0);
+    EXPECT_GT(runsNot, 0);
+}
+
+// A corridor of 20 unit legs with two equal detours, one near each end, whose
+// extra weight ranges from a hair to 200 times the route: the second and
+// third routes must come out the same (the tie in generation order) whether
+// the first bounded search reaches them or only a wider one or a full tree does.
+TEST(YenProperty, HeavyDetoursAreFoundBySearchingAgain) {
+    struct Case {
+        double extra; // weight the detours add to the corridor's 20 (sums exact in binary: a true tie)
+        int wanted;
+    };
+    const Case cases[] = {{0.125, 3}, {1.0, 3}, {10.0, 3}, {200.0, 3}, {200.0, 0}, {1.0, 2}, {4096.0, 3}};
+    for (const Case& c : cases) {
+        std::vector<Graph::Arc> arcs;
+        for (int i = 0; i < 20; ++i) arcs.push_back({i, i + 1, 1.0});
+        // Each detour leaves the corridor at a and rejoins it at a + 2.
+        for (int a : {3, 15}) {
+            arcs.push_back({a, 100 + a, 1.0 + c.extra / 2});
+            arcs.push_back({100 + a, a + 2, 1.0 + c.extra / 2});
+        }
+        Graph g(arcs);
+        int retries = 0;
+        const std::vector<Found> full = runYen(g, 0, 20, 5, false);
+        ASSERT_EQ(full.size(), 4u) << "extra " << c.extra; // the corridor, each detour, both
+        EXPECT_EQ(full[1].ids[16], 115) << "of two equal routes the one generated first comes first";
+        EXPECT_EQ(runYen(g, 0, 20, 5, true, &retries, c.wanted), full) << "extra " << c.extra;
+        if (c.extra >= 10.0) {
+            EXPECT_GT(retries, 0) << "extra " << c.extra;
+        }
+    }
 }
 
 } // namespace

@@ -111,6 +111,34 @@ TEST_F(WalkSimulatorTest, AbsurdFiguresGiveABoundedWalkThatStillArrives) {
     EXPECT_TRUE(log.containsFragment("no finite time"));
 }
 
+TEST_F(WalkSimulatorTest, ANewRouteThatStartsBehindTheWalkerIsJoinedWhereItPassesThem) {
+    const auto r = route();
+    // 30 m along A-B and a metre beside it: position noise put the new route's start at A.
+    const Routing::Point standing(400.0f, 110.0f, 0.0f);
+    const auto fixes = WalkSimulator::planFixes(r, 10.0, WalkOptions(), &standing);
+    ASSERT_GT(fixes.size(), 5u);
+    EXPECT_NEAR(fixes[0].trueY, 100.0f, 0.5f) << "onto the walkway";
+    for (size_t i = 1; i < 5; ++i) EXPECT_GT(fixes[i].trueX, fixes[i - 1].trueX) << "on towards B, not back to A";
+}
+
+TEST_F(WalkSimulatorTest, AWalkerWhoseDestinationIsTheEndOfARideStaysThereAndArrives) {
+    // A-B walk, then a people mover B-C to floor 2, 70 m on; the destination is C.
+    AsciiFloor floor(pad("A-----B\n"), 1, {100.0f, 0.01, 0.1, 30});
+    floor.addFloor(pad("             C-----D\n"), 2);
+    floor.connect('B', 'C', 10, 60.0);
+    VenueDoc doc(floor);
+    doc.pois = {poiJson(1, 1, 100, 100, {id('A')}), poiJson(2, 2, 1400, 100, {id('C')})};
+    load(doc);
+    WalkSimulator walker(*engine, "");
+    ASSERT_TRUE(walker.startAtPoi(1, 2));
+    walker.walkRoute(WalkOptions());
+    size_t arrivals = 0;
+    for (const Sim::WalkEvent& e : walker.events()) arrivals += e.kind == "arrival" ? 1 : 0;
+    EXPECT_GT(arrivals, 0u);
+    EXPECT_EQ(walker.lastFix().location.floor, 2);
+    EXPECT_NEAR(walker.lastFix().trueX, 1400.0f, 0.01f);
+}
+
 TEST_F(WalkSimulatorTest, AReplannedWalkStartsWhereTheWalkerStandsAndATurnBackEndsOnItsWayBack) {
     const auto r = route();
     const Routing::Point standing(100.5f, 300.0f, 0.0f); // 20 m below the route start

@@ -77,12 +77,18 @@ TEST(Translations, TemplatesAreTypeCorrectInEveryLanguage) {
         "VELM_CLI_NEXT_TRANSIT", "VELM_CLI_PROMOTION_AT", "VELM_CLI_TO_GO", "VELM_CLI_WALKED_ONE",
         "VELM_CLI_ROUTE_NUMBER", "VELM_CLI_POI_COUNT", "VELM_CLI_SIM_NEVER", "VELM_CLI_SIM_FAULTS_AT"};
     // The tool's templates with more texts, by how many they take.
-    const std::map<std::string, int> longerTemplates = {
-        {"VELM_CLI_TO_FLOOR", 2},      {"VELM_CLI_THEN", 2},
-        {"VELM_CLI_ROUTES_ONE", 2},    {"VELM_CLI_ROUTES", 3},
-        {"VELM_CLI_WALKED", 2},        {"VELM_CLI_SIM_PAIRS", 2},
-        {"VELM_CLI_SIM_ALL_PAIRS", 1}, {"VELM_CLI_SIM_LEGEND", 2},
-        {"VELM_CLI_SIM_FAULT", 9},     {"VELM_CLI_SIM_TURN_BACK_UNWARNED", 3}};
+    const std::map<std::string, int> longerTemplates = {{"VELM_CLI_TO_FLOOR", 2},
+                                                        {"VELM_CLI_THEN", 2},
+                                                        {"VELM_CLI_ROUTES_ONE", 2},
+                                                        {"VELM_CLI_ROUTES", 3},
+                                                        {"VELM_CLI_WALKED", 2},
+                                                        {"VELM_CLI_SIM_PAIRS", 2},
+                                                        {"VELM_CLI_SIM_ALL_PAIRS", 1},
+                                                        {"VELM_CLI_SIM_LEGEND", 2},
+                                                        {"VELM_CLI_SIM_FAULT", 9},
+                                                        {"VELM_CLI_SIM_TURN_BACK_UNWARNED", 3},
+                                                        {"VELM_CLI_SIM_NEVER_ARRIVED", 3},
+                                                        {"VELM_CLI_SIM_TURN_BACK_LATE", 4}};
     rapidjson::Document doc;
     const std::string text = readFile(std::string(VELM_SOURCE_DIR) + "/data/sample/translations.json");
     doc.Parse(text.c_str());

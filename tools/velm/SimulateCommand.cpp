@@ -19,6 +19,8 @@
 #include "engine/CoreEngine.h"
 #include "sim/WalkSimulator.h"
 #include "positioning/BearingCalculator.h"
+#include "routing/BaseEdge.h"
+#include "routing/PathNode.h"
 #include "routing/VertexMap.h"
 
 namespace {
@@ -33,6 +35,8 @@ using Sim::WalkSimulator;
 // Walkers who turn back go this far first, then this far back.
 constexpr double kTurnBackAfter = 30.0;
 constexpr double kTurnBackLength = 30.0;
+// A walker who turns back should be warned within this many metres.
+constexpr double kPromptWarning = 10.0;
 
 struct NoiseFigures {
     double noise = 0.0;
@@ -43,7 +47,14 @@ struct NoiseFigures {
     int offRoute = 0;
     int forced = 0;
     std::vector<double> arrivalError;
+    // Turn-backs where the walking step judges the way (counted below) and
+    // those where no warning is given by design: near a transit (while it
+    // holds the position) its step stands, and a last walkway on its own
+    // gives no direction to judge.
     int turnBacks = 0;
+    int turnBacksNearTransit = 0;
+    int turnBacksOnLastLeg = 0;
+    int turnBacksWarnedPromptlyAll = 0; // of every kind, for comparing with a count that mixes them
     std::vector<double> warnedAfter; // metres walked back before the warning
     std::vector<double> reroutedAfter; // ... before the off-route re-route
     int turnBacksUnwarned = 0;
@@ -102,8 +113,11 @@ struct WalkOutcome {
     int offRoute = 0;
     int forced = 0;
     double arrivalError = 0.0;
+    // What the engine last said was left to walk.
+    double toGo = 0.0;
     // Turn-back walks: metres walked back at the first warning / re-route (-1: none).
     bool turnedBack = false;
+    enum class TurnBack { Judged, NearTransit, LastLeg } turnBack = TurnBack::Judged;
     double warnedAfter = -1.0;
     double reroutedAfter = -1.0;
     // One line per false warning and off-route re-route, for --faults.
@@ -136,11 +150,12 @@ WalkOutcome walkPair(int from, int to, const WalkOptions& options, bool stepFree
             toolText("VELM_CLI_SIM_FAULT", "%s -> %s  %s at %s s, %s m walked, floor %s (%s, %s), %s m to go",
                      {std::to_string(from), std::to_string(to), what, figure(e.time, 0), figure(outcome.metres, 1),
                       std::to_string(fix.location.floor), figure(fix.trueX, 1), figure(fix.trueY, 1),
-                      figure(e.distanceRemaining / scale, 0)}));
+                      figure(e.distanceRemaining, 0)}));
     };
     // Distances are measured on the walker's true positions, fix by fix.
     walker.setSink([&](const WalkEvent& e) {
         const Sim::SimulatedFix& fix = walker.lastFix();
+        outcome.toGo = e.distanceRemaining;
         if (!haveLast || fix.location.floor != lastFloor || fix.trueX != lastX || fix.trueY != lastY) {
             if (haveLast && fix.location.floor == lastFloor)
                 outcome.metres += std::hypot(fix.trueX - lastX, fix.trueY - lastY) / scale;
@@ -183,6 +198,19 @@ WalkOutcome walkPair(int from, int to, const WalkOptions& options, bool stepFree
                 outcome.arrivalError =
                     std::hypot(fix.trueX - destination->getX(), fix.trueY - destination->getY()) / scale;
         }
+    });
+    // What the engine does with the way at the turning point: the state after
+    // the last fix before it.
+    walker.setFixObserver([&](const Sim::SimulatedFix&) {
+        if (back) return;
+        size_t walkways = 0;
+        for (const Routing::PathNode& node : engine.getPathResult().nodes) {
+            if (!node.current || !node.next || !Routing::BaseEdge::isWalkable(node.nextPathType)) break;
+            ++walkways;
+        }
+        outcome.turnBack = engine.freezeLocationWhenTransiting() ? WalkOutcome::TurnBack::NearTransit
+                           : walkways < 2                        ? WalkOutcome::TurnBack::LastLeg
+                                                                 : WalkOutcome::TurnBack::Judged;
     });
     if (!walker.startAtPoi(from, to)) return outcome;
     outcome.routed = true;
@@ -284,14 +312,33 @@ public:
                 f.offRoute += walk.offRoute;
                 f.forced += walk.forced;
                 f.faults.insert(f.faults.end(), walk.faults.begin(), walk.faults.end());
-                if (walk.arrived) f.arrivalError.push_back(walk.arrivalError);
+                if (walk.arrived) {
+                    f.arrivalError.push_back(walk.arrivalError);
+                } else {
+                    f.faults.push_back(toolText("VELM_CLI_SIM_NEVER_ARRIVED", "%s -> %s  never arrived (%s m to go)",
+                                                {std::to_string(a), std::to_string(b), figure(walk.toGo, 0)}));
+                }
 
                 WalkOptions turn = options;
                 turn.turnBackAfterMetres = kTurnBackAfter;
                 turn.turnBackMetres = kTurnBackLength;
                 const WalkOutcome back = walkPair(a, b, turn, stepFree, session->languageCode(), wrongWayText);
                 if (!back.turnedBack) continue;
+                if (back.warnedAfter >= 0.0 && back.warnedAfter <= kPromptWarning) ++f.turnBacksWarnedPromptlyAll;
+                if (back.turnBack == WalkOutcome::TurnBack::NearTransit) {
+                    ++f.turnBacksNearTransit;
+                    continue;
+                }
+                if (back.turnBack == WalkOutcome::TurnBack::LastLeg) {
+                    ++f.turnBacksOnLastLeg;
+                    continue;
+                }
                 ++f.turnBacks;
+                if (back.warnedAfter > kPromptWarning)
+                    f.faults.push_back(toolText("VELM_CLI_SIM_TURN_BACK_LATE",
+                                                "%s -> %s  turned back after %s m and was warned %s m later",
+                                                {std::to_string(a), std::to_string(b), figure(kTurnBackAfter, 0),
+                                                 figure(back.warnedAfter, 1)}));
                 if (back.warnedAfter >= 0.0) {
                     f.warnedAfter.push_back(back.warnedAfter);
                 } else {
@@ -351,7 +398,14 @@ public:
                 w.Int(f.turnBacks);
                 number("turn_back_warned_median_m", median(f.warnedAfter));
                 number("turn_back_warned_max_m", maximum(f.warnedAfter));
-                number("turn_back_warned_within_10m_share", share(f.warnedAfter, 10.0, f.turnBacks));
+                number("turn_back_warned_within_10m_share", share(f.warnedAfter, kPromptWarning, f.turnBacks));
+                w.Key("turn_backs_near_transit");
+                w.Int(f.turnBacksNearTransit);
+                w.Key("turn_backs_on_last_walkway");
+                w.Int(f.turnBacksOnLastLeg);
+                const int allTurnBacks = f.turnBacks + f.turnBacksNearTransit + f.turnBacksOnLastLeg;
+                number("turn_back_warned_within_10m_share_of_all",
+                       allTurnBacks ? static_cast<double>(f.turnBacksWarnedPromptlyAll) / allTurnBacks : std::nan(""));
                 w.Key("turn_backs_unwarned");
                 w.Int(f.turnBacksUnwarned);
                 number("turn_back_rerouted_median_m", median(f.reroutedAfter));
@@ -383,9 +437,14 @@ public:
                         "(per km walked; turn-back walkers go %s m, then %s m back: metres back before the warning "
                         "and the re-route of any cause, median / max)",
                         {figure(kTurnBackAfter, 0), figure(kTurnBackLength, 0)})
+            << "\n";
+        out << toolText("VELM_CLI_SIM_LEGEND_UNJUDGED",
+                        "(turn-backs near a transit, where its step stands, and on the last walkway, which gives no "
+                        "direction to judge, get no warning by design: counted apart as \"unjudged\", near a transit "
+                        "+ last walkway)")
             << "\n\n";
         // Column widths in terminal columns; headings may be translated.
-        const size_t widths[] = {7, 6, 8, 7, 11, 10, 9, 14, 17, 10, 17};
+        const size_t widths[] = {7, 6, 8, 7, 11, 10, 9, 14, 17, 10, 17, 10};
         const auto row = [&](const std::vector<std::string>& cells) {
             std::string line;
             for (size_t c = 0; c < cells.size(); ++c) line += (c ? " " : "") + padded(cells[c], widths[c], c > 0);
@@ -396,7 +455,8 @@ public:
              toolText("VELM_CLI_SIM_OFF_ROUTE", "off-route"), toolText("VELM_CLI_SIM_FORCED", "forced"),
              toolText("VELM_CLI_SIM_ARRIVAL_ERROR", "arrival err m"),
              toolText("VELM_CLI_SIM_TURN_BACK_WARNED", "turn-back warned"), "<= 10 m",
-             toolText("VELM_CLI_SIM_TURN_BACK_REROUTE", "turn-back reroute")});
+             toolText("VELM_CLI_SIM_TURN_BACK_REROUTE", "turn-back reroute"),
+             toolText("VELM_CLI_SIM_UNJUDGED", "unjudged")});
         for (const NoiseFigures& f : table) {
             const double km = f.km > 0.0 ? f.km : std::nan("");
             const std::string arrived = f.walks ? figure(100.0 * f.arrived / f.walks, 0) + "%" : std::string("-");
@@ -408,10 +468,11 @@ public:
             if (f.turnBacksUnwarned) warned += never(f.turnBacksUnwarned);
             std::string rerouted = figure(median(f.reroutedAfter), 1) + " / " + figure(maximum(f.reroutedAfter), 1);
             if (f.turnBacksNotRerouted) rerouted += never(f.turnBacksNotRerouted);
-            const std::string within = figure(100.0 * share(f.warnedAfter, 10.0, f.turnBacks), 0) + "%";
+            const std::string within = figure(100.0 * share(f.warnedAfter, kPromptWarning, f.turnBacks), 0) + "%";
             row({figure(f.noise, 1) + " m", std::to_string(f.walks), arrived, figure(f.km, 1),
                  figure(f.falseWrongWay / km, 2), figure(f.offRoute / km, 2), figure(f.forced / km, 2), arrival, warned,
-                 within, rerouted});
+                 within, rerouted,
+                 std::to_string(f.turnBacksNearTransit) + " + " + std::to_string(f.turnBacksOnLastLeg)});
         }
         for (const NoiseFigures& f : table) {
             if (!listFaults || f.faults.empty()) continue;

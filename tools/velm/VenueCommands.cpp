@@ -17,6 +17,9 @@
 #include <sstream>
 
 #include <sys/stat.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
@@ -42,6 +45,13 @@ bool readFile(const std::string& path, std::string& text, std::ostream& err) {
     s << in.rdbuf();
     text = s.str();
     return true;
+}
+
+// Gives the heap's free pages back, where the C library can.
+void releaseFreeHeap() {
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
 }
 
 std::string onlyFile(const Args& args) {
@@ -131,11 +141,17 @@ public:
         std::string path = onlyFile(args);
         std::string text;
         if (!readFile(path, text, err)) return kExitFailure;
-        if (args.has("load")) timeLoad(text, out);
-        VenueCheckResult r = checkVenueText(text);
-        // A document that is not a venue at all (not an object) has nothing to describe.
-        rapidjson::Document probe;
-        const bool isObject = Velm::Data::parseJsonText(text, probe) && probe.IsObject();
+        if (args.has("load")) {
+            // The loader takes the text over, so a large venue's text, document and
+            // records are not all held at once; the description reads the file again.
+            timeLoad(std::move(text), out);
+            if (!readFile(path, text, err)) return kExitFailure;
+        }
+        // A document that is not a venue at all (not an object) has nothing to describe;
+        // valid JSON is an object exactly when it opens with '{'.
+        const std::size_t opening = text.find_first_not_of(" \t\r\n");
+        const bool isObject = opening != std::string::npos && text[opening] == '{';
+        VenueCheckResult r = checkVenueText(std::move(text));
         if (!r.summary.parsed || !isObject) {
             for (const auto& i : r.issues) err << path << ": " << i.line() << "\n";
             return kExitFailure;
@@ -212,32 +228,38 @@ public:
     }
 
 private:
-    static void timeLoad(const std::string& text, std::ostream& out) {
+    static void timeLoad(std::string text, std::ostream& out) {
         using Clock = std::chrono::steady_clock;
         auto ms = [](Clock::time_point a, Clock::time_point b) {
             return std::chrono::duration<double, std::milli>(b - a).count();
         };
-        auto t0 = Clock::now();
-        {
-            rapidjson::Document doc;
-            Velm::Data::parseJsonText(text, doc);
-        }
         // The library's diagnostic lines are for developers; VELM_VERBOSE=1 shows them.
         const char* verbose = std::getenv("VELM_VERBOSE");
         Velm::Platform::Log::setEchoToStderr(verbose && *verbose && std::string(verbose) != "0");
         // The loader remembers image versions in the host's store; give it an in-memory one.
         auto previous = Velm::Host::setHostServices(std::make_shared<Velm::Host::DesktopHost>());
-        auto t1 = Clock::now();
+        // Each side starts from a trimmed heap and faults in the pages it fills,
+        // so the loader does not run in memory the plain parse just gave back.
+        releaseFreeHeap();
+        const auto domStart = Clock::now();
+        {
+            rapidjson::Document doc;
+            Velm::Data::parseJsonText(text, doc);
+        }
+        const auto domEnd = Clock::now();
+        releaseFreeHeap();
+        const auto loadStart = Clock::now();
         Velm::DataManager store;
-        store.parseJson(text, true);
-        auto t2 = Clock::now();
+        store.loadVenueText(std::move(text), true);
+        const auto loadEnd = Clock::now();
         Velm::Host::setHostServices(previous);
+        const double dom = ms(domStart, domEnd);
+        const double load = ms(loadStart, loadEnd);
         char line[256];
         std::snprintf(line, sizeof line,
                       "load: %.1f ms through the venue loader (%zu nodes, %zu paths, %zu POIs), %.1f ms plain DOM "
                       "parse, ratio %.2f\n",
-                      ms(t1, t2), store.nodes.size(), store.paths.size(), store.pois.size(), ms(t0, t1),
-                      ms(t0, t1) > 0 ? ms(t1, t2) / ms(t0, t1) : 0.0);
+                      load, store.nodes.size(), store.paths.size(), store.pois.size(), dom, dom > 0 ? load / dom : 0.0);
         out << line;
     }
 };

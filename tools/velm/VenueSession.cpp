@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <utility>
 #include <sys/stat.h>
 
 #include <rapidjson/document.h>
@@ -97,15 +99,18 @@ std::unique_ptr<VenueSession> VenueSession::open(const Args& args, std::ostream&
     std::string text;
     if (!readFile(session->path_, text, err)) return nullptr;
 
-    rapidjson::Document probe;
-    if (const auto parse = Data::parseJsonText(text, probe); !parse) {
-        err << "velm: " << session->path_ << " is not valid JSON: " << parse.message() << " at "
-            << position(text, parse.offset) << "\n";
-        return nullptr;
-    }
-    if (!probe.IsObject()) {
-        err << "velm: " << session->path_ << " is not a venue document (the top level must be an object)\n";
-        return nullptr;
+    {
+        // Freed before the load: a large venue's probe would double its document.
+        rapidjson::Document probe;
+        if (const auto parse = Data::parseJsonText(text, probe); !parse) {
+            err << "velm: " << session->path_ << " is not valid JSON: " << parse.message() << " at "
+                << position(text, parse.offset) << "\n";
+            return nullptr;
+        }
+        if (!probe.IsObject()) {
+            err << "velm: " << session->path_ << " is not a venue document (the top level must be an object)\n";
+            return nullptr;
+        }
     }
 
     session->host_ = std::make_shared<Host::DesktopHost>();
@@ -123,7 +128,8 @@ std::unique_ptr<VenueSession> VenueSession::open(const Args& args, std::ostream&
     }
     Host::setHostServices(session->host_);
 
-    DataManager::getInstance()->parseJson(text);
+    // The store takes the text over and frees it once parsed.
+    DataManager::getInstance()->parseJson(std::move(text));
 
     session->language_ = args.get("lang", "en");
     if (session->languageId() == 0)
@@ -192,8 +198,9 @@ std::string floorName(int mapId) {
             if (!building) continue;
             for (const Data::DynamicFloor* floor : building->getFloorVector()) {
                 if (!floor || floor->getId() != mapId) continue;
-                const std::string name =
-                    LocalizationManager::getInstance()->getServerLocalizedString(building->getAreaName());
+                // In the language the tool's other lines use, not the engine's stored one.
+                LocalizationManager* texts = LocalizationManager::getInstance();
+                const std::string name = texts->getServerLocalizedString(building->getAreaName(), texts->getLanguage());
                 if (!name.empty()) return map.getName() + " (" + name + ")";
             }
         }

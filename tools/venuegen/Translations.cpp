@@ -217,6 +217,26 @@ const std::vector<std::pair<std::string, std::array<std::string, 5>>>& interface
              {"%s -> %s  turned back after %s m and was never warned", "%s -> %s  行 %s 米後折返，從未收到警告",
               "%s -> %s  走 %s 米后折返，从未收到警告", "%s -> %s  %s m 歩いて引き返し、警告なし",
               "%s -> %s  %s m 후 되돌아갔으나 경고 없음"}},
+            {"VELM_CLI_SIM_LEGEND_UNJUDGED",
+             {"(turn-backs near a transit, where its step stands, and on the last walkway, which gives no direction "
+              "to judge, get no warning by design: counted apart as \"unjudged\", near a transit + last walkway)",
+              "（在轉乘點附近折返（顯示轉乘指示）及在最後一段步道折返（無方向可判斷）按設計不發出警告："
+              "另計為「未判斷」，轉乘點附近 + 最後步道）",
+              "（在换乘点附近折返（显示换乘指示）及在最后一段步道折返（无方向可判断）按设计不发出警告："
+              "另计为“未判断”，换乘点附近 + 最后步道）",
+              "（乗り継ぎ付近（乗り継ぎ案内を表示）と最後の通路（判断する方向なし）での引き返しは"
+              "設計上警告なし：「未判定」として別に数える、乗り継ぎ付近 + 最後の通路）",
+              "(환승 지점 근처(환승 안내 표시)와 마지막 통로(판단할 방향 없음)에서의 되돌아감은 설계상 경고 "
+              "없음: \"미판정\"으로 따로 셈, 환승 근처 + 마지막 통로)"}},
+            {"VELM_CLI_SIM_UNJUDGED", {"unjudged", "未判斷", "未判断", "未判定", "미판정"}},
+            {"VELM_CLI_SIM_TURN_BACK_LATE",
+             {"%s -> %s  turned back after %s m and was warned %s m later",
+              "%s -> %s  行 %s 米後折返，%s 米後才收到警告", "%s -> %s  走 %s 米后折返，%s 米后才收到警告",
+              "%s -> %s  %s m 歩いて引き返し、%s m 後に警告", "%s -> %s  %s m 후 되돌아가 %s m 뒤에 경고"}},
+            {"VELM_CLI_SIM_NEVER_ARRIVED",
+             {"%s -> %s  never arrived (%s m to go)", "%s -> %s  從未到達（尚餘 %s 米）",
+              "%s -> %s  从未到达（还剩 %s 米）", "%s -> %s  到着せず（残り %s m）",
+              "%s -> %s  도착하지 못함 (남은 %s m)"}},
             {"VELM_CLI_SIM_WRONG_WAY_FAULT", {"wrong way", "走錯方向", "走错方向", "逆方向", "반대 방향"}},
             {"VELM_CLI_SIM_OFF_ROUTE_FAULT",
              {"off-route re-route", "偏離路線重新規劃", "偏离路线重新规划", "ルート外の再検索", "경로 이탈 재탐색"}},

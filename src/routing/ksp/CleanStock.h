@@ -14,10 +14,17 @@ public:
     static void take(std::vector<T>& v, size_t size, T value) {
         if (v.empty()) {
             if (Stock* stock = current(true); stock && !stock->s.empty()) {
+                // The smallest that holds size, else the largest: a request
+                // takes arrays of several sizes (vertices, arcs), and one that
+                // must grow pays a copy and a fill.
                 auto& s = stock->s;
                 size_t best = 0;
-                for (size_t i = 1; i < s.size(); ++i)
-                    if (s[i].size() > s[best].size()) best = i;
+                auto fits = [&](size_t i) { return s[i].capacity() >= size; };
+                for (size_t i = 1; i < s.size(); ++i) {
+                    const bool better = fits(i) ? !fits(best) || s[i].capacity() < s[best].capacity()
+                                                : !fits(best) && s[i].capacity() > s[best].capacity();
+                    if (better) best = i;
+                }
                 v.swap(s[best]);
                 s[best].swap(s.back());
                 s.pop_back();

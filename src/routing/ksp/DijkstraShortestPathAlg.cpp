@@ -116,7 +116,7 @@ void DijkstraShortestPathAlg::run(uint32_t start, int stop, double radius, bool&
     const uint32_t* vertexMark = g.vertexMarks();
     const uint32_t* edgeMark = g.edgeMarks();
     const uint32_t gen = g.markGeneration();
-    const double* lowerBound = m_lowerBound;
+    const Bounds lowerBound = m_lowerBound;
     const double limit = m_limit;
     const std::vector<Graph::InArc>& sourceArcs = g.sourceArcsIn();
     const bool haveSourceArcs = !sourceArcs.empty();
@@ -151,7 +151,7 @@ void DijkstraShortestPathAlg::run(uint32_t start, int stop, double radius, bool&
             double d = dc + w;
             double dn = dist[n];
             if (dn == kNone || dn > d) {
-                if (Prune && !(lowerBound[n] + d <= limit)) return;
+                if (Prune && !(lowerBound.at(n) + d <= limit)) return;
                 if (Marks && (edgeMark[slot()] >= gen || vertexMark[n] >= gen)) return;
                 if (dn == kNone) m_touched.push_back(n);
                 dist[n] = d;
@@ -238,16 +238,49 @@ double DijkstraShortestPathAlg::backwardUntil(int sink, const std::vector<int>& 
         determine_shortest_paths(nullptr, m_graph->vertexAt(sink), false);
         return kNone;
     }
-    if (m_graph->anyRemoved())
+    const bool marks = m_graph->anyRemoved();
+    if (m_lowerBound) {
+        if (marks)
+            run<false, true, true, true>(static_cast<uint32_t>(sink), -1, kNone, exhausted);
+        else
+            run<false, false, true, true>(static_cast<uint32_t>(sink), -1, kNone, exhausted);
+    } else if (marks) {
         run<false, true, false, true>(static_cast<uint32_t>(sink), -1, kNone, exhausted);
-    else
+    } else {
         run<false, false, false, true>(static_cast<uint32_t>(sink), -1, kNone, exhausted);
+    }
     return exhausted ? kNone : m_stopRadius;
 }
 
-void DijkstraShortestPathAlg::copySettledDistances(double* out) const {
+void DijkstraShortestPathAlg::takeSettled(SourceWeights& out, double beyond) const {
+    out.release();
+    CleanStock<double>::take(out.weights, static_cast<size_t>(m_graph->vertexSlots()), kNone);
     for (uint32_t v : m_touched)
-        if (m_settled[v] == m_runId) out[v] = m_dist[v];
+        if (m_settled[v] == m_runId) {
+            out.weights[v] = m_dist[v];
+            out.written.push_back(v);
+        }
+    out.beyond = beyond;
+}
+
+DijkstraShortestPathAlg::SourceWeights& DijkstraShortestPathAlg::SourceWeights::operator=(
+    SourceWeights&& other) noexcept {
+    if (this != &other) {
+        release();
+        weights = std::move(other.weights);
+        written = std::move(other.written);
+        beyond = other.beyond;
+        other.weights.clear();
+        other.written.clear();
+    }
+    return *this;
+}
+
+void DijkstraShortestPathAlg::SourceWeights::release() {
+    for (uint32_t v : written) weights[v] = kNone;
+    written.clear();
+    CleanStock<double>::give(weights);
+    weights.clear();
 }
 
 BasePath* DijkstraShortestPathAlg::get_shortest_path(BaseVertex* source, BaseVertex* sink) {
@@ -325,7 +358,7 @@ void DijkstraShortestPathAlg::correctBackward(uint32_t v, double bound) {
     const uint32_t gen = g.markGeneration();
     double* dist = m_dist.data();
     int32_t* pred = m_pred.data();
-    const double* lowerBound = m_lowerBound;
+    const Bounds lowerBound = m_lowerBound;
     const double limit = m_limit;
     // A vertex without a distance counts as DISCONNECT here, as in distanceAt.
     auto known = [](double d) { return d == kNone ? Graph::DISCONNECT : d; };
@@ -342,7 +375,7 @@ void DijkstraShortestPathAlg::correctBackward(uint32_t v, double bound) {
             if (!(sum <= bound)) return;
             const double dp = dist[p];
             if (!(known(dp) > sum)) return;
-            if (Prune && !(lowerBound[p] + sum <= limit)) return;
+            if (Prune && !(lowerBound.at(p) + sum <= limit)) return;
             if (Marks && (edgeMark[slot] >= gen || vertexMark[p] >= gen)) return;
             if (dp == kNone) m_touched.push_back(p);
             dist[p] = sum;

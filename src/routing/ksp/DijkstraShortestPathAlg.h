@@ -15,6 +15,27 @@
 
 class DijkstraShortestPathAlg {
 public:
+    // Lower bounds by vertex position. An infinite value stands for a rule,
+    // so that a bound array need only be written where it knows more:
+    // max(0, min(radius, cap - offset[v])), or radius when there is no offset.
+    struct Bounds {
+        const double* values = nullptr;
+        const double* offset = nullptr;
+        double radius = std::numeric_limits<double>::infinity();
+        double cap = std::numeric_limits<double>::infinity();
+        Bounds() = default;
+        Bounds(const double* v) : values(v) {} // NOLINT(google-explicit-constructor): a plain array of bounds
+        Bounds(const double* v, const double* o, double r, double c) : values(v), offset(o), radius(r), cap(c) {}
+        explicit operator bool() const { return values != nullptr; }
+        double at(uint32_t v) const {
+            const double b = values[v];
+            if (b != std::numeric_limits<double>::infinity()) return b;
+            if (!offset) return radius;
+            const double rule = cap - offset[v];
+            return rule < radius ? (rule > 0.0 ? rule : 0.0) : radius;
+        }
+    };
+
     explicit DijkstraShortestPathAlg(Graph* graph);
     ~DijkstraShortestPathAlg();
     DijkstraShortestPathAlg(const DijkstraShortestPathAlg&) = delete;
@@ -46,7 +67,8 @@ public:
     // Backward run from sink that stops once every vertex of stops is settled;
     // returns the distance of the last one (every vertex left unsettled is at
     // least that far), or infinity when the queue ran dry first (every
-    // distance is final, vertices without one have no way to sink).
+    // distance is final, vertices without one have no way to sink). A run
+    // confined by setPruning may run dry with stops unsettled (see settledAt).
     double backwardUntil(int sink, const std::vector<int>& stops);
     bool settledAt(int v) const { return static_cast<size_t>(v) < m_settled.size() && m_settled[v] == m_runId; }
     // The vertices the last run gave a distance, settled or not.
@@ -67,12 +89,34 @@ public:
     // with limit at least the shortest route's weight, the route found (and
     // which of equal routes) is the one an unconfined run finds, but the
     // distances of other vertices it settles need not be exact.
-    void setPruning(const double* lowerBound, double limit) {
+    void setPruning(const Bounds& lowerBound, double limit) {
         m_lowerBound = lowerBound;
         m_limit = limit;
     }
-    // Writes the distance of every vertex the last run settled into out (indexed by position).
-    void copySettledDistances(double* out) const;
+    // What a forward run learned of the weights from its start, by vertex
+    // position: exact where it settled a vertex, infinity elsewhere (standing
+    // for `beyond`, which every such vertex weighs at least). The array comes
+    // from the thread's stock of clean ones and goes back clean.
+    struct SourceWeights {
+        std::vector<double> weights;
+        std::vector<uint32_t> written; // the exact entries
+        double beyond = 0.0;
+        SourceWeights() = default;
+        SourceWeights(SourceWeights&&) noexcept = default;
+        SourceWeights& operator=(SourceWeights&& other) noexcept;
+        SourceWeights(const SourceWeights&) = delete;
+        SourceWeights& operator=(const SourceWeights&) = delete;
+        ~SourceWeights() { release(); }
+        void release();
+        bool empty() const { return weights.empty(); }
+        double at(uint32_t v) const {
+            const double w = weights[v];
+            return w == std::numeric_limits<double>::infinity() ? beyond : w;
+        }
+        Bounds bounds() const { return {weights.data(), nullptr, beyond, std::numeric_limits<double>::infinity()}; }
+    };
+    // The last run's settled distances, every other vertex at least `beyond`.
+    void takeSettled(SourceWeights& out, double beyond) const;
     // Appends v, next(v), ... up to the run's start vertex.
     void appendChain(int v, std::vector<int>& out) const;
     int runStart() const { return m_start; }
@@ -107,7 +151,7 @@ private:
     uint32_t m_seq = 0;
     std::vector<uint32_t> m_work; // correct_cost_backward's list
     int m_start = -1;
-    const double* m_lowerBound = nullptr;
+    Bounds m_lowerBound;
     double m_limit = std::numeric_limits<double>::infinity();
     std::vector<uint32_t> m_stops; // backwardUntil's stops not yet settled (a few)
     double m_stopRadius = kNone;

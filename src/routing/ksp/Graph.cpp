@@ -21,6 +21,8 @@ Graph::Topology::~Topology() {
 Graph::~Graph() {
     if (m_cleanMarks) {
         for (uint32_t slot : m_baseSlots) m_edgeMark[slot] = 0;
+        for (uint32_t slot : m_markedEdges) m_edgeMark[slot] = 0;
+        for (uint32_t v : m_markedVertices) m_vertexMark[v] = 0;
         CleanStock<uint32_t>::give(m_vertexMark);
         CleanStock<uint32_t>::give(m_edgeMark);
         return;
@@ -143,9 +145,7 @@ Graph::Graph(std::shared_ptr<const Topology> base, const std::vector<uint32_t>& 
     if (m_baseSlots.empty()) return;
     // All-zero arrays from the thread's stock: only the base marks are written
     // (and cleared again when this graph ends).
-    CleanStock<uint32_t>::take(m_vertexMark, static_cast<size_t>(vertexSlots()), 0);
-    CleanStock<uint32_t>::take(m_edgeMark, m + m_extraOutTo.size(), 0);
-    m_cleanMarks = true;
+    takeCleanMarks();
     for (uint32_t slot : m_baseSlots) m_edgeMark[slot] = kBaseMark;
     m_baseRemovedCount = static_cast<int>(m_baseSlots.size());
     m_hasBase = true;
@@ -180,9 +180,22 @@ Graph::Graph(const Graph& other)
       m_sourceVertices(other.m_sourceVertices),
       m_baseSlots(other.m_baseSlots),
       m_consistent(other.m_consistent) {
-    // Marks are as large as the graph: stocked storage spares the page faults.
+    // Marks are as large as the graph: a copy of marks that hold only the base
+    // ones writes just those into clean stocked arrays, others copy into
+    // stocked storage (sparing the page faults).
+    if (other.m_cleanMarks && !other.m_transient) {
+        takeCleanMarks();
+        for (uint32_t slot : m_baseSlots) m_edgeMark[slot] = kBaseMark;
+        return;
+    }
     copyRecycled(m_vertexMark, other.m_vertexMark);
     copyRecycled(m_edgeMark, other.m_edgeMark);
+}
+
+void Graph::takeCleanMarks() {
+    CleanStock<uint32_t>::take(m_vertexMark, static_cast<size_t>(vertexSlots()), 0);
+    CleanStock<uint32_t>::take(m_edgeMark, m_topo->outTo.size() + m_extraOutTo.size(), 0);
+    m_cleanMarks = true;
 }
 
 Graph& Graph::operator=(const Graph& other) {
@@ -490,14 +503,22 @@ void Graph::get_precedent_vertices(const BaseVertex* vertex, std::vector<BaseVer
 
 void Graph::ensureMarks() {
     if (m_anyRemoved) return;
-    if (m_vertexMark.size() != static_cast<size_t>(vertexSlots())) {
-        RecycledBuffers<uint32_t>::take(m_vertexMark, static_cast<size_t>(vertexSlots()));
-        m_vertexMark.assign(static_cast<size_t>(vertexSlots()), 0);
-    }
     const size_t edges = m_topo->outTo.size() + m_extraOutTo.size();
-    if (m_edgeMark.size() != edges) {
-        RecycledBuffers<uint32_t>::take(m_edgeMark, edges);
-        m_edgeMark.assign(edges, 0);
+    if (m_vertexMark.size() != static_cast<size_t>(vertexSlots()) || m_edgeMark.size() != edges) {
+        if (m_vertexMark.empty() && m_edgeMark.empty()) {
+            takeCleanMarks();
+        } else {
+            if (m_cleanMarks) {
+                // Back to plain arrays: what is marked now is cleared below.
+                m_cleanMarks = false;
+                m_markedVertices.clear();
+                m_markedEdges.clear();
+            }
+            RecycledBuffers<uint32_t>::take(m_vertexMark, static_cast<size_t>(vertexSlots()));
+            m_vertexMark.assign(static_cast<size_t>(vertexSlots()), 0);
+            RecycledBuffers<uint32_t>::take(m_edgeMark, edges);
+            m_edgeMark.assign(edges, 0);
+        }
     }
     m_anyRemoved = true;
 }
@@ -505,8 +526,10 @@ void Graph::ensureMarks() {
 void Graph::removeVertexAt(int index) {
     ensureMarks();
     m_transient = true;
-    m_cleanMarks = false;
-    if (m_vertexMark[static_cast<size_t>(index)] != kBaseMark) m_vertexMark[static_cast<size_t>(index)] = m_markGen;
+    uint32_t& mark = m_vertexMark[static_cast<size_t>(index)];
+    if (mark == kBaseMark) return;
+    if (m_cleanMarks && mark == 0) m_markedVertices.push_back(static_cast<uint32_t>(index));
+    mark = m_markGen;
 }
 
 void Graph::recoverVertexAt(int index) {
@@ -517,8 +540,10 @@ void Graph::recoverVertexAt(int index) {
 void Graph::removeEdgeSlot(int slot) {
     ensureMarks();
     m_transient = true;
-    m_cleanMarks = false;
-    if (m_edgeMark[static_cast<size_t>(slot)] != kBaseMark) m_edgeMark[static_cast<size_t>(slot)] = m_markGen;
+    uint32_t& mark = m_edgeMark[static_cast<size_t>(slot)];
+    if (mark == kBaseMark) return;
+    if (m_cleanMarks && mark == 0) m_markedEdges.push_back(static_cast<uint32_t>(slot));
+    mark = m_markGen;
 }
 
 void Graph::recoverEdgeSlot(int slot) {

@@ -151,9 +151,12 @@ public:
 
     // Flat access for the search algorithms.
     const Topology& topology() const { return *m_topo; }
+    std::shared_ptr<const Topology> sharedTopology() const { return m_topo; }
     int structureSize() const { return static_cast<int>(m_topo->vertices.size()); }
     int vertexSlots() const { return structureSize() + static_cast<int>(m_extra.size()); }
     BaseVertex* vertexAt(int index) const;
+    // The structure's slots this request leaves out for good, ascending.
+    const std::vector<uint32_t>& baseRemovedSlots() const { return m_baseSlots; }
     // True while any mark is set, base removals included.
     bool anyRemoved() const { return m_anyRemoved; }
     // True while removals other than the base ones are set.
@@ -276,8 +279,11 @@ private:
     int m_baseRemovedCount = 0;
     int m_sourceVertices = 0;
     std::vector<uint32_t> m_baseSlots; // ascending
-    // The mark arrays hold nothing but the base marks (they go back to a stock
-    // of all-zero arrays once those are cleared).
+    // The mark arrays came from the stock of all-zero arrays: they hold the
+    // base marks and, at the positions listed, marks of removals since; all
+    // are cleared when this graph ends and the arrays go back.
     bool m_cleanMarks = false;
+    std::vector<uint32_t> m_markedVertices, m_markedEdges;
+    void takeCleanMarks();
     bool m_consistent = true;
 };

@@ -5,8 +5,18 @@
 
 #include "data/Path.h"
 #include "platform/Log.h"
+#include "routing/ksp/CleanStock.h"
 #include "routing/ksp/DijkstraShortestPathAlg.h"
 #include "routing/StepFreeSeam.h"
+
+VenueSearchGraph::DestinationTree::~DestinationTree() {
+    for (uint32_t v : written) {
+        toTarget[v] = std::numeric_limits<double>::infinity();
+        next[v] = -1;
+    }
+    CleanStock<double>::give(toTarget);
+    CleanStock<int32_t>::give(next);
+}
 
 VenueSearchGraph& VenueSearchGraph::shared() {
     static VenueSearchGraph* instance = new VenueSearchGraph(); // used until exit, never destroyed
@@ -16,6 +26,45 @@ VenueSearchGraph& VenueSearchGraph::shared() {
 void VenueSearchGraph::clear() {
     std::lock_guard<std::mutex> lock(m_mutex);
     for (Entry& e : m_entries) e = Entry();
+    m_start.reset();
+    m_tree.reset();
+}
+
+void VenueSearchGraph::keepSourceWeights(const Graph& request, int target,
+                                         DijkstraShortestPathAlg::SourceWeights fromSource) {
+    std::shared_ptr<KeptStart> kept;
+    if (target >= 0 && target < request.structureSize() &&
+        fromSource.weights.size() >= static_cast<size_t>(request.structureSize()) && fromSource.beyond >= 0.0 &&
+        fromSource.beyond < Graph::DISCONNECT) {
+        kept = std::make_shared<KeptStart>();
+        kept->topo = request.sharedTopology();
+        kept->target = target;
+        kept->removed = request.baseRemovedSlots();
+        kept->fromSource = std::move(fromSource);
+    }
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_start = std::move(kept);
+}
+
+std::shared_ptr<const VenueSearchGraph::KeptStart> VenueSearchGraph::keptStartFor(
+    const Graph::Topology& topo, int target, const std::vector<uint32_t>& removed) {
+    std::shared_ptr<const KeptStart> s;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        s = m_start;
+    }
+    if (!s || s->topo.get() != &topo || s->target != target) return nullptr;
+    // On the arcs their request had, the weights from its source never drop
+    // by more than an arc's weight; an arc it lacked (its split walkway, a
+    // path closed then) must keep that, or the confinement could cut a route.
+    const DijkstraShortestPathAlg::SourceWeights& from = s->fromSource;
+    for (uint32_t slot : s->removed) {
+        if (std::binary_search(removed.begin(), removed.end(), slot)) continue;
+        const auto row = std::upper_bound(topo.outStart.begin(), topo.outStart.end(), slot);
+        const uint32_t u = static_cast<uint32_t>(row - topo.outStart.begin()) - 1;
+        if (!(from.at(u) + topo.outWeight[slot] >= from.at(topo.outTo[slot]))) return nullptr;
+    }
+    return s;
 }
 
 VenueSearchGraph::Entry& VenueSearchGraph::entryFor(const std::vector<Velm::Data::Path>& paths, uint64_t version,
@@ -64,18 +113,40 @@ std::shared_ptr<const VenueSearchGraph::DestinationTree> VenueSearchGraph::treeF
     DijkstraShortestPathAlg dijkstra(&g);
     // Only as far as the source: a route from it never needs a vertex whose
     // weight to the target is above its own, and what lies beyond keeps the
-    // radius as its bound.
-    const double radius = dijkstra.backwardUntil(target, stops);
+    // radius as its bound. When an earlier search from near there says how
+    // far from its source each vertex is, only the vertices that can lie on
+    // a route from that source within a little more than its shortest are
+    // grown (half a percent, else 3 %, else a quarter; then the plain tree):
+    // every vertex settled is still exact, and one beyond weighs at least
+    // the limit less its weight from that source.
     const size_t n = topo->vertices.size();
-    RecycledBuffers<double>::takeForOverwrite(tree->toTarget, n);
-    RecycledBuffers<int32_t>::takeForOverwrite(tree->next, n);
-    std::fill(tree->toTarget.begin(), tree->toTarget.end(),
-              std::isinf(radius) ? std::numeric_limits<double>::infinity() : radius);
-    std::fill(tree->next.begin(), tree->next.end(), -1);
+    double radius = std::numeric_limits<double>::infinity();
+    bool confined = false;
+    double limit = 0.0;
+    std::shared_ptr<const KeptStart> source = stops.empty() ? nullptr : keptStartFor(*topo, target, removed);
+    for (double share : {0.005, 0.03, 0.25}) {
+        if (!source || confined) break;
+        const double weight = source->fromSource.beyond;
+        limit = weight * (1.0 + share) + 1e-9 * std::max(1.0, weight);
+        dijkstra.setPruning(source->fromSource.bounds(), limit);
+        radius = dijkstra.backwardUntil(target, stops);
+        dijkstra.setPruning(nullptr, std::numeric_limits<double>::infinity());
+        confined = !std::isinf(radius) &&
+                   std::all_of(stops.begin(), stops.end(), [&](int v) { return dijkstra.settledAt(v); });
+    }
+    if (!confined) radius = dijkstra.backwardUntil(target, stops);
+    CleanStock<double>::take(tree->toTarget, n, std::numeric_limits<double>::infinity());
+    CleanStock<int32_t>::take(tree->next, n, -1);
     for (uint32_t v : dijkstra.touched()) {
         if (v >= n || !dijkstra.settledAt(static_cast<int>(v))) continue;
         tree->toTarget[v] = dijkstra.distanceAt(static_cast<int>(v));
         tree->next[v] = dijkstra.predecessorAt(static_cast<int>(v));
+        tree->written.push_back(v);
+    }
+    if (confined) {
+        tree->offsetOwner = source;
+        tree->offset = source->fromSource.weights.data(); // past the start's search: no bound but 0
+        tree->cap = limit;
     }
     tree->radius = radius;
     tree->topo = topo;

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <vector>
 
+#include "routing/ksp/DijkstraShortestPathAlg.h"
 #include "routing/ksp/Graph.h"
 #include "routing/ksp/RecycledBuffers.h"
 
@@ -44,7 +45,9 @@ public:
     // so lower bounds for the request), and each vertex's next vertex towards
     // the target. Grown only until the request's source is reached: exact up
     // to radius, and radius itself (still a lower bound) for every vertex
-    // beyond. Kept for the last target asked for and reused while the
+    // beyond (or, for a tree confined by kept source weights, the least of
+    // the radius and what the confinement leaves). Kept for the last target
+    // asked for and reused while the
     // structure and the left-out paths stay the same, the split walkway aside
     // (a new version, a step-free toggle or a schedule boundary make a new
     // one), and while it reaches the source; one farther out grows a new one.
@@ -52,29 +55,46 @@ public:
         std::shared_ptr<const Graph::Topology> topo;
         int target = -1; // vertex position
         std::vector<uint32_t> removed; // left-out slots it was built with, ascending
-        std::vector<double> toTarget; // infinity: no way to the target
-        std::vector<int32_t> next; // -1: none, or beyond the radius
+        // Exact weights where the tree reaches (infinity elsewhere: see
+        // lowerBound) and next vertices (-1: none); only those entries are
+        // written, so that a tree costs what it reaches, not the venue's size.
+        std::vector<double> toTarget;
+        std::vector<int32_t> next;
+        std::vector<uint32_t> written;
         double radius = std::numeric_limits<double>::infinity(); // infinity: every vertex exact
+        // A tree confined by source weights: beyond it, cap less those weights.
+        std::shared_ptr<const void> offsetOwner;
+        const double* offset = nullptr;
+        double cap = std::numeric_limits<double>::infinity();
         DestinationTree() = default;
         DestinationTree(const DestinationTree&) = delete;
         DestinationTree& operator=(const DestinationTree&) = delete;
-        // The arrays go to the stock of the thread that drops the tree last:
-        // the next tree takes them without faulting in fresh pages.
-        ~DestinationTree() {
-            RecycledBuffers<double>::give(toTarget);
-            RecycledBuffers<int32_t>::give(next);
-        }
+        // The arrays go back clean to the stock of the thread that drops the
+        // tree last: the next tree takes them without faulting in fresh pages.
+        ~DestinationTree();
         // Whether v's weight and next vertex are exact.
         bool reaches(int v) const {
             return std::isinf(radius) || v == target ||
                    (static_cast<size_t>(v) < next.size() && next[static_cast<size_t>(v)] >= 0);
         }
+        // A lower bound on v's weight to the target (exact where it reaches).
+        DijkstraShortestPathAlg::Bounds bounds() const { return {toTarget.data(), offset, radius, cap}; }
+        double lowerBound(int v) const { return bounds().at(static_cast<uint32_t>(v)); }
     };
     // An upper bound on the weight of the shortest route from `source` in the
     // request graph: the best tree route out of the source (over each of its
     // legs, when the source is the request's own vertex) whose arcs the request
     // keeps; infinity when there is none.
     static double routeBound(const Graph& request, int source, const DestinationTree& tree);
+
+    // Keeps what a request's first search learned on the way from its source
+    // to `target` (vertex position): the weights from the source, as Yen's
+    // algorithm hands them over (`beyond` being the shortest route's weight).
+    // The next destination tree to that target then grows only over the
+    // vertices that can lie on a route from that source a little heavier than
+    // the shortest: a user who left the route is still near it. Replaced by
+    // the next call; ignored for another structure or target.
+    void keepSourceWeights(const Graph& request, int target, DijkstraShortestPathAlg::SourceWeights fromSource);
 
     // `version` identifies the state of `paths` (and of the path types): the
     // structure is rebuilt when it, the list or the step-free mode changes.
@@ -112,7 +132,21 @@ private:
                                                    std::vector<uint32_t> removed, const std::vector<uint32_t>& all,
                                                    const std::vector<int>& stops);
 
+    struct KeptStart {
+        std::shared_ptr<const Graph::Topology> topo;
+        int target = -1;
+        std::vector<uint32_t> removed; // the request's left-out slots, ascending
+        DijkstraShortestPathAlg::SourceWeights fromSource;
+    };
+    // Confines a new tree's growth by the kept source weights, when they
+    // serve (same structure and target, and they stay a feasible potential
+    // on every arc the tree's graph has and their request lacked): a limit
+    // and the bounds, else null.
+    std::shared_ptr<const KeptStart> keptStartFor(const Graph::Topology& topo, int target,
+                                                  const std::vector<uint32_t>& removed);
+
     std::mutex m_mutex;
+    std::shared_ptr<const KeptStart> m_start;
     std::shared_ptr<const DestinationTree> m_tree;
     int m_trees = 0;
     Entry m_entries[2]; // plain, step-free

@@ -11,6 +11,16 @@ namespace {
 // counts as this far from the target (the largest float).
 constexpr double kLargestFloat = static_cast<double>(std::numeric_limits<float>::max());
 constexpr double kUnbounded = std::numeric_limits<double>::infinity();
+// A first expansion makes exact the deviations up to this share of the
+// result's remainder above it; each search again widens the share eightfold,
+// and past kWidestSlack it takes a full tree. Random weights give second
+// routes a hair heavier than the first; venues with long detours pay a few
+// widening searches, each cheaper than the full tree (a short trip whose
+// second route is ten times as long keeps to a disc around the target
+// rather than searching the whole venue).
+constexpr double kFirstSlack = 0.01;
+constexpr double kWidening = 8.0;
+constexpr double kWidestSlack = 100.0;
 
 } // namespace
 
@@ -22,23 +32,20 @@ YenTopKShortestPathsAlg::YenTopKShortestPathsAlg(const Graph& graph, BaseVertex*
 }
 
 YenTopKShortestPathsAlg::YenTopKShortestPathsAlg(const Graph& graph, BaseVertex* source, BaseVertex* target,
-                                                 const double* toTarget, double limit)
+                                                 const DijkstraShortestPathAlg::Bounds& toTarget, double limit)
     : m_graph(graph), m_dijkstra(&m_graph) {
     m_source = source ? m_graph.find_vertex(source->getID()) : nullptr;
     m_target = target ? m_graph.find_vertex(target->getID()) : nullptr;
     _init(toTarget, limit);
 }
 
-YenTopKShortestPathsAlg::~YenTopKShortestPathsAlg() {
-    clear();
-    RecycledBuffers<double>::give(m_fromSource);
-}
+YenTopKShortestPathsAlg::~YenTopKShortestPathsAlg() { clear(); }
 
 void YenTopKShortestPathsAlg::clear() {
     for (BasePath* p : m_results) delete p;
     m_results.clear();
     m_taken.clear();
-    m_candidates = {};
+    m_candidates.clear();
     m_candidatePaths.clear();
     m_freeSlots.clear();
     m_seq = 0;
@@ -46,7 +53,7 @@ void YenTopKShortestPathsAlg::clear() {
     m_pending = false;
 }
 
-void YenTopKShortestPathsAlg::_init(const double* toTarget, double limit) {
+void YenTopKShortestPathsAlg::_init(const DijkstraShortestPathAlg::Bounds& toTarget, double limit) {
     clear();
     if (!m_source || !m_target) return;
     if (toTarget) m_dijkstra.setPruning(toTarget, limit);
@@ -62,9 +69,7 @@ void YenTopKShortestPathsAlg::_init(const double* toTarget, double limit) {
     // A confined first search settles some vertices at more than their weight.
     m_haveBounds = !m_graph.anyTransientRemoved() && !toTarget;
     if (m_haveBounds) {
-        RecycledBuffers<double>::take(m_fromSource, static_cast<size_t>(m_graph.vertexSlots()));
-        m_fromSource.assign(static_cast<size_t>(m_graph.vertexSlots()), m_dijkstra.distanceAt(sink));
-        m_dijkstra.copySettledDistances(m_fromSource.data());
+        m_dijkstra.takeSettled(m_fromSource, m_dijkstra.distanceAt(sink));
     }
     std::vector<int> path;
     m_dijkstra.appendChain(sink, path);
@@ -73,6 +78,13 @@ void YenTopKShortestPathsAlg::_init(const double* toTarget, double limit) {
         ++m_generated;
         addCandidate(std::move(path), m_dijkstra.distanceAt(sink), 0, m_seq++);
     }
+}
+
+DijkstraShortestPathAlg::SourceWeights YenTopKShortestPathsAlg::take_source_weights() {
+    if (!m_haveBounds) return {};
+    // Later expansions of this search go without the bounds.
+    m_haveBounds = false;
+    return std::move(m_fromSource);
 }
 
 BasePath* YenTopKShortestPathsAlg::get_shortest_path(BaseVertex* source, BaseVertex* target) {
@@ -90,24 +102,46 @@ void YenTopKShortestPathsAlg::addCandidate(std::vector<int>&& path, double weigh
         slot = static_cast<uint32_t>(m_candidatePaths.size());
         m_candidatePaths.push_back(std::move(path));
     }
-    m_candidates.push(Candidate{weight, seq, slot, deviation, -1});
+    pushCandidate(Candidate{weight, seq, slot, deviation, -1});
+}
+
+void YenTopKShortestPathsAlg::pushCandidate(const Candidate& c) {
+    m_candidates.push_back(c);
+    std::push_heap(m_candidates.begin(), m_candidates.end(), Later());
+}
+
+YenTopKShortestPathsAlg::Candidate YenTopKShortestPathsAlg::popCandidate() {
+    std::pop_heap(m_candidates.begin(), m_candidates.end(), Later());
+    Candidate c = m_candidates.back();
+    m_candidates.pop_back();
+    return c;
+}
+
+double YenTopKShortestPathsAlg::nthExactWeight(int count) const {
+    if (count <= 0) return kUnbounded;
+    std::vector<double> weights;
+    for (const Candidate& c : m_candidates)
+        if (c.placeholderOf < 0) weights.push_back(c.weight);
+    if (static_cast<int>(weights.size()) < count) return kUnbounded;
+    std::nth_element(weights.begin(), weights.begin() + (count - 1), weights.end());
+    return weights[static_cast<size_t>(count - 1)];
 }
 
 void YenTopKShortestPathsAlg::expandPending() {
     if (!m_pending) return;
     m_pending = false;
-    expand(m_taken.size() - 1, false);
+    expand(m_taken.size() - 1);
 }
 
 void YenTopKShortestPathsAlg::settleTop() {
-    while (!m_candidates.empty() && m_candidates.top().placeholderOf >= 0) {
-        Candidate c = m_candidates.top();
-        m_candidates.pop();
+    while (!m_candidates.empty() && m_candidates.front().placeholderOf >= 0) {
+        Candidate c = popCandidate();
         Result& r = m_taken[static_cast<size_t>(c.placeholderOf)];
-        if (r.resolved) continue; // its exact candidate is already queued
+        // A later search of that result has already queued what this stood for.
+        if (static_cast<int>(c.slot) != r.level || r.deferred.empty()) continue;
         ++m_retries;
-        expand(static_cast<size_t>(c.placeholderOf), true);
-        r.resolved = true;
+        ++r.level;
+        expand(static_cast<size_t>(c.placeholderOf));
     }
 }
 
@@ -124,8 +158,7 @@ BasePath* YenTopKShortestPathsAlg::next() {
     expandPending();
     settleTop();
     if (m_candidates.empty()) return nullptr;
-    Candidate best = m_candidates.top();
-    m_candidates.pop();
+    Candidate best = popCandidate();
     std::vector<int> path = std::move(m_candidatePaths[best.slot]);
     m_freeSlots.push_back(best.slot);
 
@@ -142,11 +175,12 @@ BasePath* YenTopKShortestPathsAlg::next() {
     return result;
 }
 
-void YenTopKShortestPathsAlg::expand(size_t j, bool resolving) {
+void YenTopKShortestPathsAlg::expand(size_t j) {
     Result& result = m_taken[j];
     const std::vector<int>& path = result.path;
     const int d = result.deviation;
     const int n = static_cast<int>(path.size());
+    const bool resolving = result.level > 0;
     auto slotOf = [&](int u, int v) { return m_graph.slotOf(u, v); };
 
     m_prefixWeight.assign(static_cast<size_t>(n), 0.0);
@@ -158,18 +192,28 @@ void YenTopKShortestPathsAlg::expand(size_t j, bool resolving) {
         result.seqBase = m_seq;
         m_seq += static_cast<uint64_t>(std::max(0, n - 1 - d));
     }
-    // Every deviation of weight up to a fifth of the result's remainder past
-    // its deviation vertex above the result is made exact. With lower bounds
-    // from the source the search keeps to the vertices that can lie on such
-    // a path (an ellipse around the route rather than a disc around the
-    // target); without them the tree is grown to that radius around the target.
+    // Every deviation up to the result's weight plus a share of its remainder
+    // past the deviation vertex is made exact. With lower bounds from the
+    // source the search keeps to the vertices that can lie on such a path (an
+    // ellipse around the route rather than a disc around the target); without
+    // them the tree is grown to that radius around the target.
+    const double remainder = m_prefixWeight[n - 1] - m_prefixWeight[d];
+    double share = kFirstSlack;
+    for (int l = 0; l < result.level; ++l) share *= kWidening;
+    const bool bounded = m_bounded && share <= kWidestSlack;
+    const bool confined = bounded && m_haveBounds;
     double radius = kUnbounded;
     double limit = kUnbounded;
-    const bool confined = m_bounded && !resolving && m_haveBounds;
-    if (m_bounded && !resolving) {
-        const double slack = (m_prefixWeight[n - 1] - m_prefixWeight[d]) * 0.2 + 1e-9;
+    if (bounded) {
+        const double slack = remainder * share + 1e-9;
         limit = m_prefixWeight[n - 1] + slack;
-        radius = (m_prefixWeight[n - 1] - m_prefixWeight[d]) + slack;
+        radius = remainder + slack;
+        if (confined && !resolving && m_wanted > 0) {
+            // A deviation heavier than every queued candidate the caller will
+            // still take cannot be among its paths.
+            const double cap = nthExactWeight(m_wanted - static_cast<int>(m_results.size()));
+            if (cap < limit) limit = std::max(cap, m_prefixWeight[n - 1] + 1e-9);
+        }
     }
     m_graph.recover_removed_edges();
     // Edges by which earlier results with the same prefix left the deviation vertex.
@@ -187,7 +231,7 @@ void YenTopKShortestPathsAlg::expand(size_t j, bool resolving) {
         if (slot >= 0) m_graph.removeEdgeSlot(slot);
     }
 
-    if (confined) m_dijkstra.setPruning(m_fromSource.data(), limit);
+    if (confined) m_dijkstra.setPruning(m_fromSource.bounds(), limit);
     const bool exhausted = m_dijkstra.backwardBounded(m_target->index(), radius);
     // Distances beyond the radius are upper bounds that no exact candidate
     // depends on; spreading them would flood the unsearched rest of the graph.
@@ -201,13 +245,14 @@ void YenTopKShortestPathsAlg::expand(size_t j, bool resolving) {
         return false;
     };
 
-    size_t nextDeferred = 0; // deferred positions are listed in descending order
+    std::vector<int> deferred; // descending, as the positions are visited
+    size_t nextDeferred = 0;
     for (int i = n - 2; i >= d; --i) {
         const int v = path[i];
         m_graph.recoverVertexAt(v);
-        bool wanted = !resolving;
+        bool needed = !resolving;
         if (resolving && nextDeferred < result.deferred.size() && result.deferred[nextDeferred] == i) {
-            wanted = true;
+            needed = true;
             ++nextDeferred;
         }
         const bool improved = m_dijkstra.relaxForwardAt(v);
@@ -216,26 +261,27 @@ void YenTopKShortestPathsAlg::expand(size_t j, bool resolving) {
         const bool within =
             confined ? m_prefixWeight[i] + m_dijkstra.distanceAt(v) <= limit : m_dijkstra.distanceAt(v) <= radius;
         const bool exact = exhausted || (improved ? within : !hasUsableSuccessor(v));
+        const uint64_t seq = result.seqBase + static_cast<uint64_t>(n - 2 - i);
         if (improved) {
-            if (exact && wanted) {
+            if (exact && needed) {
                 std::vector<int> candidate(path.begin(), path.begin() + i);
                 m_chain.clear();
                 m_dijkstra.appendChain(v, m_chain);
                 candidate.insert(candidate.end(), m_chain.begin(), m_chain.end());
                 ++m_generated;
-                addCandidate(std::move(candidate), m_prefixWeight[i] + m_dijkstra.distanceAt(v), i,
-                             result.seqBase + static_cast<uint64_t>(n - 2 - i));
+                addCandidate(std::move(candidate), m_prefixWeight[i] + m_dijkstra.distanceAt(v), i, seq);
             }
             m_dijkstra.correctBackwardAt(v, bound);
         }
-        if (!exact && !resolving) {
+        if (!exact && needed) {
             // Out of reach: the deviation, if it exists, weighs more than the limit
             // (confined) or than prefix + radius.
-            result.deferred.push_back(i);
+            deferred.push_back(i);
             const double lowerBound = confined ? limit : m_prefixWeight[i] + radius;
-            m_candidates.push(
-                Candidate{lowerBound, result.seqBase + static_cast<uint64_t>(n - 2 - i), 0, i, static_cast<int>(j)});
+            pushCandidate(Candidate{lowerBound, seq, static_cast<uint32_t>(result.level), i, static_cast<int>(j)});
         }
+        // A search again is done once its last deferred position is.
+        if (resolving && nextDeferred == result.deferred.size()) break;
         const int after = path[i + 1];
         int slot = slotOf(v, after);
         if (slot < 0) continue;
@@ -247,6 +293,7 @@ void YenTopKShortestPathsAlg::expand(size_t j, bool resolving) {
             m_dijkstra.correctBackwardAt(v, bound);
         }
     }
+    result.deferred = std::move(deferred);
     m_dijkstra.setPruning(nullptr, kUnbounded);
     m_graph.recover_removed_edges();
 }

@@ -723,7 +723,9 @@ private:
 
 } // namespace
 
-VenueCheckResult checkVenueText(const std::string& text, const VenueCheckOptions& options) {
+namespace {
+
+VenueCheckResult checkParsed(const std::string& text, std::string* owned, const VenueCheckOptions& options) {
     VenueCheckResult result;
     rapidjson::Document doc;
     const auto parse = Data::parseJsonText(text, doc);
@@ -743,9 +745,20 @@ VenueCheckResult checkVenueText(const std::string& text, const VenueCheckOptions
                                      "): " + parse.message()});
         return result;
     }
+    if (owned) std::string().swap(*owned);
     result.summary.parsed = true;
     Checker(result, options).run(doc);
     return result;
+}
+
+} // namespace
+
+VenueCheckResult checkVenueText(const std::string& text, const VenueCheckOptions& options) {
+    return checkParsed(text, nullptr, options);
+}
+
+VenueCheckResult checkVenueText(std::string&& text, const VenueCheckOptions& options) {
+    return checkParsed(text, &text, options);
 }
 
 } // namespace Velm::Tools

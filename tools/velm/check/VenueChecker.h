@@ -48,6 +48,9 @@ struct VenueCheckResult {
 };
 
 VenueCheckResult checkVenueText(const std::string& text, const VenueCheckOptions& options = {});
+// The same, taking the text over: it is freed once parsed, before the checks
+// build their own tables, so a large venue's text is not held beside them.
+VenueCheckResult checkVenueText(std::string&& text, const VenueCheckOptions& options = {});
 bool isClockTime(const std::string& s); // HH:MM, 00:00 to 23:59
 bool isCalendarDate(const std::string& s); // YYYY-MM-DD with a real month and day
 
