@@ -2,12 +2,41 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cmath>
 
 #include "data/DataManager.h"
 #include "routing/GeoCoordinate.h"
 #include "routing/VertexMap.h"
 
 namespace Velm::Routing {
+
+namespace {
+
+// True when the leg a-b cannot measure below min, so measuring it is wasted:
+// its box is farther from p than min by more than the float measure can be
+// off (the measured foot stays on the leg's box within rounding).
+bool fartherThan(const Point& p, const Point& a, const Point& b, double min) {
+    const double px = p.x, py = p.y;
+    const double gapX = std::max(std::max(double(std::min(a.x, b.x)) - px, px - double(std::max(a.x, b.x))), 0.0);
+    const double gapY = std::max(std::max(double(std::min(a.y, b.y)) - py, py - double(std::max(a.y, b.y))), 0.0);
+    const double gap2 = gapX * gapX + gapY * gapY;
+    // Nearer than min, nothing found yet (min is huge) or not finite: measure.
+    if (!(gap2 > min * min)) return false;
+    const double scale = std::max(
+        std::max(std::max(std::fabs(px), std::fabs(py)), std::max(std::fabs(double(a.x)), std::fabs(double(a.y)))),
+        std::max(std::max(std::fabs(double(b.x)), std::fabs(double(b.y))), min));
+    const double bound = min + 1e-5 * scale + 1e-30;
+    return gap2 > bound * bound;
+}
+
+// Point::distance, inlined for the per-leg loop (the same float arithmetic).
+float planarLength(const Point& a, const Point& b) {
+    const float dx = b.x - a.x;
+    const float dy = b.y - a.y;
+    return std::sqrt(dx * dx + dy * dy);
+}
+
+} // namespace
 
 bool PathResult::operator==(const PathResult& other) const {
     if (nodes.size() != other.nodes.size()) return false;
@@ -39,16 +68,18 @@ Point PathResult::nearestPolylineLocationToCoordinate(Point p, int mapId, BaseEd
         if (!current->outgoingEdges.firstTo(next) || current->mapId != next->mapId) continue;
         const Point a(current->x, current->y, current->z);
         const Point b(next->x, next->y, next->z);
-        float d = 0.0f;
-        const Point q = GeoCoordinate::nearestPointToPointOnLineSegment(p, a, b, &d);
-        if (next->mapId == mapId && static_cast<double>(d) < min) {
-            best = q;
-            bestFrom = current;
-            bestTo = next;
-            min = d;
-            found = true;
+        if (next->mapId == mapId && !fartherThan(p, a, b, min)) {
+            float d = 0.0f;
+            const Point q = GeoCoordinate::nearestPointToPointOnLineSegment(p, a, b, &d);
+            if (static_cast<double>(d) < min) {
+                best = q;
+                bestFrom = current;
+                bestTo = next;
+                min = d;
+                found = true;
+            }
         }
-        sum += a.distance(b);
+        sum += planarLength(a, b);
     }
     if (fromOut) *fromOut = bestFrom;
     if (toOut) *toOut = bestTo;
@@ -72,32 +103,44 @@ void PathResult::optimizeResult(VertexMap* network) {
     };
     resplice();
 
-    std::vector<PathNode> kept;
-    bool trimmed = false;
-    for (auto it = nodes.rbegin(); it != nodes.rend(); ++it) {
-        PathNode node = *it;
-        const Edge* leg = from->outgoingEdges.firstTo(node.current);
-        if (!leg || !node.current) {
-            kept.push_back(node);
-            continue;
-        }
-        if (node.current == from) {
-            kept.push_back(node);
-        } else {
-            node.previous = from;
-            kept.push_back(node);
-            PathNode start(nullptr, from, node.current);
-            start.nextPathType = leg->getPathType();
-            kept.push_back(start);
-            // The position's legs stay as spliced above: neither it nor the
-            // network moved, so splicing again would make the same legs.
-        }
-        trimmed = true;
-        break;
+    // The last node reachable from the start in one leg; everything before it
+    // is walked. Trimmed in place: a fix must not copy the whole route.
+    // The start's legs, newest first as firstTo finds them; it has a few.
+    constexpr std::size_t kFewLegs = 8;
+    const Edge* legs[kFewLegs];
+    std::size_t legCount = 0;
+    const bool few = from->outgoingEdges.size() <= kFewLegs;
+    if (few) {
+        for (Edge* e : from->outgoingEdges) legs[legCount++] = e;
     }
-    if (!trimmed) return;
-    std::reverse(kept.begin(), kept.end());
-    nodes = std::move(kept);
+    const auto firstLegTo = [&](const Vertex* v) -> const Edge* {
+        if (!few) return from->outgoingEdges.firstTo(v);
+        for (std::size_t k = 0; k < legCount; ++k)
+            if (legs[k]->getToVertex() == v) return legs[k];
+        return nullptr;
+    };
+    std::size_t i = nodes.size();
+    const Edge* leg = nullptr;
+    while (i-- > 0) {
+        leg = firstLegTo(nodes[i].current);
+        if (leg && nodes[i].current) break;
+    }
+    if (i == static_cast<std::size_t>(-1)) return;
+    if (nodes[i].current == from) {
+        nodes.erase(nodes.begin(), nodes.begin() + static_cast<std::ptrdiff_t>(i));
+        return;
+    }
+    nodes[i].previous = from;
+    PathNode start(nullptr, from, nodes[i].current);
+    start.nextPathType = leg->getPathType();
+    // The position's legs stay as spliced above: neither it nor the network
+    // moved, so splicing again would make the same legs.
+    if (i == 0) {
+        nodes.insert(nodes.begin(), start);
+        return;
+    }
+    nodes[i - 1] = start;
+    nodes.erase(nodes.begin(), nodes.begin() + static_cast<std::ptrdiff_t>(i - 1));
 }
 
 } // namespace Velm::Routing

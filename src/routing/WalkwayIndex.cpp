@@ -1,6 +1,8 @@
 #include "routing/WalkwayIndex.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cfloat>
 #include <cmath>
 #include <unordered_map>
@@ -29,6 +31,49 @@ using Tree = bgi::rtree<TreeValue, bgi::rstar<16>>;
 constexpr double kLargestIndexedCoordinate = 1e15;
 
 bool indexable(float v) { return std::isfinite(v) && std::fabs(v) <= kLargestIndexedCoordinate; }
+
+// How many nearest walkways a query gathers first, and remembers for the next.
+constexpr std::size_t kGathered = 8;
+
+std::atomic<std::uint64_t> builds{0};
+
+// The walkways last gathered near a point for one index build, map and
+// filter. Every other walkway that filter admits lay at least `reach` from
+// there: a query close by can be answered from these alone when the best of
+// them stays nearer than what the move could bring within reach.
+struct Remembered {
+    std::uint64_t generation = 0;
+    int mapId = 0;
+    bool spliceRules = false;
+    int splicedVertexId = 0;
+    double x = 0.0;
+    double y = 0.0;
+    double reach = 0.0;
+    bool complete = false; // every admitted walkway of the map is here
+    std::vector<std::uint32_t> slots;
+
+    bool matches(std::uint64_t g, int m, const WalkwayFilter& f) const {
+        return generation == g && mapId == m && spliceRules == f.spliceRules &&
+               (!f.spliceRules || splicedVertexId == f.splicedVertexId);
+    }
+};
+
+// A fix asks twice (snap, then splice): one entry each, per thread.
+Remembered& rememberedFor(std::uint64_t generation, int mapId, const WalkwayFilter& filter, bool* found) {
+    thread_local std::array<Remembered, 2> kept;
+    thread_local std::size_t older = 0;
+    for (Remembered& r : kept) {
+        if (r.matches(generation, mapId, filter)) {
+            *found = true;
+            return r;
+        }
+    }
+    *found = false;
+    Remembered& r = kept[older];
+    older = (older + 1) % kept.size();
+    r.generation = 0;
+    return r;
+}
 } // namespace
 
 struct WalkwayIndex::Trees {
@@ -59,6 +104,7 @@ void WalkwayIndex::build(const std::map<int, Vertex*>& vertices, const std::map<
     unindexedEntries.clear();
     trees->byMap.clear();
     coordinateScale = 0.0;
+    generation = ++builds;
 
     std::unordered_map<int, std::vector<TreeValue>> perMap;
     for (const auto& [id, u] : vertices) {
@@ -98,9 +144,23 @@ std::optional<WalkwayHit> WalkwayIndex::nearest(const Point& p, int mapId, const
     const double scale = std::max({coordinateScale, std::fabs(double(p.x)), std::fabs(double(p.y))});
     const double slack = 1e-5 * scale + 1e-30;
 
+    bool known = false;
+    Remembered& near = rememberedFor(generation, mapId, filter, &known);
+    if (known) {
+        std::optional<WalkwayHit> best;
+        for (std::uint32_t slot : near.slots) {
+            auto hit = measureWalkway(p, entries[slot]);
+            if (hit && (!best || hit->beats(*best))) best = hit;
+        }
+        const double moved = std::hypot(double(p.x) - near.x, double(p.y) - near.y);
+        if (near.complete || (best && near.reach - moved > best->distance + slack)) return best;
+    }
+
     std::optional<WalkwayHit> best;
     thread_local std::vector<TreeValue> found; // reused: a fix should not allocate
-    for (std::size_t k = 4;; k *= 4) {
+    double farthest = 0.0;
+    bool complete = false;
+    for (std::size_t k = kGathered;; k *= 4) {
         found.clear();
         if (filter.spliceRules) {
             tree.query(bgi::nearest(query, static_cast<unsigned>(k)) && bgi::satisfies([&](const TreeValue& v) {
@@ -112,17 +172,28 @@ std::optional<WalkwayHit> WalkwayIndex::nearest(const Point& p, int mapId, const
             tree.query(bgi::nearest(query, static_cast<unsigned>(k)), std::back_inserter(found));
         }
         best.reset();
-        double farthest = 0.0;
+        farthest = 0.0;
         for (const TreeValue& v : found) {
             farthest = std::max(farthest, double(bg::distance(query, v.first)));
             auto hit = measureWalkway(p, entries[v.second]);
             if (hit && (!best || hit->beats(*best))) best = hit;
         }
-        if (found.size() < k || k >= tree.size()) break;
+        complete = found.size() < k || k >= tree.size();
+        if (complete) break;
         // Everything not returned lies at least `farthest` away in truth, so it
         // measures above the best only when farthest clears it by the slack.
         if (best && farthest > best->distance + slack) break;
     }
+    near.generation = generation;
+    near.mapId = mapId;
+    near.spliceRules = filter.spliceRules;
+    near.splicedVertexId = filter.splicedVertexId;
+    near.x = p.x;
+    near.y = p.y;
+    near.reach = farthest;
+    near.complete = complete;
+    near.slots.clear();
+    for (const TreeValue& v : found) near.slots.push_back(v.second);
     return best;
 }
 

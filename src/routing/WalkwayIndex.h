@@ -76,6 +76,8 @@ private:
     std::vector<WalkwayEntry> unindexedEntries;
     std::unique_ptr<Trees> trees;
     double coordinateScale = 0.0;
+    // Names this build of the index; what a thread remembers of it is keyed by it.
+    std::uint64_t generation = 0;
 };
 
 // Measures p against one walkway with the scan's own arithmetic; nullopt when

@@ -261,3 +261,36 @@ TEST(WalkwayIndexAgreement, RebuildWhileAPositionIsSpliced) {
     ASSERT_NO_FATAL_FAILURE(expectSameNearby(map, &other));
     map.removeCustomVertex(&here);
 }
+
+TEST(WalkwayIndexAgreement, WalksOfNearbyFixesAgreeWithTheScanAcrossRebuilds) {
+    // Each query remembers the walkways it gathered; the next one close by may
+    // answer from them. Walks in small and large steps, snap and splice taking
+    // turns as a fix does, with the network moved and rebuilt mid-walk.
+    for (unsigned seed = 1; seed <= 12; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::mt19937 rng(seed);
+        RandomNetwork net = makeNetwork(rng, 40 + static_cast<int>(seed) * 10, 80 + static_cast<int>(seed) * 20,
+                                        seed % 4 == 0);
+        VertexMap map(net.nodes, net.paths);
+        std::uniform_real_distribution<float> step(-1.5f, 1.5f);
+        std::uniform_int_distribution<int> half(0, 240);
+        Vertex here(Vertex::kCurrentLocationId, 70, 70, 0, 1);
+        for (int k = 0; k < 600; ++k) {
+            if (k % 97 == 0) { // a jump across the venue
+                here.x = 0.625f * static_cast<float>(half(rng));
+                here.y = 0.625f * static_cast<float>(half(rng));
+            } else {
+                here.x += step(rng);
+                here.y += step(rng);
+            }
+            if (k % 150 == 75) {
+                // The same ids somewhere else: what was remembered no longer holds.
+                for (auto& n : net.nodes)
+                    n = Node(n.getId(), n.getMapId(), n.getX() + 3.75f, n.getY() - 1.25f, 0.0f, 1, std::vector<int>{});
+                map.updateByNodesAndPaths(net.nodes, net.paths);
+            }
+            ASSERT_NO_FATAL_FAILURE(expectSameSnap(map, Point(here.x, here.y, 0), 1)) << "fix " << k;
+            ASSERT_NO_FATAL_FAILURE(expectSameNearby(map, &here)) << "fix " << k;
+        }
+    }
+}
