@@ -25,8 +25,13 @@ deps:
 	  $$SUDO apt-get update -qq && DEBIAN_FRONTEND=noninteractive $$SUDO apt-get install -y -qq --no-install-recommends $$missing; \
 	fi
 
+# Every build keeps line tables only (-g1, clang's -gline-tables-only): sanitizer
+# reports and backtraces still give file and line, and compiling takes a third
+# less time than with -g. For full debug info, configure a fresh $(BUILD) with e.g.
+# CMAKE_FLAGS='-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g -DNDEBUG"'.
 $(BUILD)/release/CMakeCache.txt:
-	cmake -S . -B $(BUILD)/release $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELM_BUILD_BENCH=ON $(CMAKE_FLAGS)
+	cmake -S . -B $(BUILD)/release $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
+	  -DVELM_BUILD_BENCH=ON $(CMAKE_FLAGS)
 
 build: deps $(BUILD)/release/CMakeCache.txt
 	cmake --build $(BUILD)/release -j $(JOBS)
@@ -38,7 +43,7 @@ test-release: build
 	cd $(BUILD)/release && ctest --output-on-failure -j $(JOBS)
 
 # UBSan's default set leaves out float-to-integer overflow; venue figures reach such casts.
-ASAN_CONFIGURE = cmake -S . -B $(BUILD)/asan $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
+ASAN_CONFIGURE = cmake -S . -B $(BUILD)/asan $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
 	  -DVELM_SANITIZE="address;undefined;float-cast-overflow" $(CMAKE_FLAGS)
 
 test-asan: deps
@@ -49,18 +54,19 @@ test-asan: deps
 
 # ThreadSanitizer over the tests that exercise threads (label "concurrency").
 test-tsan: deps
-	cmake -S . -B $(BUILD)/tsan $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
+	cmake -S . -B $(BUILD)/tsan $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
 	  -DVELM_SANITIZE=thread -DVELM_BUILD_TOOLS=OFF $(CMAKE_FLAGS)
 	cmake --build $(BUILD)/tsan -j $(JOBS) --target velm_concurrency_tests
 	cd $(BUILD)/tsan && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -L concurrency -j $(JOBS)
 
 $(BUILD)/fuzz/CMakeCache.txt:
 	CC=clang CXX=clang++ cmake -S . -B $(BUILD)/fuzz $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -gline-tables-only -DNDEBUG" \
 	  -DVELM_BUILD_FUZZ=ON -DVELM_BUILD_TESTS=OFF -DVELM_BUILD_TOOLS=OFF -DVELM_SANITIZE="address;undefined;float-cast-overflow"
 
 # Each fuzz target over its seed corpus only: a quick regression check.
 fuzz-seeds: deps $(BUILD)/fuzz/CMakeCache.txt
-	cmake --build $(BUILD)/fuzz -j $(JOBS)
+	cmake --build $(BUILD)/fuzz -j $(JOBS) --target velm_fuzzers
 	@set -e; for f in fuzz/fuzz_*.cpp; do [ -e $$f ] || continue; n=$$(basename $$f .cpp); \
 	  echo "== $$n over its seeds"; \
 	  $(BUILD)/fuzz/fuzz/$$n -runs=0 fuzz/corpus/$${n#fuzz_}; done
@@ -72,7 +78,7 @@ FUZZ_RUNS ?= 1000000
 FUZZ_SECONDS ?= 600
 CAMPAIGN_N ?= 20
 fuzz: deps $(BUILD)/fuzz/CMakeCache.txt
-	cmake --build $(BUILD)/fuzz -j $(JOBS)
+	cmake --build $(BUILD)/fuzz -j $(JOBS) --target velm_fuzzers
 	@set -e; for f in fuzz/fuzz_*.cpp; do [ -e $$f ] || continue; n=$$(basename $$f .cpp); \
 	  case $$n in fuzz_parse_json|fuzz_venue_check) len=1048576;; fuzz_path_part|fuzz_schedule) len=4096;; *) len=65536;; esac; \
 	  mkdir -p $(BUILD)/fuzz/corpus/$$n $(BUILD)/fuzz/artifacts; \
