@@ -54,15 +54,15 @@ public:
 
     BaseEdge(int id, Vertex* from, Vertex* to, double weight, double distance, int blueDotStayTime, bool apiDuration,
              Condition condition, PathType pathType)
-        : apiDuration(apiDuration),
-          id(id),
-          to(to),
+        : to(to),
           from(from),
           weight(weight),
           distance(distance),
-          condition(condition),
+          id(id),
           pathType(pathType),
-          blueDotStayTime(blueDotStayTime) {}
+          blueDotStayTime(blueDotStayTime),
+          condition(condition),
+          apiDuration(apiDuration) {}
 
     int getId() const { return id; }
     Vertex* getFromVertex() const { return from; }
@@ -80,15 +80,17 @@ public:
         return a.from == b.from && a.to == b.to && a.weight == b.weight;
     }
 
-    bool apiDuration;
-    int id;
+    // Widest first and the two small fields last: a venue holds one edge per
+    // path, and this order makes an edge 48 bytes instead of 56.
     Vertex* to;
     Vertex* from;
     double weight;
     double distance;
-    Condition condition;
+    int id;
     PathType pathType;
     int blueDotStayTime;
+    Condition condition : 8;
+    bool apiDuration;
 };
 
 } // namespace Velm::Routing

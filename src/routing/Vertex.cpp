@@ -3,6 +3,6 @@
 namespace Velm::Routing {
 
 Vertex::Vertex(const Vertex& other)
-    : id(other.id), outgoingEdges(other.outgoingEdges), x(other.x), y(other.y), z(other.z), mapId(other.mapId) {}
+    : id(other.id), mapId(other.mapId), x(other.x), y(other.y), z(other.z), outgoingEdges(other.outgoingEdges) {}
 
 } // namespace Velm::Routing

@@ -14,7 +14,7 @@ public:
 
     Vertex() = default;
     explicit Vertex(int id) : id(id) {}
-    Vertex(int id, float x, float y, float z, int mapId) : id(id), x(x), y(y), z(z), mapId(mapId) {}
+    Vertex(int id, float x, float y, float z, int mapId) : id(id), mapId(mapId), x(x), y(y), z(z) {}
     // Copies id, outgoing edges, position and map; incoming edges and POI ids stay empty.
     Vertex(const Vertex& other);
     Vertex& operator=(const Vertex&) = delete;
@@ -33,14 +33,15 @@ public:
     bool operator==(const Vertex& o) const { return id == o.id; }
     bool operator!=(const Vertex& o) const { return id != o.id; }
 
+    // Scalars first: a venue holds one of these per node, and this order has no padding holes.
     int id = 0;
-    EdgeSet outgoingEdges;
-    EdgeSet incomingEdges;
+    int mapId = 0;
     float x = 0.0f;
     float y = 0.0f;
     float z = 0.0f;
+    EdgeSet outgoingEdges;
+    EdgeSet incomingEdges;
     std::vector<int> poiIds;
-    int mapId = 0;
 };
 
 } // namespace Velm::Routing

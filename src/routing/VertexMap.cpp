@@ -2,6 +2,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <unordered_map>
 
 #include "platform/Log.h"
@@ -67,7 +68,7 @@ void VertexMap::updateByNodesAndPaths(const std::vector<Data::Node>& nodes, cons
         v->incomingEdges.clear();
     }
     // Vertices whose node has gone keep their place but must not keep
-    // pointers to the edges deleted below.
+    // pointers to the edges deleted below (nor to the old slot pool).
     for (Vertex& owned : ownedVertices) {
         owned.outgoingEdges.clear();
         owned.incomingEdges.clear();
@@ -78,35 +79,61 @@ void VertexMap::updateByNodesAndPaths(const std::vector<Data::Node>& nodes, cons
 
     const bool stepFree = isStepFreeRoutingOn();
     const auto condition = stepFree ? BaseEdge::STEP_FREE : BaseEdge::NORMAL;
-    // Path ends are resolved through a hash: two ordered-map lookups per path dominated the rebuild.
-    std::unordered_map<int, Vertex*> byId;
+    // Path ends are resolved through a hash: two ordered-map lookups per path
+    // dominated the rebuild. Degrees are counted on the way so that every
+    // edge set gets exactly its slots below.
+    struct Degree {
+        Vertex* vertex;
+        std::uint32_t out = 0;
+        std::uint32_t in = 0;
+    };
+    std::vector<Degree> degrees;
+    degrees.reserve(vertices.size() + 16);
+    std::unordered_map<int, std::uint32_t> byId;
     byId.reserve(vertices.size() + 16);
     for (const auto& [id, v] : vertices) {
-        if (v) byId.emplace(id, v);
+        if (!v) continue;
+        byId.emplace(id, static_cast<std::uint32_t>(degrees.size()));
+        degrees.push_back(Degree{v});
     }
-    auto vertexFor = [&](int id) {
+    auto degreeOf = [&](int id) -> Degree& {
         auto it = byId.find(id);
-        if (it != byId.end()) return it->second;
+        if (it != byId.end()) return degrees[it->second];
         Vertex* v = obtainVertexById(id);
-        byId.emplace(id, v);
-        return v;
+        byId.emplace(id, static_cast<std::uint32_t>(degrees.size()));
+        degrees.push_back(Degree{v});
+        return degrees.back();
     };
     for (const Data::Path& path : paths) {
-        Vertex* from = vertexFor(path.getStartNodeId());
-        Vertex* to = vertexFor(path.getEndNodeId());
+        Degree& from = degreeOf(path.getStartNodeId());
+        ++from.out;
+        Vertex* fromVertex = from.vertex; // degreeOf may grow the vector
+        Degree& to = degreeOf(path.getEndNodeId());
+        ++to.in;
         const double weight = stepFree ? path.getDisabilityDuration() : path.getDuration();
         const double distance = stepFree ? path.getDisabilityDistance() : path.getDistance();
-        ownedEdges.emplace_back(path.getId(), from, to, weight, distance, path.getBlueDotStayTime(), path.apiDuration,
-                                condition, static_cast<BaseEdge::PathType>(path.getPathTypeId()));
-        Edge* e = &ownedEdges.back();
-        auto [slot, fresh] = edges.emplace(path.getId(), e);
-        if (!fresh) {
-            Platform::Log::write(Platform::LogPriority::Warn, kTag,
-                                 "path id %d is repeated; the later path replaces it in the edge table", path.getId());
-            slot->second = e;
-        }
-        from->outgoingEdges.insert(e);
-        to->incomingEdges.insert(e);
+        ownedEdges.emplace_back(path.getId(), fromVertex, to.vertex, weight, distance, path.getBlueDotStayTime(),
+                                path.apiDuration, condition, static_cast<BaseEdge::PathType>(path.getPathTypeId()));
+    }
+    for (std::size_t i : edges.assign(ownedEdges.data(), ownedEdges.size())) {
+        Platform::Log::write(Platform::LogPriority::Warn, kTag,
+                             "path id %d is repeated; the later path replaces it in the edge table", paths[i].getId());
+    }
+    // One pool for the edge sets of the vertices this map owns; a caller's
+    // custom vertex may outlive the map, so it keeps its own array.
+    std::vector<Edge*>(2 * paths.size()).swap(edgeSlots);
+    Edge** next = edgeSlots.data();
+    for (const Degree& d : degrees) {
+        auto custom = customVertices.find(d.vertex->id);
+        if (custom != customVertices.end() && custom->second == d.vertex) continue;
+        d.vertex->outgoingEdges.borrow(next, d.out);
+        next += d.out;
+        d.vertex->incomingEdges.borrow(next, d.in);
+        next += d.in;
+    }
+    for (Edge& e : ownedEdges) {
+        e.getFromVertex()->outgoingEdges.insert(&e);
+        e.getToVertex()->incomingEdges.insert(&e);
     }
     rebuildWalkwayIndex();
 }

@@ -8,6 +8,7 @@
 #include "data/Node.h"
 #include "data/Path.h"
 #include "routing/Edge.h"
+#include "routing/EdgeTable.h"
 #include "routing/Point.h"
 #include "routing/Vertex.h"
 
@@ -56,7 +57,7 @@ public:
 
     int getLastBlueDotStayTime() const { return lastBlueDotStayTime; }
     const std::map<int, Vertex*>& getVertices() const { return vertices; }
-    const std::map<int, Edge*>& getEdges() const { return edges; }
+    const EdgeTable& getEdges() const { return edges; }
     const std::map<int, Vertex*>& getCustomVertices() const { return customVertices; }
 
     // Call after changing edges or positions by hand; the map does it itself on every rebuild.
@@ -73,7 +74,7 @@ public:
                      int* reverseEdgeId, int* forwardEdgeId) const;
 
     std::map<int, Vertex*> vertices;
-    std::map<int, Edge*> edges;
+    EdgeTable edges;
     std::map<int, Vertex*> customVertices;
     int lastBlueDotStayTime = 0;
 
@@ -84,6 +85,8 @@ private:
     // Deque and a reserved vector keep addresses stable without one allocation per record.
     std::deque<Vertex> ownedVertices;
     std::vector<Edge> ownedEdges;
+    // The edge sets of owned vertices point into this, each exactly its degree.
+    std::vector<Edge*> edgeSlots;
     // Edges made by addCustomVertex, per custom vertex, until it is removed.
     std::map<Vertex*, std::vector<std::unique_ptr<Edge>>> customEdges;
     std::unique_ptr<WalkwayIndex> index;

@@ -100,36 +100,62 @@ std::optional<WalkwayHit> measureWalkway(const Point& p, const WalkwayEntry& e) 
 }
 
 void WalkwayIndex::build(const std::map<int, Vertex*>& vertices, const std::map<int, Vertex*>& skip) {
-    entries.clear();
-    unindexedEntries.clear();
+    // Fresh, exactly sized arrays: a rebuild must not keep a larger venue's capacity.
+    std::vector<WalkwayEntry>().swap(entries);
+    std::vector<WalkwayEntry>().swap(unindexedEntries);
     trees->byMap.clear();
     coordinateScale = 0.0;
     generation = ++builds;
 
-    std::unordered_map<int, std::vector<TreeValue>> perMap;
-    for (const auto& [id, u] : vertices) {
-        if (!u) continue;
-        auto s = skip.find(id);
-        if (s != skip.end() && s->second == u) continue;
-        std::uint32_t position = 0;
-        for (Edge* e : u->outgoingEdges) {
-            const std::uint32_t pos = position++;
-            Vertex* w = e->getToVertex();
-            if (!w || !BaseEdge::isWalkable(e->getPathType()) || w->mapId != u->mapId) continue;
-            WalkwayEntry entry{e, u, w, id, w->id, pos};
-            if (!indexable(u->x) || !indexable(u->y) || !indexable(w->x) || !indexable(w->y)) {
-                unindexedEntries.push_back(entry);
-                continue;
+    auto forEachEntry = [&](auto&& visit) {
+        for (const auto& [id, u] : vertices) {
+            if (!u) continue;
+            auto s = skip.find(id);
+            if (s != skip.end() && s->second == u) continue;
+            std::uint32_t position = 0;
+            for (Edge* e : u->outgoingEdges) {
+                const std::uint32_t pos = position++;
+                Vertex* w = e->getToVertex();
+                if (!w || !BaseEdge::isWalkable(e->getPathType()) || w->mapId != u->mapId) continue;
+                const bool inTree = indexable(u->x) && indexable(u->y) && indexable(w->x) && indexable(w->y);
+                visit(WalkwayEntry{e, u, w, id, w->id, pos}, inTree);
             }
-            const auto slot = static_cast<std::uint32_t>(entries.size());
-            entries.push_back(entry);
-            coordinateScale = std::max({coordinateScale, std::fabs(double(u->x)), std::fabs(double(u->y)),
-                                        std::fabs(double(w->x)), std::fabs(double(w->y))});
-            perMap[u->mapId].emplace_back(TreeSegment(TreePoint(u->x, u->y), TreePoint(w->x, w->y)), slot);
         }
-    }
+    };
+    // Counted first so nothing below grows by doubling: at a million nodes the
+    // grown arrays made this the peak of a venue load.
+    std::unordered_map<int, std::size_t> perMapCount;
+    std::size_t indexedCount = 0, unindexedCount = 0;
+    forEachEntry([&](const WalkwayEntry& entry, bool inTree) {
+        if (!inTree) {
+            ++unindexedCount;
+            return;
+        }
+        ++indexedCount;
+        ++perMapCount[entry.from->mapId];
+    });
+    entries.reserve(indexedCount);
+    unindexedEntries.reserve(unindexedCount);
+    std::unordered_map<int, std::vector<TreeValue>> perMap;
+    perMap.reserve(perMapCount.size());
+    for (const auto& [mapId, n] : perMapCount) perMap[mapId].reserve(n);
+
+    forEachEntry([&](const WalkwayEntry& entry, bool inTree) {
+        if (!inTree) {
+            unindexedEntries.push_back(entry);
+            return;
+        }
+        const Vertex* u = entry.from;
+        const Vertex* w = entry.to;
+        const auto slot = static_cast<std::uint32_t>(entries.size());
+        entries.push_back(entry);
+        coordinateScale = std::max({coordinateScale, std::fabs(double(u->x)), std::fabs(double(u->y)),
+                                    std::fabs(double(w->x)), std::fabs(double(w->y))});
+        perMap[u->mapId].emplace_back(TreeSegment(TreePoint(u->x, u->y), TreePoint(w->x, w->y)), slot);
+    });
     for (auto& [mapId, values] : perMap) {
         trees->byMap.emplace(mapId, Tree(values.begin(), values.end()));
+        std::vector<TreeValue>().swap(values); // each map's copy goes as soon as its tree holds it
     }
 }
 

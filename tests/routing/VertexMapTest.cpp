@@ -1,5 +1,7 @@
 #include <cfloat>
 #include <memory>
+#include <stdexcept>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -87,6 +89,49 @@ TEST(VertexMapBuild, TwinEdgeIsRefusedButRepeatedIdReplacesTableEntry) {
     EXPECT_TRUE(log.containsFragment("path id 20 is repeated"));
 }
 
+TEST(VertexMapBuild, EdgeTableIsAscendingWhateverThePathOrderAndLaterRepeatsWin) {
+    Velm::Testing::LogCapture log;
+    std::vector<Node> nodes{makeNode(1, 0, 0), makeNode(2, 10, 0), makeNode(3, 20, 0)};
+    std::vector<Path> paths{makePath(30, 1, 1, 2, 1.0), makePath(10, 1, 2, 3, 2.0), makePath(20, 1, 3, 1, 3.0),
+                            makePath(10, 1, 3, 2, 4.0), makePath(30, 1, 2, 1, 5.0)};
+    VertexMap map(nodes, paths);
+    std::vector<std::pair<int, double>> table;
+    for (const auto& [id, e] : map.getEdges()) table.emplace_back(id, e->getWeight());
+    EXPECT_EQ(table, (std::vector<std::pair<int, double>>{{10, 4.0}, {20, 3.0}, {30, 5.0}}));
+    EXPECT_EQ(map.edges.count(15), 0u);
+    EXPECT_THROW(map.edges.at(15), std::out_of_range);
+    // One warning per replacing path, in the order the paths are listed.
+    std::vector<std::string> warnings;
+    for (const std::string& m : log.messages()) {
+        if (m.find("is repeated") != std::string::npos) warnings.push_back(m);
+    }
+    ASSERT_EQ(warnings.size(), 2u);
+    EXPECT_NE(warnings[0].find("path id 10 "), std::string::npos);
+    EXPECT_NE(warnings[1].find("path id 30 "), std::string::npos);
+}
+
+TEST(VertexMapBuild, RebuildWithHigherDegreesRefillsEveryEdgeSet) {
+    std::vector<Node> nodes{makeNode(1, 0, 0), makeNode(2, 10, 0), makeNode(3, 0, 10), makeNode(4, 10, 10)};
+    VertexMap map(nodes, {makePath(1, 1, 1, 2, 1.0)});
+    Vertex here(Vertex::kCurrentLocationId, 5, 1, 0, 1);
+    map.addCustomVertex(&here, true);
+    // Node 1 goes from one outgoing edge to three, node 2 from one incoming edge to two.
+    std::vector<Path> more{makePath(1, 1, 1, 2, 2.0), makePath(2, 1, 1, 3, 2.0), makePath(3, 1, 1, 4, 2.0),
+                           makePath(4, 1, 4, 2, 2.0), makePath(5, 1, 2, 1, 2.0)};
+    map.updateByNodesAndPaths(nodes, more);
+    map.updateByNodesAndPaths(nodes, more);
+    EXPECT_EQ(outgoingIds(map.getVertexByID(1)), (std::vector<int>{3, 2, 1}));
+    std::vector<int> into2;
+    for (const Edge* e : map.getVertexByID(2)->incomingEdges) into2.push_back(e->getId());
+    EXPECT_EQ(into2, (std::vector<int>{4, 1}));
+    map.removeCustomVertex(&here);
+    map.addCustomVertex(&here, true);
+    std::vector<std::pair<int, double>> legs;
+    for (const Edge* e : here.outgoingEdges) legs.emplace_back(e->getToVertex()->getId(), e->getWeight());
+    EXPECT_EQ(legs, (std::vector<std::pair<int, double>>{{2, 1.0}, {1, 1.0}}));
+    map.removeCustomVertex(&here);
+}
+
 TEST(VertexMapBuild, StepFreeFlagChoosesWeightsAndConditionAtBuildTime) {
     std::vector<Node> nodes{makeNode(1, 0, 0), makeNode(2, 10, 0)};
     std::vector<Path> paths{makePath(1, 1, 1, 2, 5.0, 10.0, 30, 50.0, 12.0)};
@@ -129,6 +174,43 @@ TEST(VertexBasics, IdZeroReadsAsMinusOneAndCopyDropsIncomingAndPois) {
     EXPECT_TRUE(copy.incomingEdges.empty());
     EXPECT_TRUE(copy.getPoiIds().empty());
     EXPECT_TRUE(copy == *map.getVertexByID(1));
+}
+
+// Edge sets start in slots lent by the network and move to their own array
+// when they outgrow them; a copy never shares the lent slots.
+TEST(VertexBasics, EdgeSetOutgrowsLentSlotsKeepingOrderAndTwinRule) {
+    Vertex a(1), b(2), c(3);
+    std::vector<Edge> edges{Edge(1, &a, &b, 1.0, 1.0, 30, false, BaseEdge::NORMAL, BaseEdge::WALKWAY),
+                            Edge(2, &a, &c, 1.0, 1.0, 30, false, BaseEdge::NORMAL, BaseEdge::WALKWAY),
+                            Edge(3, &a, &b, 1.0, 1.0, 30, false, BaseEdge::NORMAL, BaseEdge::WALKWAY),
+                            Edge(4, &a, &b, 2.0, 1.0, 30, false, BaseEdge::NORMAL, BaseEdge::WALKWAY)};
+    auto ids = [](const Velm::Routing::EdgeSet& set) {
+        std::vector<int> out;
+        for (const Edge* e : set) out.push_back(e->getId());
+        return out;
+    };
+    Velm::Routing::EdgeSet set;
+    Velm::Routing::EdgeSet copy;
+    {
+        auto lent = std::make_unique<Edge*[]>(2);
+        set.borrow(lent.get(), 2);
+        EXPECT_TRUE(set.insert(&edges[0]));
+        EXPECT_TRUE(set.insert(&edges[1]));
+        copy = set;
+        EXPECT_FALSE(set.insert(&edges[2])); // twin of edge 1
+        EXPECT_TRUE(set.insert(&edges[3])); // past the lent slots
+        EXPECT_EQ(ids(set), (std::vector<int>{4, 2, 1}));
+        EXPECT_TRUE(set.erase(&edges[1]));
+        EXPECT_FALSE(set.erase(&edges[1]));
+    } // the lent slots are gone; neither set may still point into them
+    EXPECT_EQ(ids(set), (std::vector<int>{4, 1}));
+    EXPECT_EQ(ids(copy), (std::vector<int>{2, 1}));
+    EXPECT_EQ(set.firstTo(&b), &edges[3]);
+    EXPECT_EQ(copy.firstWithId(1), &edges[0]);
+    set.clear();
+    EXPECT_TRUE(set.empty());
+    EXPECT_TRUE(set.insert(&edges[2]));
+    EXPECT_EQ(ids(set), (std::vector<int>{3}));
 }
 
 TEST(VertexMapSnap, NearestWalkwayCases) {
