@@ -49,11 +49,12 @@ struct NoiseFigures {
     std::vector<double> arrivalError;
     // Turn-backs where the walking step judges the way (counted below) and
     // those where no warning is given by design: near a transit (while it
-    // holds the position) its step stands, and a last walkway on its own
-    // gives no direction to judge.
+    // holds the position) its step stands, a last walkway on its own gives
+    // no direction to judge, and after arriving the arrival step stands.
     int turnBacks = 0;
     int turnBacksNearTransit = 0;
     int turnBacksOnLastLeg = 0;
+    int turnBacksAfterArriving = 0;
     int turnBacksWarnedPromptlyAll = 0; // of every kind, for comparing with a count that mixes them
     std::vector<double> warnedAfter; // metres walked back before the warning
     std::vector<double> reroutedAfter; // ... before the off-route re-route
@@ -117,7 +118,7 @@ struct WalkOutcome {
     double toGo = 0.0;
     // Turn-back walks: metres walked back at the first warning / re-route (-1: none).
     bool turnedBack = false;
-    enum class TurnBack { Judged, NearTransit, LastLeg } turnBack = TurnBack::Judged;
+    enum class TurnBack { Judged, NearTransit, LastLeg, AfterArriving } turnBack = TurnBack::Judged;
     double warnedAfter = -1.0;
     double reroutedAfter = -1.0;
     // One line per false warning and off-route re-route, for --faults.
@@ -208,9 +209,11 @@ WalkOutcome walkPair(int from, int to, const WalkOptions& options, bool stepFree
             if (!node.current || !node.next || !Routing::BaseEdge::isWalkable(node.nextPathType)) break;
             ++walkways;
         }
-        outcome.turnBack = engine.freezeLocationWhenTransiting() ? WalkOutcome::TurnBack::NearTransit
-                           : walkways < 2                        ? WalkOutcome::TurnBack::LastLeg
-                                                                 : WalkOutcome::TurnBack::Judged;
+        const int step = engine.getCurrentNavitaionStep();
+        outcome.turnBack = step == 2 || step == 3                  ? WalkOutcome::TurnBack::AfterArriving
+                           : engine.freezeLocationWhenTransiting() ? WalkOutcome::TurnBack::NearTransit
+                           : walkways < 2                          ? WalkOutcome::TurnBack::LastLeg
+                                                                   : WalkOutcome::TurnBack::Judged;
     });
     if (!walker.startAtPoi(from, to)) return outcome;
     outcome.routed = true;
@@ -329,6 +332,10 @@ public:
                     ++f.turnBacksNearTransit;
                     continue;
                 }
+                if (back.turnBack == WalkOutcome::TurnBack::AfterArriving) {
+                    ++f.turnBacksAfterArriving;
+                    continue;
+                }
                 if (back.turnBack == WalkOutcome::TurnBack::LastLeg) {
                     ++f.turnBacksOnLastLeg;
                     continue;
@@ -403,7 +410,10 @@ public:
                 w.Int(f.turnBacksNearTransit);
                 w.Key("turn_backs_on_last_walkway");
                 w.Int(f.turnBacksOnLastLeg);
-                const int allTurnBacks = f.turnBacks + f.turnBacksNearTransit + f.turnBacksOnLastLeg;
+                w.Key("turn_backs_after_arriving");
+                w.Int(f.turnBacksAfterArriving);
+                const int allTurnBacks =
+                    f.turnBacks + f.turnBacksNearTransit + f.turnBacksOnLastLeg + f.turnBacksAfterArriving;
                 number("turn_back_warned_within_10m_share_of_all",
                        allTurnBacks ? static_cast<double>(f.turnBacksWarnedPromptlyAll) / allTurnBacks : std::nan(""));
                 w.Key("turn_backs_unwarned");
@@ -439,9 +449,9 @@ public:
                         {figure(kTurnBackAfter, 0), figure(kTurnBackLength, 0)})
             << "\n";
         out << toolText("VELM_CLI_SIM_LEGEND_UNJUDGED",
-                        "(turn-backs near a transit, where its step stands, and on the last walkway, which gives no "
-                        "direction to judge, get no warning by design: counted apart as \"unjudged\", near a transit "
-                        "+ last walkway)")
+                        "(turn-backs near a transit, where its step stands, on the last walkway, which gives no "
+                        "direction to judge, and after arriving, where the arrival step stands, get no warning by "
+                        "design: counted apart as \"unjudged\", near a transit + last walkway + after arriving)")
             << "\n\n";
         // Column widths in terminal columns; headings may be translated.
         const size_t widths[] = {7, 6, 8, 7, 11, 10, 9, 14, 17, 10, 17, 10};
@@ -472,7 +482,8 @@ public:
             row({figure(f.noise, 1) + " m", std::to_string(f.walks), arrived, figure(f.km, 1),
                  figure(f.falseWrongWay / km, 2), figure(f.offRoute / km, 2), figure(f.forced / km, 2), arrival, warned,
                  within, rerouted,
-                 std::to_string(f.turnBacksNearTransit) + " + " + std::to_string(f.turnBacksOnLastLeg)});
+                 std::to_string(f.turnBacksNearTransit) + " + " + std::to_string(f.turnBacksOnLastLeg) + " + " +
+                     std::to_string(f.turnBacksAfterArriving)});
         }
         for (const NoiseFigures& f : table) {
             if (!listFaults || f.faults.empty()) continue;

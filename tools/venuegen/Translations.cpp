@@ -218,16 +218,17 @@ const std::vector<std::pair<std::string, std::array<std::string, 5>>>& interface
               "%s -> %s  走 %s 米后折返，从未收到警告", "%s -> %s  %s m 歩いて引き返し、警告なし",
               "%s -> %s  %s m 후 되돌아갔으나 경고 없음"}},
             {"VELM_CLI_SIM_LEGEND_UNJUDGED",
-             {"(turn-backs near a transit, where its step stands, and on the last walkway, which gives no direction "
-              "to judge, get no warning by design: counted apart as \"unjudged\", near a transit + last walkway)",
-              "（在轉乘點附近折返（顯示轉乘指示）及在最後一段步道折返（無方向可判斷）按設計不發出警告："
-              "另計為「未判斷」，轉乘點附近 + 最後步道）",
-              "（在换乘点附近折返（显示换乘指示）及在最后一段步道折返（无方向可判断）按设计不发出警告："
-              "另计为“未判断”，换乘点附近 + 最后步道）",
-              "（乗り継ぎ付近（乗り継ぎ案内を表示）と最後の通路（判断する方向なし）での引き返しは"
-              "設計上警告なし：「未判定」として別に数える、乗り継ぎ付近 + 最後の通路）",
-              "(환승 지점 근처(환승 안내 표시)와 마지막 통로(판단할 방향 없음)에서의 되돌아감은 설계상 경고 "
-              "없음: \"미판정\"으로 따로 셈, 환승 근처 + 마지막 통로)"}},
+             {"(turn-backs near a transit, where its step stands, on the last walkway, which gives no direction to "
+              "judge, and after arriving, where the arrival step stands, get no warning by design: counted apart as "
+              "\"unjudged\", near a transit + last walkway + after arriving)",
+              "（在轉乘點附近折返（顯示轉乘指示）、在最後一段步道折返（無方向可判斷）及到達後折返（顯示到達指示）"
+              "按設計不發出警告：另計為「未判斷」，轉乘點附近 + 最後步道 + 到達後）",
+              "（在换乘点附近折返（显示换乘指示）、在最后一段步道折返（无方向可判断）及到达后折返（显示到达指示）"
+              "按设计不发出警告：另计为“未判断”，换乘点附近 + 最后步道 + 到达后）",
+              "（乗り継ぎ付近（乗り継ぎ案内を表示）、最後の通路（判断する方向なし）、到着後（到着案内を表示）での"
+              "引き返しは設計上警告なし：「未判定」として別に数える、乗り継ぎ付近 + 最後の通路 + 到着後）",
+              "(환승 지점 근처(환승 안내 표시), 마지막 통로(판단할 방향 없음), 도착 후(도착 안내 표시)의 되돌아감은 "
+              "설계상 경고 없음: \"미판정\"으로 따로 셈, 환승 근처 + 마지막 통로 + 도착 후)"}},
             {"VELM_CLI_SIM_UNJUDGED", {"unjudged", "未判斷", "未判断", "未判定", "미판정"}},
             {"VELM_CLI_SIM_TURN_BACK_LATE",
              {"%s -> %s  turned back after %s m and was warned %s m later",
