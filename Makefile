@@ -1,6 +1,6 @@
 # Velm — one entry point for a fresh Debian machine.
 #   make demo   installs what is missing, builds, runs the main job on the sample venue
-#   make test   installs what is missing, builds twice (plain and ASan+UBSan), runs every test
+#   make test   installs what is missing, builds plain, ThreadSanitizer, fuzz and ASan+UBSan, runs every test
 SHELL := /bin/bash
 JOBS ?= $(shell nproc)
 BUILD ?= build
