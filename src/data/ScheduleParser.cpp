@@ -91,8 +91,12 @@ std::string ScheduleParser::convertToOpeningHrString(tm start, tm end) {
     return joined;
 }
 
-void ScheduleParser::parseSchedule(std::vector<Data::Schedule> schedules, bool& isOpen, std::string& text) {
-    const std::time_t t = now();
+namespace {
+
+// The text is only formatted for callers that show it: route search asks
+// about every path with hours on each request.
+void evaluateSchedule(const std::vector<Data::Schedule>& schedules, bool& isOpen, std::string* text) {
+    const std::time_t t = ScheduleParser::now();
     tm today{};
     gmtime_r(&t, &today);
     isOpen = true;
@@ -105,8 +109,8 @@ void ScheduleParser::parseSchedule(std::vector<Data::Schedule> schedules, bool& 
             if (day != today.tm_wday) continue;
             tm start{}, end{};
             if (!parseHours(rule, start, end)) continue;
-            isOpen = checkIfOpening(today, start, end);
-            text = convertToOpeningHrString(start, end);
+            isOpen = ScheduleParser::checkIfOpening(today, start, end);
+            if (text) *text = ScheduleParser::convertToOpeningHrString(start, end);
             matched = true;
         }
         if (matched && isOpen) break;
@@ -123,11 +127,17 @@ void ScheduleParser::parseSchedule(std::vector<Data::Schedule> schedules, bool& 
             if (start.tm_hour == 0 && start.tm_min == 0 && end.tm_hour == 0 && end.tm_min == 0) {
                 isOpen = false; // closed all day
             } else {
-                isOpen = checkIfOpening(today, start, end);
-                text = convertToOpeningHrString(start, end);
+                isOpen = ScheduleParser::checkIfOpening(today, start, end);
+                if (text) *text = ScheduleParser::convertToOpeningHrString(start, end);
             }
         }
     }
+}
+
+} // namespace
+
+void ScheduleParser::parseSchedule(std::vector<Data::Schedule> schedules, bool& isOpen, std::string& text) {
+    evaluateSchedule(schedules, isOpen, &text);
 }
 
 void ScheduleParser::parseScheduleByPOIID(int poiId, bool& isOpen, std::string& text) {
@@ -167,8 +177,7 @@ void ScheduleParser::parseDailyScheduleByPromotionID(int promotionId, bool& isOp
 bool ScheduleParser::isClosedNow(const std::vector<Data::Schedule>& schedules) {
     if (schedules.empty()) return false;
     bool open = true;
-    std::string text;
-    parseSchedule(schedules, open, text);
+    evaluateSchedule(schedules, open, nullptr);
     return !open;
 }
 

@@ -59,19 +59,21 @@ void FixTracker::noteHallExit(HallExit& exit, const Route& route, const Point& f
     float inHall = std::numeric_limits<float>::max();
     float wayOut = std::numeric_limits<float>::max();
     bool hall = false;
+    // Most routes have no hall, or it lies far ahead: the legs before it are
+    // passed over by type alone, without touching their vertices.
     for (const PathNode& node : route) {
         if (!node.current || !node.next) break;
+        const bool checkpoint = isCheckpoint(node.nextPathType);
+        if (!hall && !checkpoint) continue;
         const bool sameFloor = node.current->mapId == fixFloor && node.next->mapId == fixFloor;
-        const float d = distanceToLeg(p, xy(node.current), xy(node.next));
-        if (isCheckpoint(node.nextPathType)) {
+        if (checkpoint) {
             if (!sameFloor) break;
             hall = true;
-            inHall = std::min(inHall, d);
+            inHall = std::min(inHall, distanceToLeg(p, xy(node.current), xy(node.next)));
             continue;
         }
-        if (!hall) continue;
         if (!isWalking(node.nextPathType) || !sameFloor) break;
-        wayOut = std::min(wayOut, d);
+        wayOut = std::min(wayOut, distanceToLeg(p, xy(node.current), xy(node.next)));
     }
     exit.inARow = hall && wayOut < inHall ? exit.inARow + 1 : 0;
 }

@@ -117,6 +117,37 @@ TEST(FixTrackerTest, TheTransitAheadIsOneHallAndEndsWhereTheWalkOutIsNearer) {
         EXPECT_EQ(FixTracker::onTransitAhead(c.route->nodes, c.type, c.start, c.x, c.y, limit, true), c.ahead) << c.why;
 }
 
+TEST(FixTrackerTest, TheHallExitCountsFixesNearerTheWalkOutOfTheFirstHallOnTheirFloor) {
+    // A walk in, then a lift up to a security hall whose walk out doubles back
+    // alongside it 8 m off, then on east.
+    HandRoute route({{0, 0, 1}, {0, 100, 1}, {0, 100, 2}, {0, 300, 2}, {8, 300, 2}, {8, 100, 2}, {100, 100, 2}},
+                    {W, BaseEdge::LIFT_UP, SEC, W, W, W});
+    HandRoute noHall({{0, 0, 2}, {0, 100, 2}, {100, 100, 2}}, {W, W});
+    struct Fix {
+        const char* why;
+        const HandRoute* route;
+        float x, y;
+        int floor;
+        int inARow;
+    };
+    // One walk of fixes: the count grows only while each is nearer the walk out.
+    const Fix walk[] = {
+        {"inside the hall", &route, 2, 200, 2, 0},
+        {"nearer the walk out alongside", &route, 6, 200, 2, 1},
+        {"and again: confirmed", &route, 7, 150, 2, 2},
+        {"back nearer the hall resets", &route, 3, 250, 2, 0},
+        {"far from both, nearer the walk out east", &route, 20, 50, 2, 1},
+        {"the same spot on the floor below, where the route has no hall", &route, 20, 50, 1, 0},
+        {"nearer the walk out again", &route, 6, 200, 2, 1},
+        {"a route with no hall never counts", &noHall, 6, 200, 2, 0},
+    };
+    FixTracker::HallExit exit;
+    for (const Fix& f : walk) {
+        FixTracker::noteHallExit(exit, f.route->nodes, Point(f.x, f.y, 0), f.floor);
+        EXPECT_EQ(exit.inARow, f.inARow) << f.why;
+    }
+}
+
 TEST(FixTrackerTest, LegsTheSnapCannotFollowAreSkippedHallLegsAndATransitRightAtTheRouteStart) {
     const float limit = 12.0f;
     const FixTracker::Legs skipped = {{Point(50, 0, 0), Point(50, 200, 0)}};
