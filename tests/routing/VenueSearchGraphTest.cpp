@@ -17,6 +17,7 @@
 #include "routing/StepFreeSeam.h"
 #include "routing/ksp/DijkstraShortestPathAlg.h"
 #include "routing/ksp/Graph.h"
+#include "support/FoundRoute.h"
 #include "routing/ksp/VenueSearchGraph.h"
 #include "routing/ksp/YenTopKShortestPathsAlg.h"
 
@@ -29,17 +30,8 @@ using Velm::Data::Schedule;
 constexpr int kPosition = -999;
 constexpr int kStairs = 4;
 
-struct Found {
-    double weight;
-    std::vector<int> ids;
-    bool operator==(const Found& o) const { return weight == o.weight && ids == o.ids; }
-};
-
-std::ostream& operator<<(std::ostream& os, const Found& r) {
-    os << r.weight << ":";
-    for (int id : r.ids) os << " " << id;
-    return os;
-}
+using Velm::Testing::Found;
+using Velm::Testing::found;
 
 std::vector<Found> routes(const Graph& g, int from, int to, size_t k) {
     Graph copy(g);
@@ -47,9 +39,7 @@ std::vector<Found> routes(const Graph& g, int from, int to, size_t k) {
     std::vector<Found> out;
     while (out.size() < k && yen.has_next()) {
         BasePath* p = yen.next();
-        Found f{p->Weight(), {}};
-        for (BaseVertex* v : p->vertices()) f.ids.push_back(v->getID());
-        out.push_back(f);
+        out.push_back(found(*p));
     }
     return out;
 }
@@ -281,9 +271,7 @@ TEST_F(VenueSearchGraphTest, ReRoutesAlongTheDestinationTreeFindTheSameRoutes) {
             std::vector<Found> got;
             while (got.size() < 3 && yen.has_next()) {
                 BasePath* p = yen.next();
-                Found r{p->Weight(), {}};
-                for (BaseVertex* v : p->vertices()) r.ids.push_back(v->getID());
-                got.push_back(r);
+                got.push_back(found(*p));
             }
             EXPECT_EQ(got, expected) << "seed " << seed << " fix " << fix;
             ++confined;
@@ -354,9 +342,7 @@ TEST_F(VenueSearchGraphTest, TheFirstReRouteGrowsTheTreeOnlyAsFarAsThePosition) 
         std::vector<Found> got;
         while (got.size() < 3 && yen.has_next()) {
             BasePath* p = yen.next();
-            Found r{p->Weight(), {}};
-            for (BaseVertex* v : p->vertices()) r.ids.push_back(v->getID());
-            got.push_back(r);
+            got.push_back(found(*p));
         }
         EXPECT_EQ(got, expected);
         // One route, as a re-route asks: the confined search alone.
@@ -364,8 +350,7 @@ TEST_F(VenueSearchGraphTest, TheFirstReRouteGrowsTheTreeOnlyAsFarAsThePosition) 
         DijkstraShortestPathAlg dijkstra(&one);
         dijkstra.setPruning(tree->bounds(), limit);
         std::unique_ptr<BasePath> first(dijkstra.get_shortest_path(one.find_vertex(kPosition), one.find_vertex(to)));
-        Found f{first->Weight(), {}};
-        for (BaseVertex* v : first->vertices()) f.ids.push_back(v->getID());
+        Found f = found(*first);
         ASSERT_FALSE(expected.empty());
         EXPECT_EQ(f, expected[0]);
     }
@@ -467,8 +452,7 @@ TEST_F(VenueSearchGraphTest, ReRoutesAfterTheStartGrowTheTreeNearTheWayFromIt) {
         DijkstraShortestPathAlg dijkstra(&one);
         dijkstra.setPruning(tree->bounds(), bound + 1e-9 * std::max(1.0, bound));
         std::unique_ptr<BasePath> first(dijkstra.get_shortest_path(one.find_vertex(kPosition), one.find_vertex(to)));
-        Found f{first->Weight(), {}};
-        for (BaseVertex* v : first->vertices()) f.ids.push_back(v->getID());
+        Found f = found(*first);
         const std::vector<Found> expected = routes(g, kPosition, to, 1);
         ASSERT_FALSE(expected.empty());
         EXPECT_EQ(f, expected[0]);

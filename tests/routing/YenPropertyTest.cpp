@@ -10,21 +10,13 @@
 #include <vector>
 
 #include "routing/ksp/Graph.h"
+#include "support/FoundRoute.h"
 #include "routing/ksp/YenTopKShortestPathsAlg.h"
 
 namespace {
 
-struct Found {
-    double weight;
-    std::vector<int> ids;
-    bool operator==(const Found& o) const { return weight == o.weight && ids == o.ids; }
-};
-
-std::ostream& operator<<(std::ostream& os, const Found& r) {
-    os << r.weight << ":";
-    for (int id : r.ids) os << " " << id;
-    return os;
-}
+using Velm::Testing::Found;
+using Velm::Testing::found;
 
 // wanted: the count hinted to the search (0: none); limit may ask for more.
 std::vector<Found> runYen(const Graph& g, int from, int to, size_t limit, bool bounded, int* retries = nullptr,
@@ -36,9 +28,7 @@ std::vector<Found> runYen(const Graph& g, int from, int to, size_t limit, bool b
     std::vector<Found> out;
     while (out.size() < limit && yen.has_next()) {
         BasePath* p = yen.next();
-        Found f{p->Weight(), {}};
-        for (BaseVertex* v : p->vertices()) f.ids.push_back(v->getID());
-        out.push_back(f);
+        out.push_back(found(*p));
     }
     if (retries) *retries = yen.get_search_retries();
     return out;
