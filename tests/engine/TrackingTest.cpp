@@ -19,6 +19,23 @@ namespace {
 
 constexpr AsciiFloor::Options kTenMetreCells{100.0f, 0.01, 0.1, 30};
 
+// Security B-C, then a 60 m immigration hall C-D; the way out turns back at D
+// and runs alongside the hall, 20 m from it, to F.
+AsciiFloor hallWithTheWayOutAlongside() {
+    AsciiFloor floor(pad("A--B--C-----D\n"
+                         "            |\n"
+                         "      F-----E\n"),
+                     1, kTenMetreCells);
+    floor.setType('B', 'C', 13).setType('C', 'D', 9);
+    return floor;
+}
+
+std::map<int, Data::Node> nodesById(const AsciiFloor& floor) {
+    std::map<int, Data::Node> at;
+    for (const Data::Node& n : floor.nodes()) at[n.getId()] = n;
+    return at;
+}
+
 class TrackingTest : public EngineFixture {
 protected:
     void SetUp() override {
@@ -243,16 +260,10 @@ TEST_F(TrackingTest, WalkingOutThroughALongCheckpointHallIsNoOffRouteReroute) {
 }
 
 TEST_F(TrackingTest, AUserInsideAHallIsHeldThereUntilTheyComeOut) {
-    // Security B-C, then a 60 m immigration hall C-D; the way out turns back
-    // at D and runs alongside the hall, 20 m from it, to the destination F.
-    AsciiFloor floor(pad("A--B--C-----D\n"
-                         "            |\n"
-                         "      F-----E\n"),
-                     1, kTenMetreCells);
-    floor.setType('B', 'C', 13).setType('C', 'D', 9);
+    // The way out of the hall leads to the destination F.
+    AsciiFloor floor = hallWithTheWayOutAlongside();
     VenueDoc doc(floor);
-    std::map<int, Data::Node> at;
-    for (const Data::Node& n : floor.nodes()) at[n.getId()] = n;
+    std::map<int, Data::Node> at = nodesById(floor);
     const Data::Node &a = at[id('A')], &c = at[id('C')], &d = at[id('D')], &e = at[id('E')], &f = at[id('F')];
     doc.pois = {poiJson(1, 1, f.getX(), f.getY(), {id('F')})};
     load(doc);
@@ -283,15 +294,9 @@ TEST_F(TrackingTest, AUserInsideAHallIsHeldThereUntilTheyComeOut) {
 }
 
 TEST_F(TrackingTest, OneNoisyFixNearTheWayOutDoesNotTakeTheUserOutOfAHall) {
-    // The 60 m immigration hall C-D; the way out runs back alongside it, 20 m off.
-    AsciiFloor floor(pad("A--B--C-----D\n"
-                         "            |\n"
-                         "      F-----E\n"),
-                     1, kTenMetreCells);
-    floor.setType('B', 'C', 13).setType('C', 'D', 9);
+    AsciiFloor floor = hallWithTheWayOutAlongside();
     VenueDoc doc(floor);
-    std::map<int, Data::Node> at;
-    for (const Data::Node& n : floor.nodes()) at[n.getId()] = n;
+    std::map<int, Data::Node> at = nodesById(floor);
     const Data::Node &a = at[id('A')], &c = at[id('C')], &f = at[id('F')];
     doc.pois = {poiJson(1, 1, f.getX(), f.getY(), {id('F')})};
     load(doc);
@@ -323,8 +328,7 @@ TEST_F(TrackingTest, ADestinationAtTheFarEndOfAHallIsArrivedAtInTheHall) {
     AsciiFloor floor(pad("A--B--C-----D\n"), 1, kTenMetreCells);
     floor.setType('B', 'C', 13).setType('C', 'D', 9);
     VenueDoc doc(floor);
-    std::map<int, Data::Node> at;
-    for (const Data::Node& n : floor.nodes()) at[n.getId()] = n;
+    std::map<int, Data::Node> at = nodesById(floor);
     const Data::Node &a = at[id('A')], &d = at[id('D')];
     doc.pois = {poiJson(1, 1, d.getX(), d.getY(), {id('D')})};
     load(doc);
