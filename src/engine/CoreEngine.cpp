@@ -586,7 +586,7 @@ void CoreEngine::onIndoorLocationUpdate(int beaconType, SPLocation fix) {
     rerouteIfOffRoute(b, deviation, static_cast<float>(config.rerouteThreshold * s));
 
     updateRouteStepIndictors();
-    calculateNavigationTimeAndDistance(false);
+    takeRemainingTotals();
     const bool onDestinationFloor = !pathResult.nodes.empty() && pathResult.nodes.back().current &&
                                     pathResult.nodes.back().current->mapId == currentLocation.floor;
 
@@ -623,9 +623,10 @@ float CoreEngine::followRoute(int b, const Point& shown, const SPLocation& fix) 
         here->y = currentLocation.y;
     } else if (here->mapId == currentLocation.floor) {
         const Point at(currentLocation.x, currentLocation.y, 0.0f);
-        const FixTracker::RouteProgress progress =
-            FixTracker::progressAlongRoute(pathResult, at, currentLocation.floor, here, bestRemaining,
-                                           static_cast<float>(kProgressSlackMetres * mapScale()), hallExit.confirmed());
+        routeLegs.refresh(pathResult.nodes, dataStore.vertexMap);
+        const FixTracker::RouteProgress progress = FixTracker::progressAlongRoute(
+            pathResult, at, currentLocation.floor, here, bestRemaining,
+            static_cast<float>(kProgressSlackMetres * mapScale()), hallExit.confirmed(), &routeLegs);
         const bool areaChanged = areaIdAt(here->x, here->y) != areaIdAt(currentLocation.x, currentLocation.y);
         if (progress.advances || areaChanged) {
             if (areaChanged) unfreezeCurrentLocationVertex();
@@ -736,6 +737,15 @@ void CoreEngine::calculateNavigationTimeAndDistance(bool setTotals) {
         totalTime = totals.seconds;
         totalDistance = totals.metres;
     }
+}
+
+void CoreEngine::takeRemainingTotals() {
+    routeLegs.refresh(pathResult.nodes, dataStore.vertexMap);
+    const Routing::RouteLegs::Totals totals = routeLegs.totals(pathResult.nodes);
+    apiNavigationTime = totals.apiTime;
+    if (totals.apiTime) apiDuration = totals.apiSeconds;
+    timeRemaining = totals.seconds;
+    distanceRemaining = totals.metres;
 }
 
 void CoreEngine::checkIfNeedToShowPromo(Vertex* v) {

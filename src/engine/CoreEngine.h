@@ -45,6 +45,7 @@
 #include "positioning/SPLocation.h"
 #include "routing/BaseEdge.h"
 #include "routing/PathResult.h"
+#include "routing/RouteLegs.h"
 #include "routing/Point.h"
 #include "routing/Vertex.h"
 
@@ -301,6 +302,8 @@ private:
     void snapOntoRoute();
     // The parts of a fix in navigation: following the route (the deviation from
     // its first point, in map units), the destination progress, the step message.
+    // calculateNavigationTimeAndDistance(false) for a position fix, from the kept legs.
+    void takeRemainingTotals();
     float followRoute(int beaconType, const Point& shown, const SPLocation& fix);
     // Re-routes a user further than offRouteLimit (map units) from the route start.
     void rerouteIfOffRoute(int beaconType, float deviation, float offRouteLimit);
@@ -369,6 +372,9 @@ private:
     std::vector<SPBeacon> beacons;
     std::unique_ptr<Vertex> currentLocationVertex;
     PathResult pathResult;
+    // The route's legs as the fixes read them; only position fixes (under the
+    // store lock) use and refresh them.
+    Routing::RouteLegs routeLegs;
     Data::POI destination;
     std::vector<PathResult> allPathResults;
     bool recenterModeEnabled = false;

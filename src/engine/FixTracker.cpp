@@ -314,10 +314,13 @@ std::optional<FixTracker::RouteSnap> FixTracker::nearestWalkableLeg(const Route&
 
 FixTracker::RouteProgress FixTracker::progressAlongRoute(const Routing::PathResult& route, const Point& fix,
                                                          int fixFloor, const Routing::Vertex* start,
-                                                         float bestRemaining, float slack, bool hallExitConfirmed) {
+                                                         float bestRemaining, float slack, bool hallExitConfirmed,
+                                                         const Routing::RouteLegs* legs) {
     RouteProgress progress;
-    progress.at = route.nearestPolylineLocationToCoordinate(Point(fix.x, fix.y, 0.0f), fixFloor, BaseEdge::WALKWAY,
-                                                            nullptr, &progress.remaining, &progress.legFrom);
+    const Point p(fix.x, fix.y, 0.0f);
+    progress.at = legs ? legs->nearest(route.nodes, p, fixFloor, nullptr, &progress.remaining, &progress.legFrom, nullptr)
+                       : route.nearestPolylineLocationToCoordinate(p, fixFloor, BaseEdge::WALKWAY, nullptr,
+                                                                   &progress.remaining, &progress.legFrom);
     progress.onRoute = progress.remaining != std::numeric_limits<double>::max();
     const bool plausible =
         !progress.onRoute || !skipsWalkwaysBeyondReach(route.nodes, fix, fixFloor, progress.at, progress.legFrom, start,

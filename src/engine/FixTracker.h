@@ -16,6 +16,7 @@
 #include "routing/PathNode.h"
 #include "routing/PathResult.h"
 #include "routing/Point.h"
+#include "routing/RouteLegs.h"
 #include "routing/Vertex.h"
 
 namespace Velm::Engine {
@@ -114,9 +115,10 @@ public:
         double remaining = std::numeric_limits<double>::max();
         bool advances = false;
     };
+    // With legs (refreshed for route), the nearest point is read from them.
     static RouteProgress progressAlongRoute(const Routing::PathResult& route, const Routing::Point& fix, int fixFloor,
                                             const Routing::Vertex* start, float bestRemaining, float slack,
-                                            bool hallExitConfirmed);
+                                            bool hallExitConfirmed, const Routing::RouteLegs* legs = nullptr);
 
     // How far (map units) the fix lies from the route's first point; the
     // largest float for a route without one.

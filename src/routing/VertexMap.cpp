@@ -1,5 +1,6 @@
 #include "routing/VertexMap.h"
 
+#include <atomic>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
@@ -138,7 +139,15 @@ void VertexMap::updateByNodesAndPaths(const std::vector<Data::Node>& nodes, cons
     rebuildWalkwayIndex();
 }
 
-void VertexMap::rebuildWalkwayIndex() { index->build(vertices, customVertices); }
+void VertexMap::rebuildWalkwayIndex() {
+    restamp();
+    index->build(vertices, customVertices);
+}
+
+void VertexMap::restamp() {
+    static std::atomic<std::uint64_t> stamps{0};
+    editStamp = ++stamps;
+}
 
 Point VertexMap::nearestPolylineLocationToCoordinate(Point p, int mapId, BaseEdge::PathType, double* distance) {
     std::optional<WalkwayHit> best = index->nearest(p, mapId, WalkwayFilter{});
@@ -212,6 +221,7 @@ void VertexMap::findNearbyBetweenVertex(Vertex* v, Vertex** from, double* fromRa
 
 void VertexMap::addCustomVertex(Vertex* v, bool connect) {
     if (!v) return;
+    if (v->id != Vertex::kCurrentLocationId) restamp();
     auto existing = vertices.find(v->id);
     const bool shadows =
         existing != vertices.end() && existing->second && existing->second != v && customVertices.count(v->id) == 0;
@@ -250,6 +260,7 @@ void VertexMap::releaseCustomEdges(Vertex* v) {
 
 void VertexMap::removeCustomVertex(Vertex* v) {
     if (!v) return;
+    if (v->id != Vertex::kCurrentLocationId) restamp();
     auto it = vertices.find(v->id);
     if (it == vertices.end()) return;
     Vertex* removed = it->second;

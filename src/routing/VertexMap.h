@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <deque>
 #include <map>
 #include <memory>
@@ -63,6 +64,12 @@ public:
     // Call after changing edges or positions by hand; the map does it itself on every rebuild.
     void rebuildWalkwayIndex();
 
+    // Changes whenever a vertex's position or edges may have changed, other
+    // than the current-location vertex's (which moves with every fix); never
+    // repeats across maps. What is derived from the network can be kept while
+    // the stamp holds.
+    std::uint64_t stamp() const { return editStamp; }
+
     // The walkway found near a vertex: its ends and the edge from -> to.
     struct Nearby {
         Vertex* from = nullptr;
@@ -91,6 +98,8 @@ private:
     std::map<Vertex*, std::vector<std::unique_ptr<Edge>>> customEdges;
     std::unique_ptr<WalkwayIndex> index;
     const std::vector<Data::Path>* builtFromPaths = nullptr;
+    std::uint64_t editStamp = 0;
+    void restamp();
 };
 
 } // namespace Velm::Routing

@@ -1,0 +1,244 @@
+#include "routing/RouteLegs.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+
+#include "routing/GeoCoordinate.h"
+#include "routing/VertexMap.h"
+
+namespace Velm::Routing {
+
+namespace {
+
+// Nodes are compared as bytes: no padding may hide a difference.
+static_assert(sizeof(PathNode) == 3 * sizeof(Vertex*) + 2 * sizeof(int), "PathNode has padding");
+
+// The route start is the current-location vertex; a leg of the route ahead
+// never changes while the network's stamp holds, the start's legs always do.
+constexpr std::size_t kLiveHead = 2;
+
+bool volatileVertex(const Vertex* v) { return v && v->id == Vertex::kCurrentLocationId; }
+
+// True when nothing in the box can measure below min (see PathResult: the
+// measured foot stays on a leg's box within rounding, so a box farther than
+// min by more than that holds no leg at min or nearer).
+bool fartherThan(const Point& p, double minX, double minY, double maxX, double maxY, double min) {
+    const double px = p.x, py = p.y;
+    const double gapX = std::max(std::max(minX - px, px - maxX), 0.0);
+    const double gapY = std::max(std::max(minY - py, py - maxY), 0.0);
+    const double gap2 = gapX * gapX + gapY * gapY;
+    if (!(gap2 > min * min)) return false;
+    const double scale =
+        std::max(std::max(std::max(std::fabs(px), std::fabs(py)), std::max(std::fabs(minX), std::fabs(minY))),
+                 std::max(std::max(std::fabs(maxX), std::fabs(maxY)), min));
+    const double bound = min + 1e-5 * scale + 1e-30;
+    return gap2 > bound * bound;
+}
+
+bool legFartherThan(const Point& p, const Point& a, const Point& b, double min) {
+    return fartherThan(p, std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y), min);
+}
+
+float planarLength(const Point& a, const Point& b) {
+    const float dx = b.x - a.x;
+    const float dy = b.y - a.y;
+    return std::sqrt(dx * dx + dy * dy);
+}
+
+} // namespace
+
+RouteLegs::Leg RouteLegs::measure(const PathNode& node) {
+    Leg leg;
+    const Vertex* current = node.current;
+    const Vertex* next = node.next;
+    if (!current || !next) return leg;
+    const Edge* e = current->outgoingEdges.firstTo(next);
+    leg.edge = e != nullptr;
+    if (e) {
+        leg.distance = e->getDistance();
+        leg.weight = e->getWeight();
+        leg.apiDuration = e->isApiDuration();
+    }
+    leg.walkway = e && BaseEdge::isWalkable(node.nextPathType) && current->mapId == next->mapId;
+    leg.ax = current->x;
+    leg.ay = current->y;
+    leg.az = current->z;
+    leg.bx = next->x;
+    leg.by = next->y;
+    leg.bz = next->z;
+    leg.toMapId = next->mapId;
+    leg.length = planarLength(Point(leg.ax, leg.ay, leg.az), Point(leg.bx, leg.by, leg.bz));
+    return leg;
+}
+
+void RouteLegs::clear() {
+    stamp = 0;
+    network = nullptr;
+    tail.clear();
+    legs.clear();
+    after.clear();
+    boxes.clear();
+}
+
+std::size_t RouteLegs::firstKept(const Nodes& nodes) const {
+    const std::size_t n = nodes.size();
+    const std::size_t m = tail.size();
+    if (m == 0 || n < kLiveHead) return n;
+    return std::max(kLiveHead, n >= m ? n - m : 0);
+}
+
+void RouteLegs::refresh(const Nodes& nodes, const VertexMap* on) {
+    const std::size_t n = nodes.size();
+    const std::uint64_t now = on ? on->stamp() : 0;
+    if (now != 0 && on == network && now == stamp && !tail.empty() && n > kLiveHead) {
+        // The route's last nodes, from the first one a fix cannot have touched.
+        const std::size_t from = firstKept(nodes);
+        const std::size_t count = n - from;
+        const std::size_t c0 = tail.size() - count;
+        if (count == 0 || std::memcmp(static_cast<const void*>(&nodes[from]), static_cast<const void*>(&tail[c0]),
+                                      count * sizeof(PathNode)) == 0)
+            return;
+    }
+    clear();
+    if (now == 0 || n <= kLiveHead) return;
+    std::size_t head = kLiveHead;
+    for (std::size_t i = n; i-- > kLiveHead;) {
+        if (volatileVertex(nodes[i].current) || volatileVertex(nodes[i].next)) {
+            head = i + 1;
+            break;
+        }
+    }
+    if (head >= n) return;
+    stamp = now;
+    network = on;
+    tail.assign(nodes.begin() + static_cast<std::ptrdiff_t>(head), nodes.end());
+    const std::size_t m = tail.size();
+    legs.resize(m);
+    for (std::size_t c = 0; c < m; ++c) legs[c] = measure(tail[c]);
+    // Summed from the route's end, as the nearest-point walk sums them.
+    after.assign(m + 1, 0.0f);
+    float sum = 0.0f;
+    for (std::size_t c = m; c-- > 0;) {
+        if (legs[c].walkway) sum += legs[c].length;
+        after[c] = sum;
+    }
+    boxes.assign((m + kBlock - 1) / kBlock, Box());
+    for (std::size_t c = 0; c < m; ++c) {
+        const Leg& leg = legs[c];
+        if (!leg.walkway) continue;
+        Box& box = boxes[c / kBlock];
+        const float loX = std::min(leg.ax, leg.bx), hiX = std::max(leg.ax, leg.bx);
+        const float loY = std::min(leg.ay, leg.by), hiY = std::max(leg.ay, leg.by);
+        if (!box.any) {
+            box = Box{true, loX, loY, hiX, hiY};
+            continue;
+        }
+        box.minX = std::min(box.minX, loX);
+        box.minY = std::min(box.minY, loY);
+        box.maxX = std::max(box.maxX, hiX);
+        box.maxY = std::max(box.maxY, hiY);
+    }
+}
+
+Point RouteLegs::nearest(const Nodes& nodes, Point p, int mapId, double* distance, double* remaining,
+                         Vertex** fromOut, Vertex** toOut) const {
+    const std::size_t n = nodes.size();
+    const std::size_t k = firstKept(nodes);
+    const std::size_t c0 = tail.size() - (n - k);
+    double min = DBL_MAX;
+    float sum = k < n ? after[c0] : 0.0f;
+    bool found = false;
+    Point best;
+    Vertex* bestFrom = nullptr;
+    Vertex* bestTo = nullptr;
+    // The legs before the kept ones, from the last back to the start: the
+    // same walk and sum as the plain one, continued from the kept sum.
+    for (std::size_t i = k; i-- > 0;) {
+        const PathNode& node = nodes[i];
+        Vertex* current = node.current;
+        Vertex* next = node.next;
+        if (!current || !next || !BaseEdge::isWalkable(node.nextPathType)) continue;
+        if (!current->outgoingEdges.firstTo(next) || current->mapId != next->mapId) continue;
+        const Point a(current->x, current->y, current->z);
+        const Point b(next->x, next->y, next->z);
+        if (next->mapId == mapId && !legFartherThan(p, a, b, min)) {
+            float d = 0.0f;
+            const Point q = GeoCoordinate::nearestPointToPointOnLineSegment(p, a, b, &d);
+            if (static_cast<double>(d) < min) {
+                best = q;
+                bestFrom = current;
+                bestTo = next;
+                min = d;
+                found = true;
+            }
+        }
+        sum += planarLength(a, b);
+    }
+    // The kept legs lie further along: on a tie they win (the plain walk,
+    // from the end, keeps the first of equals it meets).
+    const std::size_t m = tail.size();
+    for (std::size_t c = c0; c < m;) {
+        if (c % kBlock == 0) {
+            const Box& box = boxes[c / kBlock];
+            if (!box.any || fartherThan(p, box.minX, box.minY, box.maxX, box.maxY, min)) {
+                c += kBlock;
+                continue;
+            }
+        }
+        const std::size_t end = std::min(m, (c / kBlock + 1) * kBlock);
+        for (; c < end; ++c) {
+            const Leg& leg = legs[c];
+            if (!leg.walkway || leg.toMapId != mapId) continue;
+            const Point a(leg.ax, leg.ay, leg.az);
+            const Point b(leg.bx, leg.by, leg.bz);
+            if (legFartherThan(p, a, b, min)) continue;
+            float d = 0.0f;
+            const Point q = GeoCoordinate::nearestPointToPointOnLineSegment(p, a, b, &d);
+            if (static_cast<double>(d) <= min) {
+                best = q;
+                bestFrom = tail[c].current;
+                bestTo = tail[c].next;
+                min = d;
+                found = true;
+            }
+        }
+    }
+    if (fromOut) *fromOut = bestFrom;
+    if (toOut) *toOut = bestTo;
+    if (!found) return Point(0.0f, 0.0f, 0.0f);
+    const float left =
+        sum - bestFrom->getPosition().distance(bestTo->getPosition()) + best.distance(bestTo->getPosition());
+    if (distance) *distance = min;
+    if (remaining) *remaining = left;
+    return best;
+}
+
+RouteLegs::Totals RouteLegs::totals(const Nodes& nodes) const {
+    Totals totals;
+    const auto add = [&totals](double metres, double seconds, bool api) {
+        totals.metres = static_cast<float>(static_cast<double>(totals.metres) + metres);
+        totals.seconds = static_cast<float>(static_cast<double>(totals.seconds) + seconds);
+        if (api) {
+            totals.apiTime = true;
+            totals.apiSeconds = seconds;
+        }
+    };
+    const std::size_t n = nodes.size();
+    const std::size_t k = firstKept(nodes);
+    for (std::size_t i = 0; i < k; ++i) {
+        const PathNode& node = nodes[i];
+        if (!node.next || !node.current) continue;
+        const Edge* e = node.current->outgoingEdges.firstTo(node.next);
+        if (e) add(e->getDistance(), e->getWeight(), e->isApiDuration());
+    }
+    const std::size_t m = tail.size();
+    for (std::size_t c = tail.size() - (n - k); c < m; ++c) {
+        const Leg& leg = legs[c];
+        if (leg.edge) add(leg.distance, leg.weight, leg.apiDuration);
+    }
+    return totals;
+}
+
+} // namespace Velm::Routing
