@@ -38,13 +38,12 @@ Point flat(const glm::vec2& p) { return Point(p.x, p.y, 0.0f); }
 std::vector<glm::vec2> walkToTransit(const std::vector<PathNode>& nodes, const GuidanceBuilder::AreaLookup& areaAt,
                                      TransitLookAhead& state, size_t& lookAhead, Point& turnReference) {
     const size_t n = nodes.size();
-    std::vector<glm::vec2> approach;
-    approach.reserve(n); // at most a point a node
+    // Room for the walk only: the transit may lie near the start of a long route.
     size_t i = 0;
-    while (i < n && nodes[i].next && nodes[i].current && isWalking(nodes[i].nextPathType)) {
-        approach.push_back(xy(nodes[i].current));
-        ++i;
-    }
+    while (i < n && nodes[i].next && nodes[i].current && isWalking(nodes[i].nextPathType)) ++i;
+    std::vector<glm::vec2> approach;
+    approach.reserve(i + 1); // the walk ahead adds its last vertex
+    for (size_t k = 0; k < i; ++k) approach.push_back(xy(nodes[k].current));
     const bool transitAhead = i < n && nodes[i].next && nodes[i].current;
 
     lookAhead = 0;
@@ -194,8 +193,11 @@ void lookPastTransit(const std::vector<PathNode>& nodes, size_t lookAhead, const
             state.typeAfterTransit = static_cast<BaseEdge::PathType>(nodes[e2].nextPathType);
             state.transitExitPoint = flat(nodes[e2].current);
 
+            size_t walkOn = e2 + 1;
+            while (walkOn < n && isWalking(nodes[walkOn].nextPathType) && nodes[walkOn].next && nodes[walkOn].current)
+                ++walkOn;
             std::vector<glm::vec2> departure;
-            departure.reserve(n - e2);
+            departure.reserve(walkOn - e2); // the walk, then the transit after it
             for (size_t k = e2 + 1; k < n && isWalking(nodes[k].nextPathType); ++k) {
                 if (!nodes[k].next || !nodes[k].current) break;
                 if (nodes[k].getNextEdge()) departure.push_back(xy(nodes[k].current));
@@ -274,15 +276,15 @@ GuidanceBuilder::ApproachStep GuidanceBuilder::approach(const std::vector<PathNo
     // walking the route was told they walk the wrong way.
     // The walk ahead runs on to the end of the last walkway (the approach
     // lists only the vertices legs leave from).
-    std::vector<glm::vec2> walkAhead = approach;
-    const size_t walked = approach.size();
+    std::vector<glm::vec2> walkAhead = std::move(approach);
+    // The step reads the simplification's first three points and whether it has that many.
+    approach = leadingSimplifiedPoints(walkAhead, kSimplifyEpsilon, 3);
+    const size_t walked = walkAhead.size();
     if (walked > 0 && walked <= nodes.size() && nodes[walked - 1].next) walkAhead.push_back(xy(nodes[walked - 1].next));
     const glm::vec2 ahead = pointAhead(walkAhead, xy(&here), static_cast<float>(mapScale));
     const glm::vec2 toAhead = ahead - xy(&here);
     // Standing at the very end of the walk there is no direction to judge.
     const bool aheadKnown = std::sqrt(toAhead.x * toAhead.x + toAhead.y * toAhead.y) > 0.25 * mapScale;
-    // The step reads the simplification's first three points and whether it has that many.
-    approach = leadingSimplifiedPoints(approach, kSimplifyEpsilon, 3);
     float walkBearing = 0.0f, headingRead = 0.0f;
     const bool judged = aheadKnown && approach.size() >= 2;
     bool wrongWay = judged && isWrongWay(approach, walkAhead, ahead, here, static_cast<float>(mapScale), heading,
