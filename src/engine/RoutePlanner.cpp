@@ -66,10 +66,12 @@ std::vector<PathResult> RoutePlanner::search(Graph& graph, int fromId, int toId,
         bool passedCustoms = false;
         int lastLegType = -1;
         Vertex* previous = nullptr;
+        Vertex* next = nullptr;
         const int length = found->length();
         for (int i = 0; i < length && !rejected; ++i) {
-            Vertex* current = vm->getVertexByID(found->GetVertex(i)->getID());
-            Vertex* next = i + 1 < length ? vm->getVertexByID(found->GetVertex(i + 1)->getID()) : nullptr;
+            // One lookup a vertex: a leg's end starts the next leg.
+            Vertex* current = i == 0 ? vm->getVertexByID(found->GetVertex(i)->getID()) : next;
+            next = i + 1 < length ? vm->getVertexByID(found->GetVertex(i + 1)->getID()) : nullptr;
             if (!current || (i + 1 < length && !next)) {
                 // The search graph and the network disagree (a path names a node
                 // the network lacks): such a route cannot be followed.
