@@ -359,7 +359,8 @@ std::vector<CoreEngine::PathResult> CoreEngine::searchPath(int fromId, int toId,
     wrongWayMemory = GuidanceBuilder::WrongWayMemory();
     hallExit = FixTracker::HallExit();
     allPathResults = results;
-    calculateNavigationTimeAndDistance(true);
+    // Under the store lock, as position fixes: the legs measured here serve the next fix.
+    takeTotalsFromLegs(true);
     return results;
 }
 
@@ -488,7 +489,7 @@ void CoreEngine::reroute(int beaconType, bool force) {
     if (!found) Log::debug("JNICoreEngine", "re-route: no route from the position to the destination; route kept");
 
     if (found && !pathResult.nodes.empty()) {
-        updateRouteStepIndictors();
+        if (!indicatorsFollow) updateRouteStepIndictors();
         if (Callback* cb = callback) CallbackOutbox::post([cb] { cb->onReroute(); });
     }
 }
@@ -580,13 +581,17 @@ void CoreEngine::onIndoorLocationUpdate(int beaconType, SPLocation fix) {
 
     FixTracker::noteHallExit(hallExit, pathResult.nodes, Point(currentLocation.x, currentLocation.y, 0.0f),
                              currentLocation.floor);
+    // A re-route on the way leaves the indicators to this fix, which makes
+    // them right below from the same route.
+    indicatorsFollow = true;
     const float deviation = followRoute(b, shown, fix);
 
     const Config config = getConfig();
     rerouteIfOffRoute(b, deviation, static_cast<float>(config.rerouteThreshold * s));
+    indicatorsFollow = false;
 
     updateRouteStepIndictors();
-    takeRemainingTotals();
+    takeTotalsFromLegs(false);
     const bool onDestinationFloor = !pathResult.nodes.empty() && pathResult.nodes.back().current &&
                                     pathResult.nodes.back().current->mapId == currentLocation.floor;
 
@@ -739,13 +744,17 @@ void CoreEngine::calculateNavigationTimeAndDistance(bool setTotals) {
     }
 }
 
-void CoreEngine::takeRemainingTotals() {
+void CoreEngine::takeTotalsFromLegs(bool setTotals) {
     routeLegs.refresh(pathResult.nodes, dataStore.vertexMap);
     const Routing::RouteLegs::Totals totals = routeLegs.totals(pathResult.nodes);
     apiNavigationTime = totals.apiTime;
     if (totals.apiTime) apiDuration = totals.apiSeconds;
     timeRemaining = totals.seconds;
     distanceRemaining = totals.metres;
+    if (setTotals) {
+        totalTime = totals.seconds;
+        totalDistance = totals.metres;
+    }
 }
 
 void CoreEngine::checkIfNeedToShowPromo(Vertex* v) {

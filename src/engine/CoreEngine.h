@@ -302,8 +302,8 @@ private:
     void snapOntoRoute();
     // The parts of a fix in navigation: following the route (the deviation from
     // its first point, in map units), the destination progress, the step message.
-    // calculateNavigationTimeAndDistance(false) for a position fix, from the kept legs.
-    void takeRemainingTotals();
+    // calculateNavigationTimeAndDistance from the kept legs; only under the store lock.
+    void takeTotalsFromLegs(bool setTotals);
     float followRoute(int beaconType, const Point& shown, const SPLocation& fix);
     // Re-routes a user further than offRouteLimit (map units) from the route start.
     void rerouteIfOffRoute(int beaconType, float deviation, float offRouteLimit);
@@ -375,6 +375,8 @@ private:
     // The route's legs as the fixes read them; only position fixes (under the
     // store lock) use and refresh them.
     Routing::RouteLegs routeLegs;
+    // Set while a position fix will make the route step indicators itself.
+    bool indicatorsFollow = false;
     Data::POI destination;
     std::vector<PathResult> allPathResults;
     bool recenterModeEnabled = false;
