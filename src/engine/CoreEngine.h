@@ -389,6 +389,8 @@ private:
     bool findPathForDisabled = false;
     bool insideRegion = false;
     std::vector<RouteStepIndicator> routeStepIndicators;
+    // Under the engine mutex, with the indicators.
+    GuidanceBuilder::StepIndicatorMemo stepIndicatorMemo;
     TTSManagerBridge* ttsBridge = nullptr;
     bool holdsSpokenLanguage = false;
     std::string spokenLanguage;

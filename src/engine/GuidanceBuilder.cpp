@@ -1,6 +1,8 @@
 #include "engine/GuidanceBuilder.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <optional>
 
@@ -406,91 +408,205 @@ void GuidanceBuilder::transitStep(BaseEdge::PathType transitType, const std::str
     }
 }
 
+namespace {
+
+using Indicator = GuidanceBuilder::RouteStepIndicator;
+
+// The walk over the route's nodes that lists the indicators.
+struct IndicatorWalk {
+    int prevType = BaseEdge::WALKWAY;
+    int currentMap = -1;
+};
+
+// What one node did to the list.
+struct IndicatorEvent {
+    bool listed = false;
+    int named = 0; // the map the listed entry's name is of
+    bool backMapSet = false; // re-targeted the entry listed last
+    int backMap = 0;
+};
+
+IndicatorEvent indicatorAt(const std::vector<PathNode>& nodes, size_t k, IndicatorWalk& walk,
+                           std::vector<Indicator>& routeStepIndicators,
+                           const std::function<std::string(int)>& mapName) {
+    IndicatorEvent event;
+    const size_t n = nodes.size();
+    const PathNode& node = nodes[k];
+    const Routing::Vertex* own = node.current;
+    if (!own) return event;
+    const int t = node.nextPathType;
+    int& prevType = walk.prevType;
+    int& currentMap = walk.currentMap;
+
+    if (k == 0) {
+        currentMap = own->mapId;
+        Indicator first;
+        first.position = own->getPosition();
+        first.mapId = currentMap;
+        first.pathType = t;
+        if (n > 1 && nodes[1].current) first.nextMapId = nodes[1].current->mapId;
+        first.name = mapName(currentMap);
+        routeStepIndicators.push_back(first);
+        event.listed = true;
+        event.named = currentMap;
+        return event;
+    }
+    if (k == n - 1) {
+        Indicator last;
+        last.position = own->getPosition();
+        last.mapId = own->mapId;
+        last.nextMapId = own->mapId;
+        last.pathType = t;
+        last.name = mapName(own->mapId);
+        routeStepIndicators.push_back(last);
+        event.listed = true;
+        event.named = own->mapId;
+        return event;
+    }
+
+    if (isLift(t) && isLift(prevType)) {
+        if (node.next && !routeStepIndicators.empty()) {
+            routeStepIndicators.back().nextMapId = node.next->mapId;
+            currentMap = node.next->mapId;
+            event.backMapSet = true;
+            event.backMap = node.next->mapId;
+        }
+        return event;
+    }
+
+    const bool continuesLeg = (!isLift(t) && (t == prevType || t == BaseEdge::WALKWAY)) ||
+                              t == BaseEdge::WALKWAY_2 || t == BaseEdge::WALKWAY_3;
+    bool create = false;
+    if (!continuesLeg) {
+        create = true;
+    } else if (own->mapId != currentMap) {
+        create = isWalking(t);
+    } else if (isWalking(t)) {
+        if (prevType == BaseEdge::PEOPLE_MOVER) {
+            create = true;
+        } else {
+            prevType = BaseEdge::WALKWAY;
+        }
+    }
+    if (!create) return event;
+
+    Indicator step;
+    step.position = (own->mapId != currentMap && node.previous) ? node.previous->getPosition() : own->getPosition();
+    step.mapId = currentMap;
+    step.nextMapId = nodes[k + 1].current ? nodes[k + 1].current->mapId : 0;
+    step.pathType = t;
+    step.nodeValue = 0;
+    step.name = mapName(currentMap);
+    const int named = currentMap;
+    bool add = true;
+    if (isWalking(prevType) && t == BaseEdge::PEOPLE_MOVER) {
+        step.position = own->getPosition();
+        step.mapId = own->mapId;
+        step.nextMapId = -1;
+    } else if (isWalking(t) && prevType == BaseEdge::PEOPLE_MOVER) {
+        if (node.next) step.position = node.next->getPosition();
+        step.mapId = own->mapId;
+        step.nextMapId = -1;
+    } else {
+        // The arrival of an escalator, staircase or lift gets no step of its own.
+        add = !BaseEdge::isFloorChange(prevType);
+    }
+    if (add) {
+        routeStepIndicators.push_back(step);
+        event.listed = true;
+        event.named = named;
+    }
+    prevType = t;
+    currentMap = own->mapId;
+    if (isWalking(t)) prevType = BaseEdge::WALKWAY;
+    return event;
+}
+
+// The route start (the user's vertex) moves with every fix.
+bool movesWithFixes(const Routing::Vertex* v) { return v && v->id == Routing::Vertex::kCurrentLocationId; }
+
+// The first two nodes change as the start moves on; the rest stays.
+constexpr size_t kIndicatorHead = 2;
+
+} // namespace
+
 std::vector<GuidanceBuilder::RouteStepIndicator> GuidanceBuilder::routeStepIndicators(
     const std::vector<Routing::PathNode>& nodes, const std::function<std::string(int)>& mapName) {
     std::vector<RouteStepIndicator> routeStepIndicators;
-    const size_t n = nodes.size();
-    int prevType = BaseEdge::WALKWAY;
-    int currentMap = -1;
-
-    for (size_t k = 0; k < n; ++k) {
-        const PathNode& node = nodes[k];
-        const Routing::Vertex* own = node.current;
-        if (!own) continue;
-        const int t = node.nextPathType;
-
-        if (k == 0) {
-            currentMap = own->mapId;
-            RouteStepIndicator first;
-            first.position = own->getPosition();
-            first.mapId = currentMap;
-            first.pathType = t;
-            if (n > 1 && nodes[1].current) first.nextMapId = nodes[1].current->mapId;
-            first.name = mapName(currentMap);
-            routeStepIndicators.push_back(first);
-            continue;
-        }
-        if (k == n - 1) {
-            RouteStepIndicator last;
-            last.position = own->getPosition();
-            last.mapId = own->mapId;
-            last.nextMapId = own->mapId;
-            last.pathType = t;
-            last.name = mapName(own->mapId);
-            routeStepIndicators.push_back(last);
-            continue;
-        }
-
-        if (isLift(t) && isLift(prevType)) {
-            if (node.next && !routeStepIndicators.empty()) {
-                routeStepIndicators.back().nextMapId = node.next->mapId;
-                currentMap = node.next->mapId;
-            }
-            continue;
-        }
-
-        const bool continuesLeg = (!isLift(t) && (t == prevType || t == BaseEdge::WALKWAY)) ||
-                                  t == BaseEdge::WALKWAY_2 || t == BaseEdge::WALKWAY_3;
-        bool create = false;
-        if (!continuesLeg) {
-            create = true;
-        } else if (own->mapId != currentMap) {
-            create = isWalking(t);
-        } else if (isWalking(t)) {
-            if (prevType == BaseEdge::PEOPLE_MOVER) {
-                create = true;
-            } else {
-                prevType = BaseEdge::WALKWAY;
-            }
-        }
-        if (!create) continue;
-
-        RouteStepIndicator step;
-        step.position = (own->mapId != currentMap && node.previous) ? node.previous->getPosition() : own->getPosition();
-        step.mapId = currentMap;
-        step.nextMapId = nodes[k + 1].current ? nodes[k + 1].current->mapId : 0;
-        step.pathType = t;
-        step.nodeValue = 0;
-        step.name = mapName(currentMap);
-        bool add = true;
-        if (isWalking(prevType) && t == BaseEdge::PEOPLE_MOVER) {
-            step.position = own->getPosition();
-            step.mapId = own->mapId;
-            step.nextMapId = -1;
-        } else if (isWalking(t) && prevType == BaseEdge::PEOPLE_MOVER) {
-            if (node.next) step.position = node.next->getPosition();
-            step.mapId = own->mapId;
-            step.nextMapId = -1;
-        } else {
-            // The arrival of an escalator, staircase or lift gets no step of its own.
-            add = !BaseEdge::isFloorChange(prevType);
-        }
-        if (add) routeStepIndicators.push_back(step);
-        prevType = t;
-        currentMap = own->mapId;
-        if (isWalking(t)) prevType = BaseEdge::WALKWAY;
-    }
+    IndicatorWalk walk;
+    for (size_t k = 0; k < nodes.size(); ++k) indicatorAt(nodes, k, walk, routeStepIndicators, mapName);
     return routeStepIndicators;
+}
+
+std::vector<GuidanceBuilder::RouteStepIndicator> GuidanceBuilder::routeStepIndicators(
+    const std::vector<Routing::PathNode>& nodes, const std::function<std::string(int)>& mapName,
+    const Routing::VertexMap* network, uint64_t stamp, StepIndicatorMemo& memo) {
+    const size_t n = nodes.size();
+    std::vector<RouteStepIndicator> list;
+    IndicatorWalk walk;
+    const size_t m = memo.tail.size();
+    if (network && stamp != 0 && memo.network == network && memo.stamp == stamp && m > 0 && n > kIndicatorHead) {
+        const size_t resume = std::max(kIndicatorHead, n >= m ? n - m : 0);
+        const size_t c = m - (n - resume);
+        if (std::memcmp(static_cast<const void*>(&nodes[resume]), static_cast<const void*>(&memo.tail[c]),
+                        (n - resume) * sizeof(PathNode)) == 0) {
+            for (size_t k = 0; k < resume; ++k) indicatorAt(nodes, k, walk, list, mapName);
+            const StepIndicatorMemo::At& at = memo.at[c];
+            // The rest of the walk is the memo's when it reaches the tail as it did.
+            if (walk.prevType == at.prevType && walk.currentMap == at.currentMap && !list.empty() == at.listed) {
+                if (at.backMapSet) list.back().nextMapId = at.backMap;
+                for (size_t i = at.listedBefore; i < memo.list.size(); ++i) {
+                    list.push_back(memo.list[i]);
+                    list.back().name = mapName(memo.named[i]);
+                }
+                return list;
+            }
+            list.clear();
+            walk = IndicatorWalk();
+        }
+    }
+
+    // The whole walk, noting where it stands at every node.
+    std::vector<StepIndicatorMemo::At> at(n);
+    std::vector<IndicatorEvent> events(n);
+    std::vector<int> named;
+    for (size_t k = 0; k < n; ++k) {
+        at[k] = StepIndicatorMemo::At{walk.prevType, walk.currentMap, !list.empty(), list.size(), false, 0};
+        events[k] = indicatorAt(nodes, k, walk, list, mapName);
+        if (events[k].listed) named.push_back(events[k].named);
+    }
+    // From each node on: the entry listed last before it gets the last map
+    // re-targeted before the next entry is listed.
+    bool set = false;
+    int value = 0;
+    for (size_t k = n; k-- > 0;) {
+        if (events[k].listed) {
+            set = false;
+        } else if (events[k].backMapSet && !set) {
+            set = true;
+            value = events[k].backMap;
+        }
+        at[k].backMapSet = set;
+        at[k].backMap = value;
+    }
+    size_t head = kIndicatorHead;
+    for (size_t k = n; k-- > kIndicatorHead;) {
+        const PathNode& node = nodes[k];
+        if (movesWithFixes(node.previous) || movesWithFixes(node.current) || movesWithFixes(node.next)) {
+            head = k + 1;
+            break;
+        }
+    }
+    memo = StepIndicatorMemo();
+    if (network && stamp != 0 && head < n) {
+        memo.network = network;
+        memo.stamp = stamp;
+        memo.tail.assign(nodes.begin() + static_cast<std::ptrdiff_t>(head), nodes.end());
+        memo.at.assign(at.begin() + static_cast<std::ptrdiff_t>(head), at.end());
+        memo.list = list;
+        memo.named = std::move(named);
+    }
+    return list;
 }
 
 } // namespace Velm::Engine

@@ -3,6 +3,7 @@
 // vertex, the heading and an area lookup go in; the look-ahead to the next
 // transit, the step's text key and icon, and the transit step's texts come out.
 // The engine applies the results; tests call these directly.
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -13,6 +14,10 @@
 #include "routing/PathNode.h"
 #include "routing/Point.h"
 #include "routing/Vertex.h"
+
+namespace Velm::Routing {
+class VertexMap;
+}
 
 namespace Velm::Engine {
 
@@ -76,6 +81,31 @@ public:
     };
     static std::vector<RouteStepIndicator> routeStepIndicators(const std::vector<Routing::PathNode>& nodes,
                                                                const std::function<std::string(int)>& mapName);
+
+    // What the indicators of a route on a network (at its stamp) were made
+    // from, so that those of the same route with its start moved on are made
+    // from the first nodes and the rest taken over. Names are asked again.
+    struct StepIndicatorMemo {
+        struct At { // the walk just before a node of the tail
+            int prevType = 0;
+            int currentMap = 0;
+            bool listed = false; // something was listed already
+            std::size_t listedBefore = 0;
+            bool backMapSet = false; // the tail on from here re-targets the entry listed last
+            int backMap = 0;
+        };
+        const Routing::VertexMap* network = nullptr;
+        uint64_t stamp = 0;
+        std::vector<Routing::PathNode> tail;
+        std::vector<At> at; // one per tail node
+        std::vector<RouteStepIndicator> list; // the whole route's
+        std::vector<int> named; // per entry of list, the map its name is of
+    };
+    // The same indicators, through the memo (refilled when it does not fit).
+    static std::vector<RouteStepIndicator> routeStepIndicators(const std::vector<Routing::PathNode>& nodes,
+                                                               const std::function<std::string(int)>& mapName,
+                                                               const Routing::VertexMap* network, uint64_t stamp,
+                                                               StepIndicatorMemo& memo);
 
     // Texts in the interface language and, when the host speaks, the spoken language.
     struct Phrasebook {

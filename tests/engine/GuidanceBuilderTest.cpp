@@ -8,6 +8,7 @@
 #include "HandRoute.h"
 #include "engine/GuidanceBuilder.h"
 #include "routing/Edge.h"
+#include "routing/VertexMap.h"
 
 namespace Velm::Engine {
 namespace {
@@ -222,6 +223,65 @@ TEST(GuidanceBuilderTest, StepIndicatorsMarkTheEndsAndEachChangeAPersonSees) {
         EXPECT_TRUE(marks == c.marks) << c.why;
     }
     EXPECT_TRUE(GuidanceBuilder::routeStepIndicators({}, mapName).empty()) << "an empty route";
+}
+
+// The indicators made through the memo, as the user walks on and the route is
+// trimmed behind them (through rides, three lifts in a row, an escalator
+// straight into a lift, a people mover), the network changes, a leg ahead
+// changes kind and the language changes.
+TEST(GuidanceBuilderTest, StepIndicatorsThroughTheMemoAreThePlainOnes) {
+    constexpr auto W = BaseEdge::WALKWAY;
+    HandRoute route({{0, 0, 1},      {0, 100, 1},     {0, 200, 1},     {0, 200, 2},     {0, 200, 3},
+                     {0, 200, 9},    {100, 200, 9},   {200, 200, 9},   {200, 250, 4},   {200, 250, 5},
+                     {200, 250, 6},  {300, 250, 6},   {900, 250, 6},   {1000, 250, 6},  {1000, 350, 6},
+                     {1000, 400, 5}, {1100, 400, 5},  {1200, 400, 5}},
+                    {W, W, BaseEdge::LIFT_UP, BaseEdge::LIFT_UP, BaseEdge::LIFT_UP, W, W, BaseEdge::ESCALATOR_UP,
+                     BaseEdge::LIFT_UP, BaseEdge::LIFT_UP, W, BaseEdge::PEOPLE_MOVER, W, W, BaseEdge::ESCALATOR_DOWN, W,
+                     W});
+    Routing::VertexMap network({}, {});
+    Vertex here(Vertex::kCurrentLocationId, 0, 0, 0, 1);
+    std::string language = "L";
+    const auto mapName = [&language](int mapId) { return language + std::to_string(mapId); };
+    // The route from the user at stop `from` on, as a fix trims it.
+    const auto trimmed = [&](size_t from) {
+        const Vertex* stop = route.at(from);
+        here.x = stop->x + 1.0f;
+        here.y = stop->y + 2.0f;
+        here.mapId = stop->mapId;
+        std::vector<PathNode> nodes{PathNode(nullptr, &here, route.at(from))};
+        nodes.front().nextPathType = W;
+        nodes.insert(nodes.end(), route.nodes.begin() + static_cast<std::ptrdiff_t>(from), route.nodes.end());
+        nodes[1].previous = &here;
+        return nodes;
+    };
+    const auto same = [](const std::vector<GuidanceBuilder::RouteStepIndicator>& a,
+                         const std::vector<GuidanceBuilder::RouteStepIndicator>& b) {
+        if (a.size() != b.size()) return false;
+        for (size_t i = 0; i < a.size(); ++i) {
+            if (a[i].name != b[i].name || a[i].pathType != b[i].pathType || a[i].nodeValue != b[i].nodeValue ||
+                !(a[i].position == b[i].position) || a[i].mapId != b[i].mapId || a[i].nextMapId != b[i].nextMapId)
+                return false;
+        }
+        return true;
+    };
+    GuidanceBuilder::StepIndicatorMemo memo;
+    for (size_t from = 0; from + 1 < route.nodes.size(); ++from) {
+        for (int fix = 0; fix < 2; ++fix) { // trimmed, then a fix that only moves the user
+            SCOPED_TRACE(testing::Message() << "from stop " << from << ", fix " << fix);
+            if (from == 5 && fix == 1) network.rebuildWalkwayIndex();
+            if (from == 8 && fix == 1) language = "F";
+            if (from == 11 && fix == 0) {
+                route.at(14)->mapId = 7; // a floor renumbered by hand, the network told
+                network.rebuildWalkwayIndex();
+            }
+            if (from == 13 && fix == 1) route.nodes[16].nextPathType = BaseEdge::SECURITY; // a leg ahead changes kind
+            std::vector<PathNode> nodes = trimmed(from);
+            if (fix == 1) here.x += 3.0f;
+            const auto plain = GuidanceBuilder::routeStepIndicators(nodes, mapName);
+            const auto kept = GuidanceBuilder::routeStepIndicators(nodes, mapName, &network, network.stamp(), memo);
+            EXPECT_TRUE(same(kept, plain));
+        }
+    }
 }
 
 } // namespace
