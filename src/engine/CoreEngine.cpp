@@ -579,8 +579,9 @@ void CoreEngine::onIndoorLocationUpdate(int beaconType, SPLocation fix) {
         return;
     }
 
+    routeLegs.refresh(pathResult.nodes, dataStore.vertexMap);
     FixTracker::noteHallExit(hallExit, pathResult.nodes, Point(currentLocation.x, currentLocation.y, 0.0f),
-                             currentLocation.floor);
+                             currentLocation.floor, &routeLegs);
     // A re-route on the way leaves the indicators to this fix, which makes
     // them right below from the same route.
     indicatorsFollow = true;

@@ -54,14 +54,18 @@ std::optional<FixTracker::Legs> FixTracker::skippedTransitLegs(const Route& rout
     return legs;
 }
 
-void FixTracker::noteHallExit(HallExit& exit, const Route& route, const Point& fix, int fixFloor) {
+void FixTracker::noteHallExit(HallExit& exit, const Route& route, const Point& fix, int fixFloor,
+                              const Routing::RouteLegs* legs) {
     const glm::vec2 p(fix.x, fix.y);
     float inHall = std::numeric_limits<float>::max();
     float wayOut = std::numeric_limits<float>::max();
     bool hall = false;
     // Most routes have no hall, or it lies far ahead: the legs before it are
     // passed over by type alone, without touching their vertices.
-    for (const PathNode& node : route) {
+    for (size_t k = 0; k < route.size(); ++k) {
+        if (!hall && legs) k = legs->nextCheckpointOrEnd(route, k);
+        if (k >= route.size()) break;
+        const PathNode& node = route[k];
         if (!node.current || !node.next) break;
         const bool checkpoint = isCheckpoint(node.nextPathType);
         if (!hall && !checkpoint) continue;

@@ -74,7 +74,9 @@ public:
         int inARow = 0;
         bool confirmed() const { return inARow >= 2; }
     };
-    static void noteHallExit(HallExit& exit, const Route& route, const Routing::Point& fix, int fixFloor);
+    // With legs (refreshed for route), the legs before the hall are skipped through them.
+    static void noteHallExit(HallExit& exit, const Route& route, const Routing::Point& fix, int fixFloor,
+                             const Routing::RouteLegs* legs = nullptr);
 
     // Within limit of the legs of the transit of transitType that starts at
     // transitStart; in a checkpoint hall, until the way out is confirmed.

@@ -80,6 +80,7 @@ void RouteLegs::clear() {
     legs.clear();
     after.clear();
     boxes.clear();
+    stops.clear();
 }
 
 std::size_t RouteLegs::firstKept(const Nodes& nodes) const {
@@ -123,6 +124,12 @@ void RouteLegs::refresh(const Nodes& nodes, const VertexMap* on) {
     for (std::size_t c = m; c-- > 0;) {
         if (legs[c].walkway) sum += legs[c].length;
         after[c] = sum;
+    }
+    stops.assign(m, static_cast<std::uint32_t>(m));
+    for (std::size_t c = m; c-- > 0;) {
+        const PathNode& node = tail[c];
+        const bool stop = !node.current || !node.next || BaseEdge::isCheckpoint(node.nextPathType);
+        stops[c] = stop ? static_cast<std::uint32_t>(c) : (c + 1 < m ? stops[c + 1] : static_cast<std::uint32_t>(m));
     }
     boxes.assign((m + kBlock - 1) / kBlock, Box());
     for (std::size_t c = 0; c < m; ++c) {
@@ -213,6 +220,13 @@ Point RouteLegs::nearest(const Nodes& nodes, Point p, int mapId, double* distanc
     if (distance) *distance = min;
     if (remaining) *remaining = left;
     return best;
+}
+
+std::size_t RouteLegs::nextCheckpointOrEnd(const Nodes& nodes, std::size_t k) const {
+    const std::size_t n = nodes.size();
+    if (k < firstKept(nodes) || k >= n) return k;
+    const std::size_t offset = n - tail.size(); // a kept node's index less its tail index
+    return stops[k - offset] + offset;
 }
 
 RouteLegs::Totals RouteLegs::totals(const Nodes& nodes) const {

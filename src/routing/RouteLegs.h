@@ -40,6 +40,10 @@ public:
     };
     Totals totals(const Nodes& nodes) const;
 
+    // The first index from k on whose node ends the route's nodes (no vertex
+    // or no next) or leaves on a checkpoint leg; k itself before the kept legs.
+    std::size_t nextCheckpointOrEnd(const Nodes& nodes, std::size_t k) const;
+
     // How many of the route's last legs are kept (for tests).
     std::size_t kept() const { return tail.size(); }
 
@@ -72,6 +76,7 @@ private:
     std::vector<Leg> legs; // one per tail node
     std::vector<float> after; // after[c]: the walkway lengths of legs c.. summed from the end
     std::vector<Box> boxes; // one per kBlock legs from the tail's start
+    std::vector<std::uint32_t> stops; // per tail node, the first tail index on that ends or is a checkpoint
 };
 
 } // namespace Velm::Routing

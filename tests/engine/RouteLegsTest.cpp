@@ -4,12 +4,14 @@
 #include <memory>
 #include <vector>
 
+#include "engine/FixTracker.h"
 #include "engine/RouteSummary.h"
 #include "routing/PathResult.h"
 #include "routing/RouteLegs.h"
 #include "routing/VertexMap.h"
 #include "support/AsciiFloor.h"
 
+using Velm::Engine::FixTracker;
 using Velm::Engine::RouteTotals;
 using Velm::Engine::totalRoute;
 using Velm::Routing::BaseEdge;
@@ -85,6 +87,10 @@ Y---Z---a---b---c---d
                     ASSERT_EQ(keptRemaining, remaining) << x << "," << y << " map " << mapId;
                     ASSERT_EQ(keptFrom, from) << x << "," << y << " map " << mapId;
                     ASSERT_EQ(keptTo, to) << x << "," << y << " map " << mapId;
+                    FixTracker::HallExit plainExit{1}, keptExit{1};
+                    FixTracker::noteHallExit(plainExit, r.nodes, p, mapId);
+                    FixTracker::noteHallExit(keptExit, r.nodes, p, mapId, &legs);
+                    ASSERT_EQ(keptExit.inARow, plainExit.inARow) << x << "," << y << " map " << mapId;
                 }
             }
         }
@@ -141,8 +147,8 @@ TEST_F(KeptLegs, AnswersStayThePlainOnesWhateverChanges) {
              map->rebuildWalkwayIndex();
          },
          true},
-        {"a leg ahead changes kind", [&] { route.nodes[route.nodes.size() - 5].nextPathType = BaseEdge::SECURITY; },
-         true},
+        {"a leg ahead changes kind (a hall)",
+         [&] { route.nodes[route.nodes.size() - 5].nextPathType = BaseEdge::SECURITY; }, true},
         {"the network rebuilt from its records", [&] { map->updateByNodesAndPaths(floor.nodes(), floor.paths()); },
          true},
         {"a new route of the same length",
