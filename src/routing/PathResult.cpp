@@ -107,16 +107,21 @@ void PathResult::optimizeResult(VertexMap* network) {
     // is walked. Trimmed in place: a fix must not copy the whole route.
     // The start's legs, newest first as firstTo finds them; it has a few.
     constexpr std::size_t kFewLegs = 8;
+    // Their ends are read once: the walk below compares every route vertex with them.
     const Edge* legs[kFewLegs];
+    const Vertex* ends[kFewLegs];
     std::size_t legCount = 0;
     const bool few = from->outgoingEdges.size() <= kFewLegs;
     if (few) {
-        for (Edge* e : from->outgoingEdges) legs[legCount++] = e;
+        for (Edge* e : from->outgoingEdges) {
+            legs[legCount] = e;
+            ends[legCount++] = e->getToVertex();
+        }
     }
     const auto firstLegTo = [&](const Vertex* v) -> const Edge* {
         if (!few) return from->outgoingEdges.firstTo(v);
         for (std::size_t k = 0; k < legCount; ++k)
-            if (legs[k]->getToVertex() == v) return legs[k];
+            if (ends[k] == v) return legs[k];
         return nullptr;
     };
     std::size_t i = nodes.size();
