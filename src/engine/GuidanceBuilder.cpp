@@ -40,12 +40,15 @@ Point flat(const glm::vec2& p) { return Point(p.x, p.y, 0.0f); }
 std::vector<glm::vec2> walkToTransit(const std::vector<PathNode>& nodes, const GuidanceBuilder::AreaLookup& areaAt,
                                      TransitLookAhead& state, size_t& lookAhead, Point& turnReference) {
     const size_t n = nodes.size();
-    // Room for the walk only: the transit may lie near the start of a long route.
-    size_t i = 0;
-    while (i < n && nodes[i].next && nodes[i].current && isWalking(nodes[i].nextPathType)) ++i;
     std::vector<glm::vec2> approach;
-    approach.reserve(i + 1); // the walk ahead adds its last vertex
-    for (size_t k = 0; k < i; ++k) approach.push_back(xy(nodes[k].current));
+    // At most a point a node, and room for the walk ahead's last vertex (one
+    // block costs less than counting the walk first).
+    approach.reserve(n + 1);
+    size_t i = 0;
+    while (i < n && nodes[i].next && nodes[i].current && isWalking(nodes[i].nextPathType)) {
+        approach.push_back(xy(nodes[i].current));
+        ++i;
+    }
     const bool transitAhead = i < n && nodes[i].next && nodes[i].current;
 
     lookAhead = 0;
@@ -195,11 +198,8 @@ void lookPastTransit(const std::vector<PathNode>& nodes, size_t lookAhead, const
             state.typeAfterTransit = static_cast<BaseEdge::PathType>(nodes[e2].nextPathType);
             state.transitExitPoint = flat(nodes[e2].current);
 
-            size_t walkOn = e2 + 1;
-            while (walkOn < n && isWalking(nodes[walkOn].nextPathType) && nodes[walkOn].next && nodes[walkOn].current)
-                ++walkOn;
             std::vector<glm::vec2> departure;
-            departure.reserve(walkOn - e2); // the walk, then the transit after it
+            departure.reserve(n - e2);
             for (size_t k = e2 + 1; k < n && isWalking(nodes[k].nextPathType); ++k) {
                 if (!nodes[k].next || !nodes[k].current) break;
                 if (nodes[k].getNextEdge()) departure.push_back(xy(nodes[k].current));
