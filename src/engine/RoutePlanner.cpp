@@ -68,6 +68,7 @@ std::vector<PathResult> RoutePlanner::search(Graph& graph, int fromId, int toId,
         Vertex* previous = nullptr;
         Vertex* next = nullptr;
         const int length = found->length();
+        result.nodes.reserve(static_cast<size_t>(std::max(length, 0)));
         for (int i = 0; i < length && !rejected; ++i) {
             // One lookup a vertex: a leg's end starts the next leg.
             Vertex* current = i == 0 ? vm->getVertexByID(found->GetVertex(i)->getID()) : next;

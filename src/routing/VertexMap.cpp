@@ -48,12 +48,29 @@ Vertex* VertexMap::obtainVertexById(int id) {
     ownedVertices.emplace_back(id);
     Vertex* v = &ownedVertices.back();
     vertices[id] = v;
+    noteVertex(id, v);
     return v;
 }
 
 Vertex* VertexMap::getVertexByID(int id) const {
+    if (id >= 0 && static_cast<std::size_t>(id) < byId.size()) return byId[static_cast<std::size_t>(id)];
     auto it = vertices.find(id);
     return it == vertices.end() ? nullptr : it->second;
+}
+
+void VertexMap::noteVertex(int id, Vertex* v) {
+    if (id >= 0 && static_cast<std::size_t>(id) < byId.size()) byId[static_cast<std::size_t>(id)] = v;
+}
+
+void VertexMap::indexIds() {
+    // Node ids are small and dense in practice; a stray large one stays in the tree only.
+    const std::size_t limit = 4 * vertices.size() + 1024;
+    std::size_t size = 0;
+    for (auto it = vertices.lower_bound(0); it != vertices.end() && static_cast<std::size_t>(it->first) < limit; ++it)
+        size = static_cast<std::size_t>(it->first) + 1;
+    byId.assign(size, nullptr);
+    for (auto it = vertices.lower_bound(0); it != vertices.end() && static_cast<std::size_t>(it->first) < size; ++it)
+        byId[static_cast<std::size_t>(it->first)] = it->second;
 }
 
 void VertexMap::updateByNodesAndPaths(const std::vector<Data::Node>& nodes, const std::vector<Data::Path>& paths) {
@@ -136,6 +153,7 @@ void VertexMap::updateByNodesAndPaths(const std::vector<Data::Node>& nodes, cons
         e.getFromVertex()->outgoingEdges.insert(&e);
         e.getToVertex()->incomingEdges.insert(&e);
     }
+    indexIds();
     rebuildWalkwayIndex();
 }
 
@@ -228,6 +246,7 @@ void VertexMap::addCustomVertex(Vertex* v, bool connect) {
     const bool wasIndexed = existing != vertices.end() && existing->second == v && customVertices.count(v->id) == 0;
     customVertices[v->id] = v;
     vertices[v->id] = v;
+    noteVertex(v->id, v);
     // A custom vertex that hides (or is) an indexed vertex changes what the tree may answer.
     if (shadows || wasIndexed) rebuildWalkwayIndex();
     if (!connect) return;
@@ -267,6 +286,7 @@ void VertexMap::removeCustomVertex(Vertex* v) {
     auto custom = customVertices.find(v->id);
     const bool removedWasCustom = custom != customVertices.end() && custom->second == removed;
     vertices.erase(it);
+    noteVertex(v->id, nullptr);
     customVertices.erase(v->id);
     releaseCustomEdges(v);
     v->outgoingEdges.clear();

@@ -100,6 +100,11 @@ private:
     const std::vector<Data::Path>* builtFromPaths = nullptr;
     std::uint64_t editStamp = 0;
     void restamp();
+    // vertices[id] for ids from 0 up to about the vertex count, looked up
+    // without walking the tree (a found route maps hundreds of ids).
+    std::vector<Vertex*> byId;
+    void noteVertex(int id, Vertex* v);
+    void indexIds();
 };
 
 } // namespace Velm::Routing

@@ -1,4 +1,5 @@
 #include <cfloat>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -130,6 +131,47 @@ TEST(VertexMapBuild, RebuildWithHigherDegreesRefillsEveryEdgeSet) {
     for (const Edge* e : here.outgoingEdges) legs.emplace_back(e->getToVertex()->getId(), e->getWeight());
     EXPECT_EQ(legs, (std::vector<std::pair<int, double>>{{2, 1.0}, {1, 1.0}}));
     map.removeCustomVertex(&here);
+}
+
+// Ids are looked up without the vertex tree; whatever changes the vertices,
+// the answer stays the tree's.
+TEST(VertexMapBuild, LookupByIdAgreesWithTheVertexTreeThroughEveryChange) {
+    std::vector<Node> nodes{makeNode(1, 0, 0), makeNode(2, 10, 0), makeNode(3, 0, 10), makeNode(9, 10, 10)};
+    std::vector<Path> paths{makePath(1, 1, 1, 2, 1.0), makePath(2, 1, 2, 9, 1.0)};
+    VertexMap map(nodes, paths);
+    Vertex here(Vertex::kCurrentLocationId, 5, 1, 0, 1);
+    Vertex shadow(3, 1, 9, 0, 1); // a custom vertex with a node's id
+    Vertex far(1000000, 4, 4, 0, 1);
+    const struct {
+        const char* name;
+        std::function<void()> change;
+    } steps[] = {
+        {"built", [] {}},
+        {"the position spliced in", [&] { map.addCustomVertex(&here, true); }},
+        {"a vertex made for an id between the nodes'", [&] { map.obtainVertexById(5); }},
+        {"one for an id far beyond them", [&] { map.obtainVertexById(50000); }},
+        {"a custom vertex hides a node", [&] { map.addCustomVertex(&shadow, true); }},
+        {"and goes, taking the id with it", [&] { map.removeCustomVertex(&shadow); }},
+        {"a custom vertex with a far id", [&] { map.addCustomVertex(&far, false); }},
+        {"rebuilt from more records",
+         [&] {
+             nodes.push_back(makeNode(40, 20, 20));
+             map.updateByNodesAndPaths(nodes, paths);
+         }},
+        {"the position and the far vertex removed",
+         [&] {
+             map.removeCustomVertex(&here);
+             map.removeCustomVertex(&far);
+         }},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.change();
+        for (int id : {-999, -1, 0, 1, 2, 3, 4, 5, 9, 10, 40, 41, 49999, 50000, 999999, 1000000}) {
+            const auto it = map.getVertices().find(id);
+            EXPECT_EQ(map.getVertexByID(id), it == map.getVertices().end() ? nullptr : it->second) << "id " << id;
+        }
+    }
 }
 
 TEST(VertexMapBuild, StepFreeFlagChoosesWeightsAndConditionAtBuildTime) {
