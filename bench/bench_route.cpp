@@ -595,7 +595,7 @@ void BM_RequestOwnGraph(benchmark::State& state, const std::string& name, int k)
 // over the vertices near the way from where the navigation started) is
 // reported apart. The reference is one Dijkstra on the same request graph.
 struct Reroutes {
-    std::vector<double> first, later, dijkstra;
+    std::vector<double> start, first, later, dijkstra;
     int checked = 0;
 };
 
@@ -646,6 +646,11 @@ std::vector<Found> reroute(Venue& v, const Pair& p) {
     DijkstraShortestPathAlg dijkstra(&g);
     if (bound < Graph::DISCONNECT) dijkstra.setPruning(tree->bounds(), bound + 1e-9 * std::max(1.0, bound));
     std::unique_ptr<BasePath> path(dijkstra.get_shortest_path(source, g.find_vertex(p.to)));
+    if (path->length() > 1 && !(bound < Graph::DISCONNECT) && !g.anyTransientRemoved()) {
+        DijkstraShortestPathAlg::SourceWeights fromSource; // an unconfined search keeps its weights
+        dijkstra.takeSettled(fromSource, path->Weight());
+        v.shared.keepSourceWeights(g, g.find_vertex(p.to)->index(), std::move(fromSource));
+    }
     if (path->length() > 1) {
         Found f{path->Weight(), {}};
         for (BaseVertex* x : path->vertices()) f.ids.push_back(x->getID());
@@ -654,19 +659,24 @@ std::vector<Found> reroute(Venue& v, const Pair& p) {
     return out;
 }
 
-// The request that starts a navigation (k = 3 from the pair's position), as
-// the engine makes it: what its first search learned is kept for the re-routes.
-void startNavigation(Venue& v, const Pair& p) {
+// The request that starts a navigation from the pair's position, as the
+// engine makes it: k routes (what its first search learned is kept for the
+// re-routes), or with k = 1 the same one-route request a re-route makes.
+void startNavigation(Venue& v, const Pair& p, int k) {
+    if (k == 1) {
+        benchmark::DoNotOptimize(reroute(v, p).size());
+        return;
+    }
     Graph g = requestGraph(v, p);
     BaseVertex* target = g.find_vertex(p.to);
     YenTopKShortestPathsAlg yen(g, g.find_vertex(kPosition), target);
-    yen.set_wanted_paths(3);
-    for (int found = 0; found < 3 && yen.has_next(); ++found) benchmark::DoNotOptimize(yen.next());
+    yen.set_wanted_paths(k);
+    for (int found = 0; found < k && yen.has_next(); ++found) benchmark::DoNotOptimize(yen.next());
     if (target && !yen.get_result_list().empty())
         v.shared.keepSourceWeights(g, target->index(), yen.take_source_weights());
 }
 
-void BM_Reroute(benchmark::State& state, const std::string& name) {
+void BM_Reroute(benchmark::State& state, const std::string& name, int startK) {
     Venue& v = venue(name);
     const size_t destinations = std::min<size_t>(v.pairs.size(), 12);
     std::vector<std::vector<Pair>> positions;
@@ -677,7 +687,9 @@ void BM_Reroute(benchmark::State& state, const std::string& name) {
             if (positions[j].empty()) continue;
             v.shared.clear(); // a new destination: no tree yet (the structure is rebuilt untimed)
             state.PauseTiming();
-            startNavigation(v, v.pairs[j]);
+            const auto t0 = Clock::now();
+            startNavigation(v, v.pairs[j], startK);
+            r.start.push_back(since(t0));
             state.ResumeTiming();
             for (size_t i = 0; i < positions[j].size(); ++i) {
                 const Pair& p = positions[j][i];
@@ -700,6 +712,7 @@ void BM_Reroute(benchmark::State& state, const std::string& name) {
             }
         }
     }
+    state.counters["start_median_ms"] = quantile(r.start, 0.5);
     state.counters["first_median_ms"] = quantile(r.first, 0.5);
     state.counters["later_median_ms"] = quantile(r.later, 0.5);
     state.counters["later_p90_ms"] = quantile(r.later, 0.9);
@@ -828,7 +841,9 @@ void registerAll() {
         reg(
             "BM_Dijkstra/" + name, [name](benchmark::State& s) { BM_Dijkstra(s, name); }, n * repetitions());
         reg(
-            "BM_Reroute/" + name, [name](benchmark::State& s) { BM_Reroute(s, name); }, 3);
+            "BM_Reroute/" + name, [name](benchmark::State& s) { BM_Reroute(s, name, 3); }, 3);
+        reg(
+            "BM_RerouteAfterOneRoute/" + name, [name](benchmark::State& s) { BM_Reroute(s, name, 1); }, 3);
         for (int k : {3, 10}) {
             const std::string suffix = name + "/" + std::to_string(k);
             reg(
