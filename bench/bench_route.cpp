@@ -14,7 +14,8 @@
 // VELM_BENCH_DUMP names a folder that receives each venue's graph, the
 // pairs' differences and the weights found, for the Python peer.
 // `bench_route --cold-memory NAME` prints the heap a first request takes in
-// a fresh process (scripts/bench.sh runs it once per venue).
+// a fresh process, and what a thread's stock of arrays keeps after requests
+// and re-routes (scripts/bench.sh runs it once per venue).
 #include <benchmark/benchmark.h>
 #include <igraph/igraph.h>
 
@@ -32,6 +33,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -592,8 +594,10 @@ void BM_RequestOwnGraph(benchmark::State& state, const std::string& name, int k)
 // tree kept from the first re-route, the first search confined to routes
 // within the tree's own). Each position is a walkway leaving the route a few
 // vertices on; the first re-route of a destination (which builds the tree,
-// over the vertices near the way from where the navigation started) is
-// reported apart. The reference is one Dijkstra on the same request graph.
+// over the vertices near the way from where the navigation started, unless a
+// one-route start built it already) is reported apart, and so is the start
+// (untimed by the benchmark). The reference is one Dijkstra on the same
+// request graph.
 struct Reroutes {
     std::vector<double> start, first, later, dijkstra;
     int checked = 0;
@@ -822,9 +826,57 @@ int coldMemory(const std::string& name) {
     }
     const long long peak = g_peakBytes.load() - base;
     const long long kept = g_liveBytes.load() - base;
+    // What a thread keeps in its stock (it starts with none): after one
+    // k = 10 request, and after a navigation and its re-routes (with the
+    // venue's kept tree and start weights, which it allocated), then what
+    // releaseAll leaves of the latter.
+    auto onFreshThread = [](auto f) {
+        std::thread t(f);
+        t.join();
+    };
+    long long threadK10 = 0, threadReroutes = 0, threadReleased = 0;
+    onFreshThread([&] {
+        const long long at = g_liveBytes.load();
+        {
+            Graph g = requestGraph(v, v.pairs[0]);
+            YenTopKShortestPathsAlg yen(g, g.find_vertex(kPosition), g.find_vertex(v.pairs[0].to));
+            for (int found = 0; found < 10 && yen.has_next(); ++found) benchmark::DoNotOptimize(yen.next());
+        }
+        threadK10 = g_liveBytes.load() - at;
+    });
+    const std::vector<Pair> positions = deviations(v, v.pairs[0], 6);
+    onFreshThread([&] {
+        const long long at = g_liveBytes.load();
+        startNavigation(v, v.pairs[0], 3);
+        for (const Pair& p : positions) benchmark::DoNotOptimize(reroute(v, p).size());
+        threadReroutes = g_liveBytes.load() - at;
+        RecycledStock::releaseAll();
+        threadReleased = g_liveBytes.load() - at;
+    });
+    // Navigations to three destinations (k = 10 starts), each dropping the
+    // last one's tree and start weights, then the venue's kept state too:
+    // all that is left is the thread's stock (the structure is built and
+    // dropped inside).
+    long long threadThree = 0;
+    std::vector<std::vector<Pair>> three;
+    for (size_t j = 0; j < std::min<size_t>(3, v.pairs.size()); ++j) three.push_back(deviations(v, v.pairs[j], 6));
+    v.shared.clear();
+    onFreshThread([&] {
+        const long long at = g_liveBytes.load();
+        for (size_t j = 0; j < three.size(); ++j) {
+            startNavigation(v, v.pairs[j], 10);
+            for (const Pair& p : three[j]) benchmark::DoNotOptimize(reroute(v, p).size());
+        }
+        v.shared.clear();
+        threadThree = g_liveBytes.load() - at;
+    });
     std::printf(
-        "{\"venue\": \"%s\", \"structure_MB\": %.2f, \"first_request_peak_MB\": %.2f, \"kept_by_thread_MB\": %.2f}\n",
-        name.c_str(), structure / 1048576.0, peak / 1048576.0, kept / 1048576.0);
+        "{\"venue\": \"%s\", \"structure_MB\": %.2f, \"first_request_peak_MB\": %.2f, "
+        "\"kept_by_thread_MB\": %.2f, \"thread_kept_after_k10_MB\": %.2f, "
+        "\"thread_kept_after_reroutes_MB\": %.2f, \"thread_left_after_release_MB\": %.2f, "
+        "\"thread_stock_after_three_navigations_MB\": %.2f}\n",
+        name.c_str(), structure / 1048576.0, peak / 1048576.0, kept / 1048576.0, threadK10 / 1048576.0,
+        threadReroutes / 1048576.0, threadReleased / 1048576.0, threadThree / 1048576.0);
     return 0;
 }
 
