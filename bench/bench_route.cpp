@@ -518,7 +518,7 @@ void BM_AStarLandmarks(benchmark::State& state, const std::string& name, int lan
     const size_t n = v.pairs.size();
     using Ties = LandmarkSearch::Ties;
 
-    int weightsDiffer = 0, routesDiffer = 0, routesDifferTies = 0;
+    int weightsDiffer = 0, routesDiffer = 0, routesDifferTies = 0, replayed = 0;
     std::vector<double> settledRatio, settledRatioTies;
     double settledDijkstra = 0, settledAny = 0, settledTies = 0;
     for (size_t j = 0; j < n; ++j) {
@@ -534,6 +534,7 @@ void BM_AStarLandmarks(benchmark::State& state, const std::string& name, int lan
         settledDijkstra += settled;
         for (Ties ties : {Ties::Any, Ties::AsDijkstra}) {
             const LandmarkSearch::Result r = search.route(g, s, t, ties);
+            replayed += r.replayed;
             if (r.weight != path->Weight()) {
                 ++weightsDiffer;
                 std::fprintf(stderr, "%s L=%d pair %zu: A* weight %.17g, Dijkstra %.17g\n", name.c_str(), landmarks,
@@ -601,8 +602,66 @@ void BM_AStarLandmarks(benchmark::State& state, const std::string& name, int lan
     state.counters["ties_settled_ratio_of_sums"] = settledTies / settledDijkstra;
     state.counters["routes_differ"] = routesDiffer;
     state.counters["ties_routes_differ"] = routesDifferTies;
+    state.counters["ties_replayed"] = replayed;
     state.counters["weights_differ"] = weightsDiffer;
     if (weightsDiffer) state.SkipWithError("A* found another weight than Dijkstra");
+}
+
+// The k-path request when its first search hands Yen's expansions no weights
+// from the source (as an A* first search could not: it settles too little of
+// the graph for them), with one Dijkstra on the same graph beside it. A first
+// search by A* would cost the A* plus what this adds over the request.
+void BM_RequestWithoutSourceWeights(benchmark::State& state, const std::string& name, int k) {
+    Venue& v = venue(name);
+    std::vector<Graph> graphs;
+    for (const Pair& p : v.pairs) graphs.push_back(requestGraph(v, p));
+    const size_t n = v.pairs.size();
+    // All-zero bounds: they confine nothing, but a confined first search keeps its weights to itself.
+    std::vector<double> zeros(static_cast<size_t>(graphs.front().vertexSlots()) + 16, 0.0);
+    for (const Pair& p : v.pairs) {
+        Graph g = requestGraph(v, p);
+        YenTopKShortestPathsAlg yen(g, g.find_vertex(kPosition), g.find_vertex(p.to),
+                                    DijkstraShortestPathAlg::Bounds(zeros.data()), Graph::DISCONNECT);
+        yen.set_wanted_paths(k);
+        std::vector<Found> got;
+        while (static_cast<int>(got.size()) < k && yen.has_next()) {
+            BasePath* path = yen.next();
+            Found f{path->Weight(), {}};
+            for (BaseVertex* x : path->vertices()) f.ids.push_back(x->getID());
+            got.push_back(f);
+        }
+        if (got != yenRoutes(requestGraph(v, p), kPosition, p.to, k, k)) {
+            state.SkipWithError("routes differ without the source weights");
+            return;
+        }
+    }
+    std::vector<std::vector<double>> request(n), beside(n);
+    size_t i = 0;
+    for (auto _ : state) {
+        const size_t at = i++ % n;
+        const Pair& p = v.pairs[at];
+        {
+            Graph& g = graphs[at];
+            auto t0 = Clock::now();
+            DijkstraShortestPathAlg dijkstra(&g);
+            std::unique_ptr<BasePath> path(dijkstra.get_shortest_path(g.find_vertex(kPosition), g.find_vertex(p.to)));
+            benchmark::DoNotOptimize(path->Weight());
+            beside[at].push_back(since(t0));
+        }
+        auto t0 = Clock::now();
+        Graph g = requestGraph(v, p);
+        YenTopKShortestPathsAlg yen(g, g.find_vertex(kPosition), g.find_vertex(p.to),
+                                    DijkstraShortestPathAlg::Bounds(zeros.data()), Graph::DISCONNECT);
+        yen.set_wanted_paths(k);
+        for (int found = 0; found < k && yen.has_next(); ++found) benchmark::DoNotOptimize(yen.next());
+        request[at].push_back(since(t0));
+    }
+    std::vector<double> medians, besideMedians;
+    reportPairs(state, request, &medians);
+    for (const auto& b : beside)
+        if (!b.empty()) besideMedians.push_back(quantile(b, 0.5));
+    state.counters["beside_dijkstra_median_ms"] = quantile(besideMedians, 0.5);
+    state.counters["beside_ratio_of_medians"] = quantile(medians, 0.5) / quantile(besideMedians, 0.5);
 }
 
 // The whole request: the request graph on the shared structure, then k paths.
@@ -952,6 +1011,9 @@ void registerAll() {
             const std::string suffix = name + "/" + std::to_string(k);
             reg(
                 "BM_Request/" + suffix, [name, k](benchmark::State& s) { BM_Request(s, name, k); }, n * repetitions());
+            reg(
+                "BM_RequestWithoutSourceWeights/" + suffix,
+                [name, k](benchmark::State& s) { BM_RequestWithoutSourceWeights(s, name, k); }, n * repetitions());
             reg(
                 "BM_RequestOwnGraph/" + suffix, [name, k](benchmark::State& s) { BM_RequestOwnGraph(s, name, k); }, n);
             reg(

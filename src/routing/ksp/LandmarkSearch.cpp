@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <random>
 
 #include "routing/ksp/DijkstraShortestPathAlg.h"
@@ -235,13 +236,29 @@ LandmarkSearch::Result LandmarkSearch::route(const Graph& g, int source, int tar
     }
     if (!reached) return out;
     out.weight = D;
+    m_levelTie = false;
     for (int v = static_cast<int>(m_sink); v >= 0;) {
         out.vertices.push_back(v);
         if (v == static_cast<int>(m_source)) break;
         v = ties == Ties::Any ? m_pred[static_cast<size_t>(v)] : dijkstraPredecessor(static_cast<uint32_t>(v));
     }
+    if (m_levelTie) {
+        // Predecessors of the same weight (weightless arcs) leave the order
+        // of Dijkstra's queue to its insertion sequence: replay a Dijkstra,
+        // confined to what A* reached within the route's weight.
+        out.replayed = true;
+        out.vertices.clear();
+        if (m_allowed.size() < n) m_allowed.resize(n, kInf);
+        for (uint32_t v : m_touched) m_allowed[v] = 0.0;
+        DijkstraShortestPathAlg dijkstra(const_cast<Graph*>(&g));
+        dijkstra.setPruning(DijkstraShortestPathAlg::Bounds(m_allowed.data()), D);
+        std::unique_ptr<BasePath> path(dijkstra.get_shortest_path(g.vertexAt(source), g.vertexAt(target)));
+        const std::vector<BaseVertex*>& found = path->vertices();
+        for (auto x = found.rbegin(); x != found.rend(); ++x) out.vertices.push_back((*x)->index());
+        for (uint32_t v : m_touched) m_allowed[v] = kInf;
+    }
     std::reverse(out.vertices.begin(), out.vertices.end());
-    if (out.vertices.front() != source) out.vertices.clear(); // cannot happen with exact weights
+    if (out.vertices.empty() || out.vertices.front() != source) out.vertices.clear(); // cannot happen with exact weights
     return out;
 }
 
@@ -258,6 +275,11 @@ int LandmarkSearch::dijkstraPredecessor(uint32_t v) {
         // The target ends a Dijkstra run: nothing is relaxed from it.
         if (c == m_sink || m_dist[c] == kInf || m_dist[c] + w != m_dist[v]) return;
         if (marks && (g.isEdgeRemoved(slot) || g.isVertexRemoved(static_cast<int>(c)))) return;
+        if (m_dist[c] == m_dist[v]) {
+            // Left to the replay; skipping it keeps every chain here strictly descending.
+            m_levelTie = true;
+            return;
+        }
         if (best < 0 || settlesBefore(c, static_cast<uint32_t>(best))) best = static_cast<int>(c);
     };
     if (v < static_cast<uint32_t>(g.structureSize())) {

@@ -7,7 +7,9 @@
 //
 // Among routes of exactly equal weight, A* may settle vertices in another
 // order than Dijkstra and so return another one. The search can resolve those
-// ties afterwards to Dijkstra's choice, from the vertices it settled.
+// ties afterwards to Dijkstra's choice, from the vertices it settled (or, where
+// weightless arcs tie predecessors of one weight, by replaying a Dijkstra
+// confined to them).
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -60,6 +62,7 @@ public:
         double weight = Graph::DISCONNECT;
         std::vector<int> vertices; // positions, source first; empty when unreached
         size_t settled = 0; // vertices taken out of the queue (a reopened one counts again)
+        bool replayed = false; // ties resolved by replaying a confined Dijkstra
     };
 
     explicit LandmarkSearch(const LandmarkTables& tables) : m_tables(tables) {}
@@ -88,9 +91,10 @@ private:
     LandmarkTables::Target m_target;
     const Graph* m_graph = nullptr;
     uint32_t m_source = 0, m_sink = 0;
-    std::vector<double> m_dist, m_bound;
+    std::vector<double> m_dist, m_bound, m_allowed;
     std::vector<int32_t> m_pred, m_dpred;
     std::vector<uint32_t> m_queued, m_touched, m_bounded;
     std::vector<Entry> m_heap;
     uint32_t m_seq = 0;
+    bool m_levelTie = false;
 };
