@@ -499,7 +499,8 @@ void BM_Dijkstra(benchmark::State& state, const std::string& name) {
 // Dijkstra's (anything else fails the benchmark); a route of the same weight
 // over other vertices is counted, for the first route A* settles ("any") and
 // for the one whose ties are resolved as Dijkstra resolves them ("ties").
-void BM_AStarLandmarks(benchmark::State& state, const std::string& name, int landmarks) {
+void BM_AStarLandmarks(benchmark::State& state, const std::string& name, int landmarks,
+                       LandmarkTables::Precision precision) {
     Venue& v = venue(name);
     std::vector<Graph> graphs;
     for (const Pair& p : v.pairs) graphs.push_back(requestGraph(v, p));
@@ -511,7 +512,7 @@ void BM_AStarLandmarks(benchmark::State& state, const std::string& name, int lan
     long long base = g_liveBytes.load();
     g_peakBytes.store(base);
     auto t0 = Clock::now();
-    LandmarkTables tables(graphs.front().sharedTopology(), landmarks, 11u);
+    LandmarkTables tables(graphs.front().sharedTopology(), landmarks, 11u, precision);
     const double prepMs = since(t0);
     const double prepPeak = static_cast<double>(g_peakBytes.load() - base);
     LandmarkSearch search(tables);
@@ -1000,11 +1001,15 @@ void registerAll() {
             "BM_StructureBuild/" + name, [name](benchmark::State& s) { BM_StructureBuild(s, name); }, 10);
         reg(
             "BM_Dijkstra/" + name, [name](benchmark::State& s) { BM_Dijkstra(s, name); }, n * repetitions());
-        for (int landmarks : {4, 8, 16})
-            reg(
-                "BM_AStarLandmarks/" + name + "/" + std::to_string(landmarks),
-                [name, landmarks](benchmark::State& s) { BM_AStarLandmarks(s, name, landmarks); },
-                12 * n);
+        for (auto precision : {LandmarkTables::Precision::Double, LandmarkTables::Precision::Single})
+            for (int landmarks : {4, 8, 16})
+                reg(
+                    "BM_AStarLandmarks/" + name + "/" + std::to_string(landmarks) +
+                        (precision == LandmarkTables::Precision::Single ? "/single" : ""),
+                    [name, landmarks, precision](benchmark::State& s) {
+                        BM_AStarLandmarks(s, name, landmarks, precision);
+                    },
+                    12 * n);
         reg(
             "BM_Reroute/" + name, [name](benchmark::State& s) { BM_Reroute(s, name); }, 3);
         for (int k : {3, 10}) {

@@ -30,16 +30,19 @@ struct Case {
     int removedPercent; // arcs the request leaves out
     int landmarks;
     unsigned seed;
+    LandmarkTables::Precision precision = LandmarkTables::Precision::Double;
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
-// A side x side grid; links both ways unless one-way, a few arcs weightless.
+// A side x side grid; links both ways unless one-way, some arcs weightless.
 std::vector<Graph::Arc> gridArcs(const Case& c) {
     std::mt19937 rng(c.seed);
     std::vector<Graph::Arc> arcs;
     auto weight = [&] {
-        return static_cast<int>(rng() % 100) < c.zeroPercent ? 0.0 : 1.0 + static_cast<double>(rng() % c.durations);
+        // Multiples of 0.7: equal sums over different arcs may differ in the last place.
+        return static_cast<int>(rng() % 100) < c.zeroPercent ? 0.0
+                                                             : 0.7 * (1.0 + static_cast<double>(rng() % c.durations));
     };
     auto link = [&](int a, int b) {
         const bool oneWay = static_cast<int>(rng() % 100) < c.oneWayPercent;
@@ -83,6 +86,9 @@ const std::vector<Case>& cases() {
         {"FewTies", 16, 1000, 5, 0, 5, 16, 5u},
         {"MostlyOneWay", 12, 3, 80, 0, 20, 4, 6u}, // parts that cannot reach each other
         {"MoreLandmarksThanUseful", 3, 2, 0, 0, 0, 16, 7u},
+        // Single precision tables.
+        {"SinglePrecisionFewTies", 16, 1000, 5, 0, 5, 8, 8u, LandmarkTables::Precision::Single},
+        {"SinglePrecisionOneWay", 14, 9, 30, 0, 15, 4, 9u, LandmarkTables::Precision::Single},
     };
     return all;
 }
@@ -105,7 +111,7 @@ class LandmarkSearchTest : public ::testing::TestWithParam<Case> {};
 TEST_P(LandmarkSearchTest, BoundsNeverExceedTheWeightToTheTarget) {
     const Case& c = GetParam();
     Request r = request(c);
-    LandmarkTables tables(r.topo, c.landmarks, c.seed);
+    LandmarkTables tables(r.topo, c.landmarks, c.seed, c.precision);
     Graph& g = *r.graph;
     DijkstraShortestPathAlg dijkstra(&g);
     int infinite = 0;
@@ -128,7 +134,7 @@ TEST_P(LandmarkSearchTest, BoundsNeverExceedTheWeightToTheTarget) {
 TEST_P(LandmarkSearchTest, FindsDijkstrasWeightAndWithTiesResolvedItsRoute) {
     const Case& c = GetParam();
     Request r = request(c);
-    LandmarkTables tables(r.topo, c.landmarks, c.seed);
+    LandmarkTables tables(r.topo, c.landmarks, c.seed, c.precision);
     LandmarkSearch search(tables);
     Graph& g = *r.graph;
     const int position = g.find_vertex(kPosition)->index();

@@ -13,7 +13,8 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr int32_t kUnknown = -2;
 } // namespace
 
-LandmarkTables::LandmarkTables(std::shared_ptr<const Graph::Topology> topo, int count, unsigned seed)
+LandmarkTables::LandmarkTables(std::shared_ptr<const Graph::Topology> topo, int count, unsigned seed,
+                               Precision precision)
     : m_topo(std::move(topo)) {
     m_size = static_cast<int>(m_topo->vertices.size());
     if (m_size == 0 || count <= 0) return;
@@ -67,27 +68,42 @@ LandmarkTables::LandmarkTables(std::shared_ptr<const Graph::Topology> topo, int 
         }
     }
     m_slack = 1e-9 * largest;
+    if (precision == Precision::Single) {
+        m_fromSingle.assign(m_from.begin(), m_from.end());
+        m_toSingle.assign(m_to.begin(), m_to.end());
+        std::vector<double>().swap(m_from);
+        std::vector<double>().swap(m_to);
+        // Each stored weight is off by up to half a unit in its last place.
+        m_slack += 2.0 * std::ldexp(largest, -24);
+    }
 }
 
 void LandmarkTables::target(uint32_t t, Target& out) const {
     const size_t L = static_cast<size_t>(m_count);
-    out.from.assign(m_from.begin() + static_cast<std::ptrdiff_t>(t * L),
-                    m_from.begin() + static_cast<std::ptrdiff_t>((t + 1) * L));
-    out.to.assign(m_to.begin() + static_cast<std::ptrdiff_t>(t * L),
-                  m_to.begin() + static_cast<std::ptrdiff_t>((t + 1) * L));
+    out.from.resize(L);
+    out.to.resize(L);
+    for (size_t i = 0; i < L; ++i) {
+        out.from[i] = m_from.empty() ? m_fromSingle[t * L + i] : m_from[t * L + i];
+        out.to[i] = m_to.empty() ? m_toSingle[t * L + i] : m_to[t * L + i];
+    }
 }
 
 double LandmarkTables::bound(uint32_t v, const Target& t) const {
     const size_t L = static_cast<size_t>(m_count);
-    const double* from = m_from.data() + v * L;
-    const double* to = m_to.data() + v * L;
+    if (m_from.empty()) return boundOver(m_fromSingle.data() + v * L, m_toSingle.data() + v * L, t);
+    return boundOver(m_from.data() + v * L, m_to.data() + v * L, t);
+}
+
+template <class T>
+double LandmarkTables::boundOver(const T* from, const T* to, const Target& t) const {
+    const size_t L = static_cast<size_t>(m_count);
     double best = 0.0;
     for (size_t i = 0; i < L; ++i) {
         // w(v,t) >= w(l,t) - w(l,v) and w(v,t) >= w(v,l) - w(t,l). Where both
         // terms are infinite the difference is undefined and tells nothing;
         // the comparisons pass over it.
-        const double viaFrom = t.from[i] - from[i];
-        const double viaTo = to[i] - t.to[i];
+        const double viaFrom = t.from[i] - static_cast<double>(from[i]);
+        const double viaTo = static_cast<double>(to[i]) - t.to[i];
         if (viaFrom > best) best = viaFrom;
         if (viaTo > best) best = viaTo;
     }

@@ -19,15 +19,21 @@
 
 class LandmarkTables {
 public:
+    // Single precision halves the tables; the bounds then give up a little
+    // more (a few ten-millionths of the venue's largest weight).
+    enum class Precision { Double, Single };
     // `count` landmarks by farthest-point selection, starting from the vertex
     // farthest from a seeded random one.
-    LandmarkTables(std::shared_ptr<const Graph::Topology> topo, int count, unsigned seed);
+    LandmarkTables(std::shared_ptr<const Graph::Topology> topo, int count, unsigned seed,
+                   Precision precision = Precision::Double);
 
     int count() const { return m_count; }
     int size() const { return m_size; }
     const std::vector<int>& landmarks() const { return m_landmarks; }
     const Graph::Topology& topology() const { return *m_topo; }
-    size_t bytes() const { return (m_from.size() + m_to.size()) * sizeof(double); }
+    size_t bytes() const {
+        return (m_from.size() + m_to.size()) * sizeof(double) + (m_fromSingle.size() + m_toSingle.size()) * sizeof(float);
+    }
 
     // A lower bound on the weight from v to t (vertex positions of the
     // structure); infinity when some landmark shows that v cannot reach t.
@@ -47,6 +53,9 @@ private:
     // [v * count + i]: weight from landmark i to v, and from v to landmark i
     // (infinity: unreachable).
     std::vector<double> m_from, m_to;
+    std::vector<float> m_fromSingle, m_toSingle; // the same, in single precision
+    template <class T>
+    double boundOver(const T* from, const T* to, const Target& t) const;
     // Slack taken off every bound: the differences of large sums are exact
     // only to a few units in the last place.
     double m_slack = 0.0;
