@@ -2,7 +2,9 @@
 // the request's differences: the position's legs, the walkway it splits, paths
 // closed now; then Yen's k shortest loopless paths) next to one point-to-point
 // Dijkstra on the same request graph, and igraph's k shortest paths on the same
-// graph and pairs.
+// graph and pairs. Beside them, A* with landmark bounds as a goal-directed
+// first search (BM_AStarLandmarks), and the request when Yen's expansions get
+// no weights from its first search (what an A* first search would leave them).
 //
 // Venues: VELM_BENCH_VENUE_1K / _10K / _100K name generated venue documents
 // (scripts/bench.sh writes them; without one a venue-like grid of corridors
