@@ -2,7 +2,9 @@
 // the request's differences: the position's legs, the walkway it splits, paths
 // closed now; then Yen's k shortest loopless paths) next to one point-to-point
 // Dijkstra on the same request graph, and igraph's k shortest paths on the same
-// graph and pairs.
+// graph and pairs. Beside them, A* with landmark bounds as a goal-directed
+// first search (BM_AStarLandmarks), and the request when Yen's expansions get
+// no weights from its first search (what an A* first search would leave them).
 //
 // Venues: VELM_BENCH_VENUE_1K / _10K / _100K name generated venue documents
 // (scripts/bench.sh writes them; without one a venue-like grid of corridors
@@ -43,6 +45,7 @@
 #include "data/ScheduleParser.h"
 #include "routing/ksp/DijkstraShortestPathAlg.h"
 #include "routing/ksp/Graph.h"
+#include "routing/ksp/LandmarkSearch.h"
 #include "routing/ksp/RecycledBuffers.h"
 #include "routing/ksp/VenueSearchGraph.h"
 #include "routing/ksp/YenTopKShortestPathsAlg.h"
@@ -493,6 +496,179 @@ void BM_Dijkstra(benchmark::State& state, const std::string& name) {
     reportPairs(state, perPair, &v.dijkstraMs);
 }
 
+// A goal-directed first search: A* with landmark bounds (tables over the
+// venue's structure, built once per venue), on the same request graphs and
+// pairs as BM_Dijkstra, and a Dijkstra on each in the same run. Both searches
+// are run once per pair before anything is timed: the weight must be the
+// Dijkstra's (anything else fails the benchmark); a route of the same weight
+// over other vertices is counted, for the first route A* settles ("any") and
+// for the one whose ties are resolved as Dijkstra resolves them ("ties").
+void BM_AStarLandmarks(benchmark::State& state, const std::string& name, int landmarks,
+                       LandmarkTables::Precision precision) {
+    Venue& v = venue(name);
+    std::vector<Graph> graphs;
+    for (const Pair& p : v.pairs) graphs.push_back(requestGraph(v, p));
+    for (const Graph& g : graphs)
+        if (g.sharedTopology() != graphs.front().sharedTopology()) {
+            state.SkipWithError("the request graphs do not share one structure");
+            return;
+        }
+    long long base = g_liveBytes.load();
+    g_peakBytes.store(base);
+    auto t0 = Clock::now();
+    LandmarkTables tables(graphs.front().sharedTopology(), landmarks, 11u, precision);
+    const double prepMs = since(t0);
+    const double prepPeak = static_cast<double>(g_peakBytes.load() - base);
+    LandmarkSearch search(tables);
+    const size_t n = v.pairs.size();
+    using Ties = LandmarkSearch::Ties;
+
+    int weightsDiffer = 0, routesDiffer = 0, routesDifferTies = 0, replayed = 0;
+    std::vector<double> settledRatio, settledRatioTies;
+    double settledDijkstra = 0, settledAny = 0, settledTies = 0;
+    for (size_t j = 0; j < n; ++j) {
+        Graph& g = graphs[j];
+        const int s = g.find_vertex(kPosition)->index(), t = g.find_vertex(v.pairs[j].to)->index();
+        DijkstraShortestPathAlg dijkstra(&g);
+        std::unique_ptr<BasePath> path(dijkstra.get_shortest_path(g.vertexAt(s), g.vertexAt(t)));
+        std::vector<int> expected;
+        for (BaseVertex* x : path->vertices()) expected.push_back(x->index());
+        double settled = 0;
+        for (uint32_t x : dijkstra.touched()) settled += dijkstra.settledAt(static_cast<int>(x));
+        settled += 1; // the target, taken out of the queue where the run stops
+        settledDijkstra += settled;
+        for (Ties ties : {Ties::Any, Ties::AsDijkstra}) {
+            const LandmarkSearch::Result r = search.route(g, s, t, ties);
+            replayed += r.replayed;
+            if (r.weight != path->Weight()) {
+                ++weightsDiffer;
+                std::fprintf(stderr, "%s L=%d pair %zu: A* weight %.17g, Dijkstra %.17g\n", name.c_str(), landmarks,
+                             j, r.weight, path->Weight());
+            } else if (r.vertices != expected) {
+                ++(ties == Ties::Any ? routesDiffer : routesDifferTies);
+            }
+            (ties == Ties::Any ? settledRatio : settledRatioTies).push_back(static_cast<double>(r.settled) / settled);
+            (ties == Ties::Any ? settledAny : settledTies) += static_cast<double>(r.settled);
+        }
+    }
+
+    std::vector<std::vector<double>> any(n), tied(n), beside(n);
+    size_t i = 0;
+    for (auto _ : state) {
+        const size_t at = i++ % n;
+        Graph& g = graphs[at];
+        const int s = g.find_vertex(kPosition)->index(), t = g.find_vertex(v.pairs[at].to)->index();
+        // Whole sweeps over the pairs, Dijkstra, A*, A* with ties resolved in
+        // turn: each search follows one of its own kind on another pair, so
+        // none finds the rows the one before it left warm; and each A* sweep
+        // follows a Dijkstra sweep as often as the other A* sweep.
+        static constexpr size_t kSweeps[6] = {0, 1, 2, 0, 2, 1};
+        const size_t which = kSweeps[((i - 1) / n) % 6];
+        auto t1 = Clock::now();
+        if (which == 0) {
+            DijkstraShortestPathAlg dijkstra(&g);
+            std::unique_ptr<BasePath> path(dijkstra.get_shortest_path(g.vertexAt(s), g.vertexAt(t)));
+            benchmark::DoNotOptimize(path->Weight());
+            beside[at].push_back(since(t1));
+        } else {
+            LandmarkSearch::Result r = search.route(g, s, t, which == 1 ? Ties::Any : Ties::AsDijkstra);
+            benchmark::DoNotOptimize(r.weight);
+            (which == 1 ? any : tied)[at].push_back(since(t1));
+        }
+    }
+    std::vector<double> mAny, mTied, mBeside, pairRatio;
+    for (size_t j = 0; j < n; ++j) {
+        if (any[j].empty()) continue;
+        mAny.push_back(quantile(any[j], 0.5));
+        mTied.push_back(quantile(tied[j], 0.5));
+        mBeside.push_back(quantile(beside[j], 0.5));
+        pairRatio.push_back(mAny.back() / mBeside.back());
+    }
+    state.counters["landmarks"] = landmarks;
+    state.counters["prep_ms"] = prepMs;
+    state.counters["prep_peak_MB"] = prepPeak / 1048576.0;
+    state.counters["table_MB"] = static_cast<double>(tables.bytes()) / 1048576.0;
+    state.counters["pairs"] = static_cast<double>(n);
+    state.counters["median_ms"] = quantile(mAny, 0.5);
+    state.counters["p90_ms"] = quantile(mAny, 0.9);
+    state.counters["max_ms"] = quantile(mAny, 1.0);
+    state.counters["ties_median_ms"] = quantile(mTied, 0.5);
+    state.counters["ties_p90_ms"] = quantile(mTied, 0.9);
+    state.counters["ties_max_ms"] = quantile(mTied, 1.0);
+    state.counters["dijkstra_median_ms"] = quantile(mBeside, 0.5);
+    state.counters["dijkstra_p90_ms"] = quantile(mBeside, 0.9);
+    state.counters["dijkstra_max_ms"] = quantile(mBeside, 1.0);
+    state.counters["ratio_of_medians"] = quantile(mAny, 0.5) / quantile(mBeside, 0.5);
+    state.counters["ties_ratio_of_medians"] = quantile(mTied, 0.5) / quantile(mBeside, 0.5);
+    state.counters["pair_ratio_median"] = quantile(pairRatio, 0.5);
+    state.counters["settled_ratio_median"] = quantile(settledRatio, 0.5);
+    state.counters["settled_ratio_max"] = quantile(settledRatio, 1.0);
+    state.counters["settled_ratio_of_sums"] = settledAny / settledDijkstra;
+    state.counters["ties_settled_ratio_of_sums"] = settledTies / settledDijkstra;
+    state.counters["routes_differ"] = routesDiffer;
+    state.counters["ties_routes_differ"] = routesDifferTies;
+    state.counters["ties_replayed"] = replayed;
+    state.counters["weights_differ"] = weightsDiffer;
+    if (weightsDiffer) state.SkipWithError("A* found another weight than Dijkstra");
+}
+
+// The k-path request when its first search hands Yen's expansions no weights
+// from the source (as an A* first search could not: it settles too little of
+// the graph for them), with one Dijkstra on the same graph beside it. A first
+// search by A* would cost the A* plus what this adds over the request.
+void BM_RequestWithoutSourceWeights(benchmark::State& state, const std::string& name, int k) {
+    Venue& v = venue(name);
+    std::vector<Graph> graphs;
+    for (const Pair& p : v.pairs) graphs.push_back(requestGraph(v, p));
+    const size_t n = v.pairs.size();
+    // All-zero bounds: they confine nothing, but a confined first search keeps its weights to itself.
+    std::vector<double> zeros(static_cast<size_t>(graphs.front().vertexSlots()) + 16, 0.0);
+    for (const Pair& p : v.pairs) {
+        Graph g = requestGraph(v, p);
+        YenTopKShortestPathsAlg yen(g, g.find_vertex(kPosition), g.find_vertex(p.to),
+                                    DijkstraShortestPathAlg::Bounds(zeros.data()), Graph::DISCONNECT);
+        yen.set_wanted_paths(k);
+        std::vector<Found> got;
+        while (static_cast<int>(got.size()) < k && yen.has_next()) {
+            BasePath* path = yen.next();
+            Found f{path->Weight(), {}};
+            for (BaseVertex* x : path->vertices()) f.ids.push_back(x->getID());
+            got.push_back(f);
+        }
+        if (got != yenRoutes(requestGraph(v, p), kPosition, p.to, k, k)) {
+            state.SkipWithError("routes differ without the source weights");
+            return;
+        }
+    }
+    std::vector<std::vector<double>> request(n), beside(n);
+    size_t i = 0;
+    for (auto _ : state) {
+        const size_t at = i++ % n;
+        const Pair& p = v.pairs[at];
+        {
+            Graph& g = graphs[at];
+            auto t0 = Clock::now();
+            DijkstraShortestPathAlg dijkstra(&g);
+            std::unique_ptr<BasePath> path(dijkstra.get_shortest_path(g.find_vertex(kPosition), g.find_vertex(p.to)));
+            benchmark::DoNotOptimize(path->Weight());
+            beside[at].push_back(since(t0));
+        }
+        auto t0 = Clock::now();
+        Graph g = requestGraph(v, p);
+        YenTopKShortestPathsAlg yen(g, g.find_vertex(kPosition), g.find_vertex(p.to),
+                                    DijkstraShortestPathAlg::Bounds(zeros.data()), Graph::DISCONNECT);
+        yen.set_wanted_paths(k);
+        for (int found = 0; found < k && yen.has_next(); ++found) benchmark::DoNotOptimize(yen.next());
+        request[at].push_back(since(t0));
+    }
+    std::vector<double> medians, besideMedians;
+    reportPairs(state, request, &medians);
+    for (const auto& b : beside)
+        if (!b.empty()) besideMedians.push_back(quantile(b, 0.5));
+    state.counters["beside_dijkstra_median_ms"] = quantile(besideMedians, 0.5);
+    state.counters["beside_ratio_of_medians"] = quantile(medians, 0.5) / quantile(besideMedians, 0.5);
+}
+
 // The whole request: the request graph on the shared structure, then k paths.
 // Before anything is timed, every pair's routes (weights and nodes) are
 // checked against a request graph built of its own as before.
@@ -892,6 +1068,15 @@ void registerAll() {
             "BM_StructureBuild/" + name, [name](benchmark::State& s) { BM_StructureBuild(s, name); }, 10);
         reg(
             "BM_Dijkstra/" + name, [name](benchmark::State& s) { BM_Dijkstra(s, name); }, n * repetitions());
+        for (auto precision : {LandmarkTables::Precision::Double, LandmarkTables::Precision::Single})
+            for (int landmarks : {4, 8, 16})
+                reg(
+                    "BM_AStarLandmarks/" + name + "/" + std::to_string(landmarks) +
+                        (precision == LandmarkTables::Precision::Single ? "/single" : ""),
+                    [name, landmarks, precision](benchmark::State& s) {
+                        BM_AStarLandmarks(s, name, landmarks, precision);
+                    },
+                    12 * n);
         reg(
             "BM_Reroute/" + name, [name](benchmark::State& s) { BM_Reroute(s, name, 3); }, 3);
         reg(
@@ -900,6 +1085,9 @@ void registerAll() {
             const std::string suffix = name + "/" + std::to_string(k);
             reg(
                 "BM_Request/" + suffix, [name, k](benchmark::State& s) { BM_Request(s, name, k); }, n * repetitions());
+            reg(
+                "BM_RequestWithoutSourceWeights/" + suffix,
+                [name, k](benchmark::State& s) { BM_RequestWithoutSourceWeights(s, name, k); }, n * repetitions());
             reg(
                 "BM_RequestOwnGraph/" + suffix, [name, k](benchmark::State& s) { BM_RequestOwnGraph(s, name, k); }, n);
             reg(
