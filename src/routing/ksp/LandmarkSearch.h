@@ -10,6 +10,11 @@
 // ties afterwards to Dijkstra's choice, from the vertices it settled (or, where
 // weightless arcs tie predecessors of one weight, by replaying a Dijkstra
 // confined to them).
+//
+// Route requests do not use it: Yen's expansions confine their searches with
+// the exact weights the Dijkstra first search settled from the source, which
+// A* does not give, and without them a request costs two to six times more.
+// The route benchmark measures it beside Dijkstra.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
