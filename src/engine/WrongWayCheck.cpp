@@ -23,15 +23,6 @@ bool WrongWayCheck::excuses(float walkBearing, float heading) const {
     return bendKnown && !GuidanceBuilder::facesAway(beforeBend, heading);
 }
 
-bool WrongWayCheck::warns(bool wrongWay) {
-    if (countedAt != fix) {
-        countedAt = fix;
-        beforeThisFix = inARow;
-    }
-    inARow = wrongWay ? beforeThisFix + 1 : 0;
-    return inARow >= kFixesInARow;
-}
-
 void WrongWayCheck::observe(float walkBearing, const Routing::Point& here, double mapScale) {
     const float grace = static_cast<float>(kBendGraceMetres * mapScale);
     if (walkKnown && isSharpBend(lastWalk, walkBearing)) {

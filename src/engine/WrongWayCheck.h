@@ -31,7 +31,14 @@ public:
     // Whether the user is told of the wrong way, given whether this update
     // found it (excuses taken): only once found at kFixesInARow fixes in a row.
     // Updates repeated for one fix count once.
-    bool warns(bool wrongWay);
+    bool warns(bool wrongWay) {
+        if (countedAt != fix) {
+            countedAt = fix;
+            beforeThisFix = inARow;
+        }
+        inARow = wrongWay ? beforeThisFix + 1 : 0;
+        return inARow >= kFixesInARow;
+    }
 
     // The walk's bearing on an update that judged the way, with the user's
     // vertex; mapScale is in map units per metre.
