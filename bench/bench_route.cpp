@@ -681,40 +681,49 @@ void BM_Request(benchmark::State& state, const std::string& name, int k) {
         }
     }
     std::vector<std::vector<double>> perPair(v.pairs.size()), besideDijkstra(v.pairs.size());
-    // One Dijkstra on the pair's request graph just before each request: on
-    // a shared machine a ratio of neighbouring timings holds up better than
-    // one against a benchmark run minutes earlier.
+    // One Dijkstra on the pair's request graph beside each request: on a
+    // shared machine a ratio of neighbouring timings holds up better than one
+    // against a benchmark run minutes earlier. Which of the two runs first
+    // alternates from pair to pair and round to round, so neither always finds
+    // the caches warmed by the other.
     std::vector<Graph> graphs;
     for (const Pair& p : v.pairs) graphs.push_back(requestGraph(v, p));
     long long peak = 0;
     int retries = 0, requests = 0;
     size_t i = 0;
     for (auto _ : state) {
+        const size_t round = i / v.pairs.size();
         const size_t at = i++ % v.pairs.size();
         const Pair& p = v.pairs[at];
-        {
+        const auto dijkstraBeside = [&] {
             Graph& dg = graphs[at];
             auto t0 = Clock::now();
             DijkstraShortestPathAlg dijkstra(&dg);
             std::unique_ptr<BasePath> path(dijkstra.get_shortest_path(dg.find_vertex(kPosition), dg.find_vertex(p.to)));
             benchmark::DoNotOptimize(path->Weight());
             besideDijkstra[at].push_back(since(t0));
+        };
+        const bool dijkstraFirst = (round + at) % 2 == 0;
+        if (dijkstraFirst) dijkstraBeside();
+        {
+            // Closed before a Dijkstra that follows, which then finds the thread's stock as a first one does.
+            long long base = g_liveBytes.load();
+            g_peakBytes.store(base);
+            auto t0 = Clock::now();
+            Graph g = requestGraph(v, p);
+            YenTopKShortestPathsAlg yen(g, g.find_vertex(kPosition), g.find_vertex(p.to));
+            yen.set_wanted_paths(k); // as the engine's requests say how many they take
+            int found = 0;
+            while (found < k && yen.has_next()) {
+                benchmark::DoNotOptimize(yen.next());
+                ++found;
+            }
+            perPair[at].push_back(since(t0));
+            peak = std::max(peak, g_peakBytes.load() - base);
+            retries += yen.get_search_retries();
+            ++requests;
         }
-        long long base = g_liveBytes.load();
-        g_peakBytes.store(base);
-        auto t0 = Clock::now();
-        Graph g = requestGraph(v, p);
-        YenTopKShortestPathsAlg yen(g, g.find_vertex(kPosition), g.find_vertex(p.to));
-        yen.set_wanted_paths(k); // as the engine's requests say how many they take
-        int found = 0;
-        while (found < k && yen.has_next()) {
-            benchmark::DoNotOptimize(yen.next());
-            ++found;
-        }
-        perPair[at].push_back(since(t0));
-        peak = std::max(peak, g_peakBytes.load() - base);
-        retries += yen.get_search_retries();
-        ++requests;
+        if (!dijkstraFirst) dijkstraBeside();
     }
     std::vector<double> medians;
     reportPairs(state, perPair, &medians);
