@@ -2,7 +2,9 @@
 // the request's differences: the position's legs, the walkway it splits, paths
 // closed now; then Yen's k shortest loopless paths) next to one point-to-point
 // Dijkstra on the same request graph, and igraph's k shortest paths on the same
-// graph and pairs.
+// graph and pairs. Beside them, A* with landmark bounds as a goal-directed
+// first search (BM_AStarLandmarks), and the request when Yen's expansions get
+// no weights from its first search (what an A* first search would leave them).
 //
 // Venues: VELM_BENCH_VENUE_1K / _10K / _100K name generated venue documents
 // (scripts/bench.sh writes them; without one a venue-like grid of corridors
@@ -14,7 +16,8 @@
 // VELM_BENCH_DUMP names a folder that receives each venue's graph, the
 // pairs' differences and the weights found, for the Python peer.
 // `bench_route --cold-memory NAME` prints the heap a first request takes in
-// a fresh process (scripts/bench.sh runs it once per venue).
+// a fresh process, and what a thread's stock of arrays keeps after requests
+// and re-routes (scripts/bench.sh runs it once per venue).
 #include <benchmark/benchmark.h>
 #include <igraph/igraph.h>
 
@@ -32,6 +35,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -41,6 +45,7 @@
 #include "data/ScheduleParser.h"
 #include "routing/ksp/DijkstraShortestPathAlg.h"
 #include "routing/ksp/Graph.h"
+#include "routing/ksp/LandmarkSearch.h"
 #include "routing/ksp/RecycledBuffers.h"
 #include "routing/ksp/VenueSearchGraph.h"
 #include "routing/ksp/YenTopKShortestPathsAlg.h"
@@ -491,6 +496,179 @@ void BM_Dijkstra(benchmark::State& state, const std::string& name) {
     reportPairs(state, perPair, &v.dijkstraMs);
 }
 
+// A goal-directed first search: A* with landmark bounds (tables over the
+// venue's structure, built once per venue), on the same request graphs and
+// pairs as BM_Dijkstra, and a Dijkstra on each in the same run. Both searches
+// are run once per pair before anything is timed: the weight must be the
+// Dijkstra's (anything else fails the benchmark); a route of the same weight
+// over other vertices is counted, for the first route A* settles ("any") and
+// for the one whose ties are resolved as Dijkstra resolves them ("ties").
+void BM_AStarLandmarks(benchmark::State& state, const std::string& name, int landmarks,
+                       LandmarkTables::Precision precision) {
+    Venue& v = venue(name);
+    std::vector<Graph> graphs;
+    for (const Pair& p : v.pairs) graphs.push_back(requestGraph(v, p));
+    for (const Graph& g : graphs)
+        if (g.sharedTopology() != graphs.front().sharedTopology()) {
+            state.SkipWithError("the request graphs do not share one structure");
+            return;
+        }
+    long long base = g_liveBytes.load();
+    g_peakBytes.store(base);
+    auto t0 = Clock::now();
+    LandmarkTables tables(graphs.front().sharedTopology(), landmarks, 11u, precision);
+    const double prepMs = since(t0);
+    const double prepPeak = static_cast<double>(g_peakBytes.load() - base);
+    LandmarkSearch search(tables);
+    const size_t n = v.pairs.size();
+    using Ties = LandmarkSearch::Ties;
+
+    int weightsDiffer = 0, routesDiffer = 0, routesDifferTies = 0, replayed = 0;
+    std::vector<double> settledRatio, settledRatioTies;
+    double settledDijkstra = 0, settledAny = 0, settledTies = 0;
+    for (size_t j = 0; j < n; ++j) {
+        Graph& g = graphs[j];
+        const int s = g.find_vertex(kPosition)->index(), t = g.find_vertex(v.pairs[j].to)->index();
+        DijkstraShortestPathAlg dijkstra(&g);
+        std::unique_ptr<BasePath> path(dijkstra.get_shortest_path(g.vertexAt(s), g.vertexAt(t)));
+        std::vector<int> expected;
+        for (BaseVertex* x : path->vertices()) expected.push_back(x->index());
+        double settled = 0;
+        for (uint32_t x : dijkstra.touched()) settled += dijkstra.settledAt(static_cast<int>(x));
+        settled += 1; // the target, taken out of the queue where the run stops
+        settledDijkstra += settled;
+        for (Ties ties : {Ties::Any, Ties::AsDijkstra}) {
+            const LandmarkSearch::Result r = search.route(g, s, t, ties);
+            replayed += r.replayed;
+            if (r.weight != path->Weight()) {
+                ++weightsDiffer;
+                std::fprintf(stderr, "%s L=%d pair %zu: A* weight %.17g, Dijkstra %.17g\n", name.c_str(), landmarks,
+                             j, r.weight, path->Weight());
+            } else if (r.vertices != expected) {
+                ++(ties == Ties::Any ? routesDiffer : routesDifferTies);
+            }
+            (ties == Ties::Any ? settledRatio : settledRatioTies).push_back(static_cast<double>(r.settled) / settled);
+            (ties == Ties::Any ? settledAny : settledTies) += static_cast<double>(r.settled);
+        }
+    }
+
+    std::vector<std::vector<double>> any(n), tied(n), beside(n);
+    size_t i = 0;
+    for (auto _ : state) {
+        const size_t at = i++ % n;
+        Graph& g = graphs[at];
+        const int s = g.find_vertex(kPosition)->index(), t = g.find_vertex(v.pairs[at].to)->index();
+        // Whole sweeps over the pairs, Dijkstra, A*, A* with ties resolved in
+        // turn: each search follows one of its own kind on another pair, so
+        // none finds the rows the one before it left warm; and each A* sweep
+        // follows a Dijkstra sweep as often as the other A* sweep.
+        static constexpr size_t kSweeps[6] = {0, 1, 2, 0, 2, 1};
+        const size_t which = kSweeps[((i - 1) / n) % 6];
+        auto t1 = Clock::now();
+        if (which == 0) {
+            DijkstraShortestPathAlg dijkstra(&g);
+            std::unique_ptr<BasePath> path(dijkstra.get_shortest_path(g.vertexAt(s), g.vertexAt(t)));
+            benchmark::DoNotOptimize(path->Weight());
+            beside[at].push_back(since(t1));
+        } else {
+            LandmarkSearch::Result r = search.route(g, s, t, which == 1 ? Ties::Any : Ties::AsDijkstra);
+            benchmark::DoNotOptimize(r.weight);
+            (which == 1 ? any : tied)[at].push_back(since(t1));
+        }
+    }
+    std::vector<double> mAny, mTied, mBeside, pairRatio;
+    for (size_t j = 0; j < n; ++j) {
+        if (any[j].empty()) continue;
+        mAny.push_back(quantile(any[j], 0.5));
+        mTied.push_back(quantile(tied[j], 0.5));
+        mBeside.push_back(quantile(beside[j], 0.5));
+        pairRatio.push_back(mAny.back() / mBeside.back());
+    }
+    state.counters["landmarks"] = landmarks;
+    state.counters["prep_ms"] = prepMs;
+    state.counters["prep_peak_MB"] = prepPeak / 1048576.0;
+    state.counters["table_MB"] = static_cast<double>(tables.bytes()) / 1048576.0;
+    state.counters["pairs"] = static_cast<double>(n);
+    state.counters["median_ms"] = quantile(mAny, 0.5);
+    state.counters["p90_ms"] = quantile(mAny, 0.9);
+    state.counters["max_ms"] = quantile(mAny, 1.0);
+    state.counters["ties_median_ms"] = quantile(mTied, 0.5);
+    state.counters["ties_p90_ms"] = quantile(mTied, 0.9);
+    state.counters["ties_max_ms"] = quantile(mTied, 1.0);
+    state.counters["dijkstra_median_ms"] = quantile(mBeside, 0.5);
+    state.counters["dijkstra_p90_ms"] = quantile(mBeside, 0.9);
+    state.counters["dijkstra_max_ms"] = quantile(mBeside, 1.0);
+    state.counters["ratio_of_medians"] = quantile(mAny, 0.5) / quantile(mBeside, 0.5);
+    state.counters["ties_ratio_of_medians"] = quantile(mTied, 0.5) / quantile(mBeside, 0.5);
+    state.counters["pair_ratio_median"] = quantile(pairRatio, 0.5);
+    state.counters["settled_ratio_median"] = quantile(settledRatio, 0.5);
+    state.counters["settled_ratio_max"] = quantile(settledRatio, 1.0);
+    state.counters["settled_ratio_of_sums"] = settledAny / settledDijkstra;
+    state.counters["ties_settled_ratio_of_sums"] = settledTies / settledDijkstra;
+    state.counters["routes_differ"] = routesDiffer;
+    state.counters["ties_routes_differ"] = routesDifferTies;
+    state.counters["ties_replayed"] = replayed;
+    state.counters["weights_differ"] = weightsDiffer;
+    if (weightsDiffer) state.SkipWithError("A* found another weight than Dijkstra");
+}
+
+// The k-path request when its first search hands Yen's expansions no weights
+// from the source (as an A* first search could not: it settles too little of
+// the graph for them), with one Dijkstra on the same graph beside it. A first
+// search by A* would cost the A* plus what this adds over the request.
+void BM_RequestWithoutSourceWeights(benchmark::State& state, const std::string& name, int k) {
+    Venue& v = venue(name);
+    std::vector<Graph> graphs;
+    for (const Pair& p : v.pairs) graphs.push_back(requestGraph(v, p));
+    const size_t n = v.pairs.size();
+    // All-zero bounds: they confine nothing, but a confined first search keeps its weights to itself.
+    std::vector<double> zeros(static_cast<size_t>(graphs.front().vertexSlots()) + 16, 0.0);
+    for (const Pair& p : v.pairs) {
+        Graph g = requestGraph(v, p);
+        YenTopKShortestPathsAlg yen(g, g.find_vertex(kPosition), g.find_vertex(p.to),
+                                    DijkstraShortestPathAlg::Bounds(zeros.data()), Graph::DISCONNECT);
+        yen.set_wanted_paths(k);
+        std::vector<Found> got;
+        while (static_cast<int>(got.size()) < k && yen.has_next()) {
+            BasePath* path = yen.next();
+            Found f{path->Weight(), {}};
+            for (BaseVertex* x : path->vertices()) f.ids.push_back(x->getID());
+            got.push_back(f);
+        }
+        if (got != yenRoutes(requestGraph(v, p), kPosition, p.to, k, k)) {
+            state.SkipWithError("routes differ without the source weights");
+            return;
+        }
+    }
+    std::vector<std::vector<double>> request(n), beside(n);
+    size_t i = 0;
+    for (auto _ : state) {
+        const size_t at = i++ % n;
+        const Pair& p = v.pairs[at];
+        {
+            Graph& g = graphs[at];
+            auto t0 = Clock::now();
+            DijkstraShortestPathAlg dijkstra(&g);
+            std::unique_ptr<BasePath> path(dijkstra.get_shortest_path(g.find_vertex(kPosition), g.find_vertex(p.to)));
+            benchmark::DoNotOptimize(path->Weight());
+            beside[at].push_back(since(t0));
+        }
+        auto t0 = Clock::now();
+        Graph g = requestGraph(v, p);
+        YenTopKShortestPathsAlg yen(g, g.find_vertex(kPosition), g.find_vertex(p.to),
+                                    DijkstraShortestPathAlg::Bounds(zeros.data()), Graph::DISCONNECT);
+        yen.set_wanted_paths(k);
+        for (int found = 0; found < k && yen.has_next(); ++found) benchmark::DoNotOptimize(yen.next());
+        request[at].push_back(since(t0));
+    }
+    std::vector<double> medians, besideMedians;
+    reportPairs(state, request, &medians);
+    for (const auto& b : beside)
+        if (!b.empty()) besideMedians.push_back(quantile(b, 0.5));
+    state.counters["beside_dijkstra_median_ms"] = quantile(besideMedians, 0.5);
+    state.counters["beside_ratio_of_medians"] = quantile(medians, 0.5) / quantile(besideMedians, 0.5);
+}
+
 // The whole request: the request graph on the shared structure, then k paths.
 // Before anything is timed, every pair's routes (weights and nodes) are
 // checked against a request graph built of its own as before.
@@ -503,40 +681,49 @@ void BM_Request(benchmark::State& state, const std::string& name, int k) {
         }
     }
     std::vector<std::vector<double>> perPair(v.pairs.size()), besideDijkstra(v.pairs.size());
-    // One Dijkstra on the pair's request graph just before each request: on
-    // a shared machine a ratio of neighbouring timings holds up better than
-    // one against a benchmark run minutes earlier.
+    // One Dijkstra on the pair's request graph beside each request: on a
+    // shared machine a ratio of neighbouring timings holds up better than one
+    // against a benchmark run minutes earlier. Which of the two runs first
+    // alternates from pair to pair and round to round, so neither always finds
+    // the caches warmed by the other.
     std::vector<Graph> graphs;
     for (const Pair& p : v.pairs) graphs.push_back(requestGraph(v, p));
     long long peak = 0;
     int retries = 0, requests = 0;
     size_t i = 0;
     for (auto _ : state) {
+        const size_t round = i / v.pairs.size();
         const size_t at = i++ % v.pairs.size();
         const Pair& p = v.pairs[at];
-        {
+        const auto dijkstraBeside = [&] {
             Graph& dg = graphs[at];
             auto t0 = Clock::now();
             DijkstraShortestPathAlg dijkstra(&dg);
             std::unique_ptr<BasePath> path(dijkstra.get_shortest_path(dg.find_vertex(kPosition), dg.find_vertex(p.to)));
             benchmark::DoNotOptimize(path->Weight());
             besideDijkstra[at].push_back(since(t0));
+        };
+        const bool dijkstraFirst = (round + at) % 2 == 0;
+        if (dijkstraFirst) dijkstraBeside();
+        {
+            // Closed before a Dijkstra that follows, which then finds the thread's stock as a first one does.
+            long long base = g_liveBytes.load();
+            g_peakBytes.store(base);
+            auto t0 = Clock::now();
+            Graph g = requestGraph(v, p);
+            YenTopKShortestPathsAlg yen(g, g.find_vertex(kPosition), g.find_vertex(p.to));
+            yen.set_wanted_paths(k); // as the engine's requests say how many they take
+            int found = 0;
+            while (found < k && yen.has_next()) {
+                benchmark::DoNotOptimize(yen.next());
+                ++found;
+            }
+            perPair[at].push_back(since(t0));
+            peak = std::max(peak, g_peakBytes.load() - base);
+            retries += yen.get_search_retries();
+            ++requests;
         }
-        long long base = g_liveBytes.load();
-        g_peakBytes.store(base);
-        auto t0 = Clock::now();
-        Graph g = requestGraph(v, p);
-        YenTopKShortestPathsAlg yen(g, g.find_vertex(kPosition), g.find_vertex(p.to));
-        yen.set_wanted_paths(k); // as the engine's requests say how many they take
-        int found = 0;
-        while (found < k && yen.has_next()) {
-            benchmark::DoNotOptimize(yen.next());
-            ++found;
-        }
-        perPair[at].push_back(since(t0));
-        peak = std::max(peak, g_peakBytes.load() - base);
-        retries += yen.get_search_retries();
-        ++requests;
+        if (!dijkstraFirst) dijkstraBeside();
     }
     std::vector<double> medians;
     reportPairs(state, perPair, &medians);
@@ -592,10 +779,12 @@ void BM_RequestOwnGraph(benchmark::State& state, const std::string& name, int k)
 // tree kept from the first re-route, the first search confined to routes
 // within the tree's own). Each position is a walkway leaving the route a few
 // vertices on; the first re-route of a destination (which builds the tree,
-// over the vertices near the way from where the navigation started) is
-// reported apart. The reference is one Dijkstra on the same request graph.
+// over the vertices near the way from where the navigation started, unless a
+// one-route start built it already) is reported apart, and so is the start
+// (untimed by the benchmark). The reference is one Dijkstra on the same
+// request graph.
 struct Reroutes {
-    std::vector<double> first, later, dijkstra;
+    std::vector<double> start, first, later, dijkstra;
     int checked = 0;
 };
 
@@ -646,6 +835,11 @@ std::vector<Found> reroute(Venue& v, const Pair& p) {
     DijkstraShortestPathAlg dijkstra(&g);
     if (bound < Graph::DISCONNECT) dijkstra.setPruning(tree->bounds(), bound + 1e-9 * std::max(1.0, bound));
     std::unique_ptr<BasePath> path(dijkstra.get_shortest_path(source, g.find_vertex(p.to)));
+    if (path->length() > 1 && !(bound < Graph::DISCONNECT) && !g.anyTransientRemoved()) {
+        DijkstraShortestPathAlg::SourceWeights fromSource; // an unconfined search keeps its weights
+        dijkstra.takeSettled(fromSource, path->Weight());
+        v.shared.keepSourceWeights(g, g.find_vertex(p.to)->index(), std::move(fromSource));
+    }
     if (path->length() > 1) {
         Found f{path->Weight(), {}};
         for (BaseVertex* x : path->vertices()) f.ids.push_back(x->getID());
@@ -654,19 +848,24 @@ std::vector<Found> reroute(Venue& v, const Pair& p) {
     return out;
 }
 
-// The request that starts a navigation (k = 3 from the pair's position), as
-// the engine makes it: what its first search learned is kept for the re-routes.
-void startNavigation(Venue& v, const Pair& p) {
+// The request that starts a navigation from the pair's position, as the
+// engine makes it: k routes (what its first search learned is kept for the
+// re-routes), or with k = 1 the same one-route request a re-route makes.
+void startNavigation(Venue& v, const Pair& p, int k) {
+    if (k == 1) {
+        benchmark::DoNotOptimize(reroute(v, p).size());
+        return;
+    }
     Graph g = requestGraph(v, p);
     BaseVertex* target = g.find_vertex(p.to);
     YenTopKShortestPathsAlg yen(g, g.find_vertex(kPosition), target);
-    yen.set_wanted_paths(3);
-    for (int found = 0; found < 3 && yen.has_next(); ++found) benchmark::DoNotOptimize(yen.next());
+    yen.set_wanted_paths(k);
+    for (int found = 0; found < k && yen.has_next(); ++found) benchmark::DoNotOptimize(yen.next());
     if (target && !yen.get_result_list().empty())
         v.shared.keepSourceWeights(g, target->index(), yen.take_source_weights());
 }
 
-void BM_Reroute(benchmark::State& state, const std::string& name) {
+void BM_Reroute(benchmark::State& state, const std::string& name, int startK) {
     Venue& v = venue(name);
     const size_t destinations = std::min<size_t>(v.pairs.size(), 12);
     std::vector<std::vector<Pair>> positions;
@@ -677,7 +876,9 @@ void BM_Reroute(benchmark::State& state, const std::string& name) {
             if (positions[j].empty()) continue;
             v.shared.clear(); // a new destination: no tree yet (the structure is rebuilt untimed)
             state.PauseTiming();
-            startNavigation(v, v.pairs[j]);
+            const auto t0 = Clock::now();
+            startNavigation(v, v.pairs[j], startK);
+            r.start.push_back(since(t0));
             state.ResumeTiming();
             for (size_t i = 0; i < positions[j].size(); ++i) {
                 const Pair& p = positions[j][i];
@@ -700,6 +901,7 @@ void BM_Reroute(benchmark::State& state, const std::string& name) {
             }
         }
     }
+    state.counters["start_median_ms"] = quantile(r.start, 0.5);
     state.counters["first_median_ms"] = quantile(r.first, 0.5);
     state.counters["later_median_ms"] = quantile(r.later, 0.5);
     state.counters["later_p90_ms"] = quantile(r.later, 0.9);
@@ -809,9 +1011,57 @@ int coldMemory(const std::string& name) {
     }
     const long long peak = g_peakBytes.load() - base;
     const long long kept = g_liveBytes.load() - base;
+    // What a thread keeps in its stock (it starts with none): after one
+    // k = 10 request, and after a navigation and its re-routes (with the
+    // venue's kept tree and start weights, which it allocated), then what
+    // releaseAll leaves of the latter.
+    auto onFreshThread = [](auto f) {
+        std::thread t(f);
+        t.join();
+    };
+    long long threadK10 = 0, threadReroutes = 0, threadReleased = 0;
+    onFreshThread([&] {
+        const long long at = g_liveBytes.load();
+        {
+            Graph g = requestGraph(v, v.pairs[0]);
+            YenTopKShortestPathsAlg yen(g, g.find_vertex(kPosition), g.find_vertex(v.pairs[0].to));
+            for (int found = 0; found < 10 && yen.has_next(); ++found) benchmark::DoNotOptimize(yen.next());
+        }
+        threadK10 = g_liveBytes.load() - at;
+    });
+    const std::vector<Pair> positions = deviations(v, v.pairs[0], 6);
+    onFreshThread([&] {
+        const long long at = g_liveBytes.load();
+        startNavigation(v, v.pairs[0], 3);
+        for (const Pair& p : positions) benchmark::DoNotOptimize(reroute(v, p).size());
+        threadReroutes = g_liveBytes.load() - at;
+        RecycledStock::releaseAll();
+        threadReleased = g_liveBytes.load() - at;
+    });
+    // Navigations to three destinations (k = 10 starts), each dropping the
+    // last one's tree and start weights, then the venue's kept state too:
+    // all that is left is the thread's stock (the structure is built and
+    // dropped inside).
+    long long threadThree = 0;
+    std::vector<std::vector<Pair>> three;
+    for (size_t j = 0; j < std::min<size_t>(3, v.pairs.size()); ++j) three.push_back(deviations(v, v.pairs[j], 6));
+    v.shared.clear();
+    onFreshThread([&] {
+        const long long at = g_liveBytes.load();
+        for (size_t j = 0; j < three.size(); ++j) {
+            startNavigation(v, v.pairs[j], 10);
+            for (const Pair& p : three[j]) benchmark::DoNotOptimize(reroute(v, p).size());
+        }
+        v.shared.clear();
+        threadThree = g_liveBytes.load() - at;
+    });
     std::printf(
-        "{\"venue\": \"%s\", \"structure_MB\": %.2f, \"first_request_peak_MB\": %.2f, \"kept_by_thread_MB\": %.2f}\n",
-        name.c_str(), structure / 1048576.0, peak / 1048576.0, kept / 1048576.0);
+        "{\"venue\": \"%s\", \"structure_MB\": %.2f, \"first_request_peak_MB\": %.2f, "
+        "\"kept_by_thread_MB\": %.2f, \"thread_kept_after_k10_MB\": %.2f, "
+        "\"thread_kept_after_reroutes_MB\": %.2f, \"thread_left_after_release_MB\": %.2f, "
+        "\"thread_stock_after_three_navigations_MB\": %.2f}\n",
+        name.c_str(), structure / 1048576.0, peak / 1048576.0, kept / 1048576.0, threadK10 / 1048576.0,
+        threadReroutes / 1048576.0, threadReleased / 1048576.0, threadThree / 1048576.0);
     return 0;
 }
 
@@ -827,12 +1077,26 @@ void registerAll() {
             "BM_StructureBuild/" + name, [name](benchmark::State& s) { BM_StructureBuild(s, name); }, 10);
         reg(
             "BM_Dijkstra/" + name, [name](benchmark::State& s) { BM_Dijkstra(s, name); }, n * repetitions());
+        for (auto precision : {LandmarkTables::Precision::Double, LandmarkTables::Precision::Single})
+            for (int landmarks : {4, 8, 16})
+                reg(
+                    "BM_AStarLandmarks/" + name + "/" + std::to_string(landmarks) +
+                        (precision == LandmarkTables::Precision::Single ? "/single" : ""),
+                    [name, landmarks, precision](benchmark::State& s) {
+                        BM_AStarLandmarks(s, name, landmarks, precision);
+                    },
+                    12 * n);
         reg(
-            "BM_Reroute/" + name, [name](benchmark::State& s) { BM_Reroute(s, name); }, 3);
+            "BM_Reroute/" + name, [name](benchmark::State& s) { BM_Reroute(s, name, 3); }, 3);
+        reg(
+            "BM_RerouteAfterOneRoute/" + name, [name](benchmark::State& s) { BM_Reroute(s, name, 1); }, 3);
         for (int k : {3, 10}) {
             const std::string suffix = name + "/" + std::to_string(k);
             reg(
                 "BM_Request/" + suffix, [name, k](benchmark::State& s) { BM_Request(s, name, k); }, n * repetitions());
+            reg(
+                "BM_RequestWithoutSourceWeights/" + suffix,
+                [name, k](benchmark::State& s) { BM_RequestWithoutSourceWeights(s, name, k); }, n * repetitions());
             reg(
                 "BM_RequestOwnGraph/" + suffix, [name, k](benchmark::State& s) { BM_RequestOwnGraph(s, name, k); }, n);
             reg(

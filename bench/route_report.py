@@ -4,7 +4,9 @@ timings and the first-request memory lines: per venue and k the request's
 median, p90 and max over its pairs, the ratios to one point-to-point Dijkstra
 on the same request graph (of the medians, of the sums, and per pair), the
 request as it was before the shared structure, igraph and NetworkX; then
-re-routes, the structure build and a first request's memory."""
+re-routes, A* with landmark bounds as the first search, the request without
+its first search's source weights, the structure build and a first request's
+memory."""
 import json
 import sys
 
@@ -69,6 +71,41 @@ def main(bench_json, networkx_json=None, cold_lines=None):
             print(f"| {v} | {g(r, 'checked'):.0f} | {g(r, 'later_median_ms'):.3f} / {g(r, 'later_p90_ms'):.3f} / "
                   f"{g(r, 'later_max_ms'):.3f} | {g(r, 'dijkstra_median_ms'):.3f} | {g(r, 'later_ratio'):.2f}x | "
                   f"{g(r, 'first_median_ms'):.2f} | {g(r, 'first_ratio'):.1f}x |")
+    print()
+    print("| venue | landmarks | tables build ms | tables MB | A* median / p90 / max ms | "
+          "ties resolved as Dijkstra: median / p90 / max ms | Dijkstra median / p90 / max ms | "
+          "A* / Dijkstra (ties resolved) | settled / Dijkstra's: pair median, of sums | "
+          "other route of the same weight: A*, ties resolved (of pairs) | weight differs |")
+    print("|---|---|---|---|---|---|---|---|---|---|---|")
+    for v in order:
+        for precision in ("", "single"):
+            for count in ("4", "8", "16"):
+                key = ("BM_AStarLandmarks", v, count) + ((precision,) if precision else ())
+                a = runs.get(key)
+                if not a:
+                    continue
+                print(f"| {v} | {count}{' (single)' if precision else ''} | {g(a, 'prep_ms'):.0f} | "
+                      f"{g(a, 'table_MB'):.1f} | "
+                      f"{g(a, 'median_ms'):.3f} / {g(a, 'p90_ms'):.3f} / {g(a, 'max_ms'):.3f} | "
+                      f"{g(a, 'ties_median_ms'):.3f} / {g(a, 'ties_p90_ms'):.3f} / {g(a, 'ties_max_ms'):.3f} | "
+                      f"{g(a, 'dijkstra_median_ms'):.3f} / {g(a, 'dijkstra_p90_ms'):.3f} / "
+                      f"{g(a, 'dijkstra_max_ms'):.3f} | "
+                      f"{g(a, 'ratio_of_medians'):.3f}x ({g(a, 'ties_ratio_of_medians'):.3f}x) | "
+                      f"{g(a, 'settled_ratio_median'):.3f}, {g(a, 'settled_ratio_of_sums'):.3f} | "
+                      f"{g(a, 'routes_differ'):.0f}, {g(a, 'ties_routes_differ'):.0f} ({g(a, 'pairs'):.0f}) | "
+                      f"{g(a, 'weights_differ'):.0f} |")
+    print()
+    print("| venue | k | request median ms | without the first search's source weights: median / p90 ms | "
+          "Dijkstra beside it median ms | without / Dijkstra |")
+    print("|---|---|---|---|---|---|")
+    for v in order:
+        for k in ("3", "10"):
+            w = runs.get(("BM_RequestWithoutSourceWeights", v, k))
+            if not w:
+                continue
+            r = runs.get(("BM_Request", v, k))
+            print(f"| {v} | {k} | {g(r, 'median_ms'):.2f} | {g(w, 'median_ms'):.2f} / {g(w, 'p90_ms'):.2f} | "
+                  f"{g(w, 'beside_dijkstra_median_ms'):.2f} | {g(w, 'beside_ratio_of_medians'):.2f}x |")
     print()
     cold = {}
     if cold_lines:

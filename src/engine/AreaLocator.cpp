@@ -1,17 +1,8 @@
 #include "engine/AreaLocator.h"
 
-#include <cstring>
-
 #include "routing/AreaIndex.h"
 
 namespace Velm::Engine {
-
-namespace {
-// Bit-for-bit: a remembered answer is reused only for the very same point.
-bool samePoint(float ax, float ay, const glm::vec2& p) {
-    return std::memcmp(&ax, &p.x, sizeof ax) == 0 && std::memcmp(&ay, &p.y, sizeof ay) == 0;
-}
-} // namespace
 
 AreaLocator::AreaLocator() = default;
 AreaLocator::~AreaLocator() = default;
@@ -27,7 +18,7 @@ void AreaLocator::rebuild(const std::vector<Data::Area>& areas, uint64_t version
     builtSize = areas.size();
     builtVersion = version;
     valid = true;
-    remembered = {};
+    remembered.clear();
 }
 
 int AreaLocator::findTopLevelIndex(const std::vector<Data::Area>& areas, uint64_t version, const glm::vec2& point) {
@@ -35,19 +26,11 @@ int AreaLocator::findTopLevelIndex(const std::vector<Data::Area>& areas, uint64_
     if (!valid || builtFor != areas.data() || builtSize != areas.size() || builtVersion != version) {
         rebuild(areas, version);
     }
-    ++uses;
-    Remembered* oldest = &remembered[0];
-    for (Remembered& r : remembered) {
-        if (r.lastUse != 0 && samePoint(r.x, r.y, point)) {
-            r.lastUse = uses;
-            return r.index;
-        }
-        if (r.lastUse < oldest->lastUse) oldest = &r;
-    }
+    if (const int* known = remembered.find(point)) return *known;
     // A top-level lookup answers with an element of the index's own copy of the list.
     const Data::Area* found = index->findArea(point, true, 0);
     const int i = found ? static_cast<int>(found - index->getAreas().data()) : -1;
-    *oldest = Remembered{point.x, point.y, i, uses};
+    remembered.remember(point, i);
     return i;
 }
 

@@ -3,9 +3,9 @@
 // without walking every area polygon, through the routing layer's area index,
 // which answers as a scan of the whole list does. This class keeps that index
 // in step with the store's list, which a reload may replace without notice.
-#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -13,6 +13,7 @@
 #include <glm/vec2.hpp>
 
 #include "data/Area.h"
+#include "util/RecentAnswers.h"
 
 namespace Velm::Routing {
 class AreaIndex;
@@ -41,14 +42,10 @@ public:
 private:
     void rebuild(const std::vector<Data::Area>& areas, uint64_t version);
 
-    // The last few answers: guidance asks for the same few points (the next
-    // transit, the one after it) on every fix.
-    struct Remembered {
-        float x = 0.0f, y = 0.0f;
-        int index = -1;
-        uint64_t lastUse = 0; // 0: empty
+    // Bit for bit: an answer is reused only for the very same point.
+    struct SamePoint {
+        bool operator()(const glm::vec2& a, const glm::vec2& b) const { return std::memcmp(&a, &b, sizeof a) == 0; }
     };
-    static constexpr std::size_t kRemembered = 8;
 
     std::mutex mutex;
     std::unique_ptr<Routing::AreaIndex> index;
@@ -56,8 +53,9 @@ private:
     std::size_t builtSize = 0;
     uint64_t builtVersion = 0;
     bool valid = false;
-    std::array<Remembered, kRemembered> remembered{};
-    uint64_t uses = 0;
+    // The last few answers: guidance asks for the same few points (the next
+    // transit, the one after it) on every fix.
+    Util::RecentAnswers<glm::vec2, int, 8, SamePoint> remembered;
 };
 
 } // namespace Velm::Engine

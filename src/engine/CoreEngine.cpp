@@ -70,8 +70,6 @@ float planar(float ax, float ay, float bx, float by) {
 
 // How far past its straight distance a fix may be taken along walkways.
 constexpr double kReachSlackMetres = 5.0;
-// How far past a sharp bend the walk before it still counts as the user's.
-constexpr double kBendGraceMetres = 6.0;
 
 } // namespace
 
@@ -355,8 +353,7 @@ std::vector<CoreEngine::PathResult> CoreEngine::searchPath(int fromId, int toId,
     lastSourceId = request.fromId;
     lastDestinationId = toId;
     bestRemaining = std::numeric_limits<float>::max();
-    wrongWayGrace.forget();
-    wrongWayMemory = GuidanceBuilder::WrongWayMemory();
+    wrongWayCheck.forget();
     hallExit = FixTracker::HallExit();
     allPathResults = results;
     // Under the store lock, as position fixes: the legs measured here serve the next fix.
@@ -537,7 +534,7 @@ void CoreEngine::onIndoorLocationUpdate(int beaconType, SPLocation fix) {
     // A venue reload must not rebuild the network in the middle of a fix.
     std::lock_guard<std::recursive_mutex> storeLock(dataStore.getStoreMutex());
     const int b = beaconType;
-    ++fixesTaken;
+    wrongWayCheck.nextFix();
     // A fix without a usable position would snap the user onto an arbitrary
     // walkway and hand the host a position it cannot draw. Type 9 carries no
     // position of its own: the stored one is used instead.
@@ -820,18 +817,9 @@ void CoreEngine::updatePathMessage(std::string* text, std::string* subText, std:
         return std::sqrt(dx * dx + dy * dy) > limit &&
                onLegTheSnapCannotFollow(currentLocation.x, currentLocation.y, currentLocation.floor, limit);
     };
-    // Just round a sharp bend, facing along the walk before it is no wrong way.
-    const float bendGrace = static_cast<float>(kBendGraceMetres * mapScale());
-    const auto veto = [&, this](float walkBearing, float heading) {
-        return onOtherLeg() || wrongWayGrace.excuses(walkBearing, heading);
-    };
-    const auto observe = [&, this](float walkBearing) {
-        wrongWayGrace.observe(walkBearing, Point(here->x, here->y, 0.0f), bendGrace);
-    };
     const GuidanceBuilder::ApproachStep step = GuidanceBuilder::approach(
         pathResult.nodes, *currentLocationVertex, [this] { return calibratedBearing(); },
-        [this](float x, float y) { return areaAt(x, y); }, mapScale(), *this, veto, observe, &wrongWayMemory,
-        fixesTaken);
+        [this](float x, float y) { return areaAt(x, y); }, mapScale(), *this, &wrongWayCheck, onOtherLeg);
     if (!step.icon.empty()) *icon = step.icon;
     *text = localized(step.key);
     if (ttsBridge) *ttsText = spoken(step.key);

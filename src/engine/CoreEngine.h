@@ -39,7 +39,7 @@
 #include "engine/GuidanceBuilder.h"
 #include "engine/TTSManagerBridge.h"
 #include "engine/TransitLookAhead.h"
-#include "engine/WrongWayGrace.h"
+#include "engine/WrongWayCheck.h"
 #include "platform/Clock.h"
 #include "positioning/SPBeacon.h"
 #include "positioning/SPLocation.h"
@@ -364,10 +364,7 @@ private:
     const char* lastRerouteCause = "";
     std::vector<std::pair<Point, Point>> passedTransitLegs;
     int passedTransitFloor = 0;
-    WrongWayGrace wrongWayGrace;
-    // Position fixes taken (the wrong-way warning waits for two in a row).
-    uint64_t fixesTaken = 0;
-    GuidanceBuilder::WrongWayMemory wrongWayMemory;
+    WrongWayCheck wrongWayCheck;
     FixTracker::HallExit hallExit;
     std::vector<SPBeacon> beacons;
     std::unique_ptr<Vertex> currentLocationVertex;

@@ -10,6 +10,7 @@
 
 #include "engine/LeadingSimplification.h"
 #include "engine/TextTemplate.h"
+#include "engine/WrongWayCheck.h"
 #include "routing/TurnDirection.h"
 #include "util/MeasurementHelper.h"
 
@@ -265,9 +266,8 @@ GuidanceBuilder::ApproachStep walkingStep(const std::vector<glm::vec2>& approach
 
 GuidanceBuilder::ApproachStep GuidanceBuilder::approach(const std::vector<PathNode>& nodes, const Routing::Vertex& here,
                                                         const HeadingReader& heading, const AreaLookup& areaAt,
-                                                        double mapScale, TransitLookAhead& state,
-                                                        const WrongWayVeto& veto, const WalkObserver& observer,
-                                                        WrongWayMemory* memory, uint64_t fix) {
+                                                        double mapScale, TransitLookAhead& state, WrongWayCheck* check,
+                                                        const OtherLegVeto& onOtherLeg) {
     state.currentArea = areaAt(here.x, here.y);
     size_t lookAhead = 0;
     Point turnReference;
@@ -291,16 +291,12 @@ GuidanceBuilder::ApproachStep GuidanceBuilder::approach(const std::vector<PathNo
     const bool judged = aheadKnown && approach.size() >= 2;
     bool wrongWay = judged && isWrongWay(approach, walkAhead, ahead, here, static_cast<float>(mapScale), heading,
                                          &walkBearing, &headingRead);
-    if (wrongWay && veto && veto(walkBearing, headingRead)) wrongWay = false;
-    if (memory) {
-        if (memory->fix != fix) {
-            memory->fix = fix;
-            memory->beforeThisFix = memory->inARow;
-        }
-        memory->inARow = wrongWay ? memory->beforeThisFix + 1 : 0;
-        wrongWay = memory->inARow >= kWrongWayFixesInARow;
+    if (wrongWay && ((onOtherLeg && onOtherLeg()) || (check && check->excuses(walkBearing, headingRead))))
+        wrongWay = false;
+    if (check) {
+        wrongWay = check->warns(wrongWay);
+        if (judged) check->observe(walkBearing, Point(here.x, here.y, 0.0f), mapScale);
     }
-    if (judged && observer) observer(walkBearing);
     lookPastTransit(nodes, lookAhead, turnReference, areaAt, state);
     return walkingStep(approach, wrongWay);
 }

@@ -21,6 +21,8 @@ class VertexMap;
 
 namespace Velm::Engine {
 
+class WrongWayCheck;
+
 class GuidanceBuilder {
 public:
     using AreaLookup = std::function<Data::Area(float x, float y)>;
@@ -36,27 +38,15 @@ public:
     // Recomputes the look-ahead from the route and the user's vertex, and
     // decides the walking step: wrong way, straight on, or a turn. mapScale is
     // in map units per metre.
-    // A wrong way found can be vetoed: the user walks a leg the route start
-    // cannot follow (out through a checkpoint hall), whose direction counts,
-    // or has only just come round a sharp bend. It is given the bearing of the
-    // walk ahead (from the point ahead to the user) and the heading read.
-    using WrongWayVeto = std::function<bool(float walkBearing, float heading)>;
-    // Told the bearing of the walk ahead on every update that judges the way.
-    using WalkObserver = std::function<void(float walkBearing)>;
-    // The wrong way found at consecutive position fixes. With it, the warning
-    // waits for the second fix in a row: one noisy fix (or compass swing) is
-    // no turn-back. Updates repeated for one fix count once.
-    struct WrongWayMemory {
-        uint64_t fix = 0; // the fix the count was last taken at
-        int beforeThisFix = 0;
-        int inARow = 0;
-    };
-    static constexpr int kWrongWayFixesInARow = 2;
+    // With a check, a wrong way found is excused just round a sharp bend and
+    // told only at a second fix in a row. onOtherLeg, asked only once a wrong
+    // way is found, vetoes it: the user walks a leg the route start cannot
+    // follow (out through a checkpoint hall), whose direction counts.
+    using OtherLegVeto = std::function<bool()>;
     static ApproachStep approach(const std::vector<Routing::PathNode>& nodes, const Routing::Vertex& here,
                                  const HeadingReader& heading, const AreaLookup& areaAt, double mapScale,
-                                 TransitLookAhead& state, const WrongWayVeto& veto = WrongWayVeto(),
-                                 const WalkObserver& observer = WalkObserver(), WrongWayMemory* memory = nullptr,
-                                 uint64_t fix = 0);
+                                 TransitLookAhead& state, WrongWayCheck* check = nullptr,
+                                 const OtherLegVeto& onOtherLeg = OtherLegVeto());
     // How near (metres) the start of a transit of this type the user is told
     // of it: further at checkpoints and the shuttle bus, anywhere for a people mover.
     static float maskingDistance(int transitType);

@@ -1,15 +1,14 @@
 #include "engine/LeadingSimplification.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
-#include <cstdint>
 #include <cstring>
 #include <limits>
 
 #include <glm/geometric.hpp>
 
 #include "routing/DouglasPeucker.h"
+#include "util/RecentAnswers.h"
 
 namespace Velm::Engine {
 
@@ -104,6 +103,31 @@ private:
     std::vector<double> upper;
 };
 
+// A walk asked about, and the copy of one remembered: the same only bit for bit.
+struct Walk {
+    const std::vector<glm::vec2>& points;
+    float epsilon;
+    std::size_t count;
+};
+
+struct RememberedWalk {
+    std::vector<glm::vec2> points;
+    float epsilon = 0.0f;
+    std::size_t count = 0;
+
+    RememberedWalk& operator=(const Walk& w) {
+        points.assign(w.points.begin(), w.points.end()); // keeps the slot's storage
+        epsilon = w.epsilon;
+        count = w.count;
+        return *this;
+    }
+    bool operator==(const Walk& w) const {
+        return count == w.count && points.size() == w.points.size() &&
+               std::memcmp(&epsilon, &w.epsilon, sizeof epsilon) == 0 &&
+               std::memcmp(points.data(), w.points.data(), points.size() * sizeof(glm::vec2)) == 0;
+    }
+};
+
 } // namespace
 
 std::vector<glm::vec2> leadingSimplifiedPoints(const std::vector<glm::vec2>& points, float epsilon, std::size_t count) {
@@ -119,37 +143,16 @@ std::vector<glm::vec2> leadingSimplifiedPoints(const std::vector<glm::vec2>& poi
 
     // The walk past the next transit is the same on every fix until the route
     // changes: the last few answers are kept, per thread, for the very same input.
-    struct Remembered {
-        std::vector<glm::vec2> points;
-        float epsilon = 0.0f;
-        std::size_t count = 0;
-        std::vector<glm::vec2> answer;
-        uint64_t lastUse = 0; // 0: empty
-    };
-    thread_local std::array<Remembered, 4> remembered;
-    thread_local uint64_t uses = 0;
-    ++uses;
-    Remembered* oldest = &remembered[0];
-    for (Remembered& r : remembered) {
-        if (r.lastUse != 0 && r.count == count && r.points.size() == n &&
-            std::memcmp(&r.epsilon, &epsilon, sizeof epsilon) == 0 &&
-            std::memcmp(r.points.data(), points.data(), n * sizeof(glm::vec2)) == 0) {
-            r.lastUse = uses;
-            return r.answer;
-        }
-        if (r.lastUse < oldest->lastUse) oldest = &r;
-    }
+    thread_local Util::RecentAnswers<RememberedWalk, std::vector<glm::vec2>, 4> remembered;
+    const Walk walk{points, epsilon, count};
+    if (const std::vector<glm::vec2>* known = remembered.find(walk)) return *known;
 
     std::vector<glm::vec2> out;
     out.reserve(count);
     out.push_back(points.front());
     Leading(points, epsilon, count).appendTail(0, n - 1, out);
     if (out.size() > count) out.resize(count);
-    oldest->points.assign(points.begin(), points.end());
-    oldest->epsilon = epsilon;
-    oldest->count = count;
-    oldest->answer = out;
-    oldest->lastUse = uses;
+    remembered.remember(walk, out);
     return out;
 }
 

@@ -4,6 +4,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "data/DataManager.h"
 #include "data/ScheduleParser.h"
@@ -39,6 +40,13 @@ std::vector<PathResult> RoutePlanner::search(Graph& graph, int fromId, int toId,
         if (toTarget) dijkstra.setPruning(toTarget, limit);
         if (source && target) single.reset(dijkstra.get_shortest_path(source, target));
         if (single && single->length() <= 1) single.reset(); // no route, or source and target are one vertex
+        // Kept as a k-route start keeps its first search's: only an unconfined
+        // search on the whole request graph settles exact weights from here.
+        if (single && !toTarget && !graph.anyTransientRemoved()) {
+            DijkstraShortestPathAlg::SourceWeights fromSource;
+            dijkstra.takeSettled(fromSource, single->Weight());
+            VenueSearchGraph::shared().keepSourceWeights(graph, target->index(), std::move(fromSource));
+        }
     } else if (toTarget) {
         yen.emplace(graph, source, target, toTarget, limit);
     } else {

@@ -1,7 +1,6 @@
 #include "routing/WalkwayIndex.h"
 
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <cfloat>
 #include <cmath>
@@ -14,6 +13,7 @@
 #include <boost/geometry/index/rtree.hpp>
 
 #include "routing/GeoCoordinate.h"
+#include "util/RecentAnswers.h"
 
 namespace bg = boost::geometry;
 namespace bgi = boost::geometry::index;
@@ -41,39 +41,24 @@ std::atomic<std::uint64_t> builds{0};
 // filter. Every other walkway that filter admits lay at least `reach` from
 // there: a query close by can be answered from these alone when the best of
 // them stays nearer than what the move could bring within reach.
-struct Remembered {
+struct GatheredFor {
     std::uint64_t generation = 0;
     int mapId = 0;
-    bool spliceRules = false;
-    int splicedVertexId = 0;
+    WalkwayFilter filter;
+
+    bool operator==(const GatheredFor& o) const {
+        return generation == o.generation && mapId == o.mapId && filter.spliceRules == o.filter.spliceRules &&
+               (!o.filter.spliceRules || filter.splicedVertexId == o.filter.splicedVertexId);
+    }
+};
+
+struct Gathered {
     double x = 0.0;
     double y = 0.0;
     double reach = 0.0;
     bool complete = false; // every admitted walkway of the map is here
     std::vector<std::uint32_t> slots;
-
-    bool matches(std::uint64_t g, int m, const WalkwayFilter& f) const {
-        return generation == g && mapId == m && spliceRules == f.spliceRules &&
-               (!f.spliceRules || splicedVertexId == f.splicedVertexId);
-    }
 };
-
-// A fix asks twice (snap, then splice): one entry each, per thread.
-Remembered& rememberedFor(std::uint64_t generation, int mapId, const WalkwayFilter& filter, bool* found) {
-    thread_local std::array<Remembered, 2> kept;
-    thread_local std::size_t older = 0;
-    for (Remembered& r : kept) {
-        if (r.matches(generation, mapId, filter)) {
-            *found = true;
-            return r;
-        }
-    }
-    *found = false;
-    Remembered& r = kept[older];
-    older = (older + 1) % kept.size();
-    r.generation = 0;
-    return r;
-}
 } // namespace
 
 struct WalkwayIndex::Trees {
@@ -170,16 +155,18 @@ std::optional<WalkwayHit> WalkwayIndex::nearest(const Point& p, int mapId, const
     const double scale = std::max({coordinateScale, std::fabs(double(p.x)), std::fabs(double(p.y))});
     const double slack = 1e-5 * scale + 1e-30;
 
-    bool known = false;
-    Remembered& near = rememberedFor(generation, mapId, filter, &known);
-    if (known) {
+    // A fix asks twice (snap, then splice): one entry each, per thread.
+    thread_local Util::RecentAnswers<GatheredFor, Gathered, 2> kept;
+    const GatheredFor key{generation, mapId, filter};
+    Gathered* near = kept.find(key);
+    if (near) {
         std::optional<WalkwayHit> best;
-        for (std::uint32_t slot : near.slots) {
+        for (std::uint32_t slot : near->slots) {
             auto hit = measureWalkway(p, entries[slot]);
             if (hit && (!best || hit->beats(*best))) best = hit;
         }
-        const double moved = std::hypot(double(p.x) - near.x, double(p.y) - near.y);
-        if (near.complete || (best && near.reach - moved > best->distance + slack)) return best;
+        const double moved = std::hypot(double(p.x) - near->x, double(p.y) - near->y);
+        if (near->complete || (best && near->reach - moved > best->distance + slack)) return best;
     }
 
     std::optional<WalkwayHit> best;
@@ -210,16 +197,13 @@ std::optional<WalkwayHit> WalkwayIndex::nearest(const Point& p, int mapId, const
         // measures above the best only when farthest clears it by the slack.
         if (best && farthest > best->distance + slack) break;
     }
-    near.generation = generation;
-    near.mapId = mapId;
-    near.spliceRules = filter.spliceRules;
-    near.splicedVertexId = filter.splicedVertexId;
-    near.x = p.x;
-    near.y = p.y;
-    near.reach = farthest;
-    near.complete = complete;
-    near.slots.clear();
-    for (const TreeValue& v : found) near.slots.push_back(v.second);
+    if (!near) near = &kept.remember(key, Gathered());
+    near->x = p.x;
+    near->y = p.y;
+    near->reach = farthest;
+    near->complete = complete;
+    near->slots.clear();
+    for (const TreeValue& v : found) near->slots.push_back(v.second);
     return best;
 }
 

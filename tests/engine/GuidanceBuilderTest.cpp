@@ -7,6 +7,7 @@
 
 #include "HandRoute.h"
 #include "engine/GuidanceBuilder.h"
+#include "engine/WrongWayCheck.h"
 #include "routing/Edge.h"
 #include "routing/VertexMap.h"
 
@@ -65,23 +66,65 @@ TEST(GuidanceBuilderTest, TheWalkingStepFollowsTheNextBendAndTheHeading) {
     }
 }
 
-TEST(GuidanceBuilderTest, WithAMemoryTheWrongWayWaitsForASecondFixInARow) {
+TEST(GuidanceBuilderTest, WithACheckTheWrongWayWaitsForASecondFixInARow) {
     HandRoute route({{0, 0, 1}, {0, 100, 1}, {0, 200, 1}, {0, 300, 1}},
                     {BaseEdge::WALKWAY, BaseEdge::WALKWAY, BaseEdge::WALKWAY});
     TransitLookAhead state;
-    GuidanceBuilder::WrongWayMemory memory;
+    WrongWayCheck check;
     // Headings at fixes 1, 1 again (a second update for the same fix), 2, 3, 4 and 5.
     const struct {
-        uint64_t fix;
+        bool newFix;
         float heading;
         bool warned;
-    } updates[] = {{1, 0.0f, false},   {1, 0.0f, false}, {2, 0.0f, true},
-                   {3, 180.0f, false}, {4, 0.0f, false}, {5, 0.0f, true}};
+    } updates[] = {{true, 0.0f, false},   {false, 0.0f, false}, {true, 0.0f, true},
+                   {true, 180.0f, false}, {true, 0.0f, false},  {true, 0.0f, true}};
+    int fix = 0;
     for (const auto& u : updates) {
+        if (u.newFix) {
+            check.nextFix();
+            ++fix;
+        }
         const float heading = u.heading;
         const auto step = GuidanceBuilder::approach(
-            route.nodes, route.vertices[0], [heading] { return heading; }, noArea, 1.0, state, {}, {}, &memory, u.fix);
-        EXPECT_EQ(step.key == "KESTRAMAP_ERROR_WRONG_DIRECTION", u.warned) << "fix " << u.fix;
+            route.nodes, route.vertices[0], [heading] { return heading; }, noArea, 1.0, state, &check);
+        EXPECT_EQ(step.key == "KESTRAMAP_ERROR_WRONG_DIRECTION", u.warned) << "fix " << fix;
+    }
+}
+
+TEST(GuidanceBuilderTest, AWrongWayOnALegTheRouteStartCannotFollowIsNoWrongWay) {
+    HandRoute route({{0, 0, 1}, {0, 100, 1}, {0, 200, 1}, {0, 300, 1}},
+                    {BaseEdge::WALKWAY, BaseEdge::WALKWAY, BaseEdge::WALKWAY});
+    struct Case {
+        const char* why;
+        float heading;
+        bool otherLeg;
+        int vetoesAsked;
+        bool warned;
+    };
+    const Case cases[] = {
+        {"facing back on the route's own leg", 0.0f, false, 2, true},
+        {"facing back on a leg the route start cannot follow", 0.0f, true, 2, false},
+        {"facing along the route: the veto is not asked", 180.0f, true, 0, false},
+    };
+    for (const Case& c : cases) {
+        TransitLookAhead state;
+        WrongWayCheck check;
+        int asked = 0;
+        const auto onOtherLeg = [&] {
+            ++asked;
+            return c.otherLeg;
+        };
+        bool warned = false;
+        for (int fix = 0; fix < 2; ++fix) {
+            check.nextFix();
+            const float heading = c.heading;
+            warned = GuidanceBuilder::approach(
+                         route.nodes, route.vertices[0], [heading] { return heading; }, noArea, 1.0, state, &check,
+                         onOtherLeg)
+                         .key == "KESTRAMAP_ERROR_WRONG_DIRECTION";
+        }
+        EXPECT_EQ(asked, c.vetoesAsked) << c.why;
+        EXPECT_EQ(warned, c.warned) << c.why;
     }
 }
 

@@ -356,7 +356,8 @@ TEST_F(VenueSearchGraphTest, TheFirstReRouteGrowsTheTreeOnlyAsFarAsThePosition) 
     }
 }
 
-// A navigation starts with a k-route request whose first search's weights
+// A navigation starts with a k-route request (or a one-route one, whose
+// search is the same first search) whose first search's weights
 // are kept; the re-routes that follow grow the destination's tree only over
 // vertices near the way from that start. Positions near the route, far off it
 // (the confinement cannot reach them: a plain tree), and a path closed at the
@@ -386,76 +387,97 @@ TEST_F(VenueSearchGraphTest, ReRoutesAfterTheStartGrowTheTreeNearTheWayFromIt) {
         {"the shortcut open again", 1, 0, 5, 5, kPlain},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        VenueSearchGraph shared;
-        auto skipAt = [&](int a, int b, bool closed) {
-            RequestSkip skip;
-            skip.split = true;
-            skip.a = a;
-            skip.b = b;
-            if (closed) skip.closed = {shortcutId};
-            return skip;
-        };
-        // The start: k = 3 from a position by the first corner.
-        const int s0 = 1 + side + 1;
-        const std::vector<Path> startLegs = legsOnWalkway(venue, s0, s0 + 1);
-        const RequestSkip startSkip = skipAt(s0, s0 + 1, c.startClosed);
-        {
-            Graph g = shared.requestGraph(venue, 1, positionRequest(startSkip, s0, s0 + 1, startLegs));
-            BaseVertex* target = g.find_vertex(to);
-            YenTopKShortestPathsAlg yen(g, g.find_vertex(kPosition), target);
-            yen.set_wanted_paths(3);
-            for (int i = 0; i < 3 && yen.has_next(); ++i) yen.next();
-            ASSERT_FALSE(yen.get_result_list().empty());
-            shared.keepSourceWeights(g, target->index(), yen.take_source_weights());
-        }
-        // The re-route.
-        const int a = 1 + c.y * side + c.x, b = a + 1;
-        const std::vector<Path> legs = legsOnWalkway(venue, a, b);
-        const RequestSkip skip = skipAt(a, b, c.reRouteClosed);
-        std::shared_ptr<const VenueSearchGraph::DestinationTree> tree;
-        const Graph g = shared.requestGraph(venue, 1, positionRequest(skip, a, b, legs, to), &tree);
-        ASSERT_TRUE(tree);
-        // The tree's graph: what the re-route leaves out but its walkway.
-        RequestSkip treeSkip = skip;
-        treeSkip.split = false;
-        const Graph treeGraph(venue, treeSkip, {}, false);
-        int reached = 0;
-        for (size_t v = 0; v < tree->toTarget.size(); ++v) {
-            const int id = tree->topo->vertices[v].getID();
-            const std::vector<Found> r = id == to ? std::vector<Found>{{0.0, {to}}} : routes(treeGraph, id, to, 1);
-            const double w = r.empty() ? Graph::DISCONNECT : r[0].weight;
-            if (tree->reaches(static_cast<int>(v))) {
-                ++reached;
-                EXPECT_DOUBLE_EQ(tree->lowerBound(static_cast<int>(v)), w) << "vertex " << id;
+        std::vector<double> treeOfAKRouteStart;
+        for (int startK : {3, 1}) {
+            SCOPED_TRACE(std::string(c.what) + ", start k = " + std::to_string(startK));
+            VenueSearchGraph shared;
+            auto skipAt = [&](int a, int b, bool closed) {
+                RequestSkip skip;
+                skip.split = true;
+                skip.a = a;
+                skip.b = b;
+                if (closed) skip.closed = {shortcutId};
+                return skip;
+            };
+            // The start from a position by the first corner.
+            const int s0 = 1 + side + 1;
+            const std::vector<Path> startLegs = legsOnWalkway(venue, s0, s0 + 1);
+            const RequestSkip startSkip = skipAt(s0, s0 + 1, c.startClosed);
+            {
+                Graph g = shared.requestGraph(venue, 1, positionRequest(startSkip, s0, s0 + 1, startLegs));
+                BaseVertex* target = g.find_vertex(to);
+                if (startK == 1) {
+                    DijkstraShortestPathAlg dijkstra(&g);
+                    std::unique_ptr<BasePath> route(dijkstra.get_shortest_path(g.find_vertex(kPosition), target));
+                    ASSERT_GT(route->length(), 1);
+                    DijkstraShortestPathAlg::SourceWeights fromSource;
+                    dijkstra.takeSettled(fromSource, route->Weight());
+                    shared.keepSourceWeights(g, target->index(), std::move(fromSource));
+                } else {
+                    YenTopKShortestPathsAlg yen(g, g.find_vertex(kPosition), target);
+                    yen.set_wanted_paths(startK);
+                    for (int i = 0; i < startK && yen.has_next(); ++i) yen.next();
+                    ASSERT_FALSE(yen.get_result_list().empty());
+                    shared.keepSourceWeights(g, target->index(), yen.take_source_weights());
+                }
+            }
+            // The re-route.
+            const int a = 1 + c.y * side + c.x, b = a + 1;
+            const std::vector<Path> legs = legsOnWalkway(venue, a, b);
+            const RequestSkip skip = skipAt(a, b, c.reRouteClosed);
+            std::shared_ptr<const VenueSearchGraph::DestinationTree> tree;
+            const Graph g = shared.requestGraph(venue, 1, positionRequest(skip, a, b, legs, to), &tree);
+            ASSERT_TRUE(tree);
+            // The tree's graph: what the re-route leaves out but its walkway.
+            RequestSkip treeSkip = skip;
+            treeSkip.split = false;
+            const Graph treeGraph(venue, treeSkip, {}, false);
+            int reached = 0;
+            for (size_t v = 0; v < tree->toTarget.size(); ++v) {
+                const int id = tree->topo->vertices[v].getID();
+                const std::vector<Found> r = id == to ? std::vector<Found>{{0.0, {to}}} : routes(treeGraph, id, to, 1);
+                const double w = r.empty() ? Graph::DISCONNECT : r[0].weight;
+                if (tree->reaches(static_cast<int>(v))) {
+                    ++reached;
+                    EXPECT_DOUBLE_EQ(tree->lowerBound(static_cast<int>(v)), w) << "vertex " << id;
+                } else {
+                    EXPECT_LE(tree->lowerBound(static_cast<int>(v)), w) << "vertex " << id;
+                }
+            }
+            // A plain tree covers every vertex nearer the target than the
+            // position; one confined to the way from the start, far fewer.
+            int nearer = 0;
+            const double here = std::min(routes(treeGraph, a, to, 1)[0].weight, routes(treeGraph, b, to, 1)[0].weight);
+            for (size_t v = 0; v < tree->toTarget.size(); ++v) {
+                const int id = tree->topo->vertices[v].getID();
+                if (id == to || routes(treeGraph, id, to, 1)[0].weight < here) ++nearer;
+            }
+            if (c.tree == kNarrow) {
+                EXPECT_LT(reached, nearer / 2);
+            } else if (c.tree == kPlain) {
+                EXPECT_GE(reached, nearer);
+            }
+            BaseVertex* source = const_cast<Graph&>(g).find_vertex(kPosition);
+            const double bound = VenueSearchGraph::routeBound(g, source->index(), *tree);
+            ASSERT_LT(bound, Graph::DISCONNECT);
+            Graph one(g);
+            DijkstraShortestPathAlg dijkstra(&one);
+            dijkstra.setPruning(tree->bounds(), bound + 1e-9 * std::max(1.0, bound));
+            std::unique_ptr<BasePath> first(
+                dijkstra.get_shortest_path(one.find_vertex(kPosition), one.find_vertex(to)));
+            Found f = found(*first);
+            const std::vector<Found> expected = routes(g, kPosition, to, 1);
+            ASSERT_FALSE(expected.empty());
+            EXPECT_EQ(f, expected[0]);
+            // Either start leaves the same tree: the weights are one search's.
+            std::vector<double> bounds;
+            for (size_t v = 0; v < tree->toTarget.size(); ++v) bounds.push_back(tree->lowerBound(static_cast<int>(v)));
+            if (startK == 1) {
+                EXPECT_EQ(bounds, treeOfAKRouteStart);
             } else {
-                EXPECT_LE(tree->lowerBound(static_cast<int>(v)), w) << "vertex " << id;
+                treeOfAKRouteStart = bounds;
             }
         }
-        // A plain tree covers every vertex nearer the target than the
-        // position; one confined to the way from the start, far fewer.
-        int nearer = 0;
-        const double here = std::min(routes(treeGraph, a, to, 1)[0].weight, routes(treeGraph, b, to, 1)[0].weight);
-        for (size_t v = 0; v < tree->toTarget.size(); ++v) {
-            const int id = tree->topo->vertices[v].getID();
-            if (id == to || routes(treeGraph, id, to, 1)[0].weight < here) ++nearer;
-        }
-        if (c.tree == kNarrow) {
-            EXPECT_LT(reached, nearer / 2);
-        } else if (c.tree == kPlain) {
-            EXPECT_GE(reached, nearer);
-        }
-        BaseVertex* source = const_cast<Graph&>(g).find_vertex(kPosition);
-        const double bound = VenueSearchGraph::routeBound(g, source->index(), *tree);
-        ASSERT_LT(bound, Graph::DISCONNECT);
-        Graph one(g);
-        DijkstraShortestPathAlg dijkstra(&one);
-        dijkstra.setPruning(tree->bounds(), bound + 1e-9 * std::max(1.0, bound));
-        std::unique_ptr<BasePath> first(dijkstra.get_shortest_path(one.find_vertex(kPosition), one.find_vertex(to)));
-        Found f = found(*first);
-        const std::vector<Found> expected = routes(g, kPosition, to, 1);
-        ASSERT_FALSE(expected.empty());
-        EXPECT_EQ(f, expected[0]);
     }
 }
 

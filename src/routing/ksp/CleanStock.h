@@ -4,8 +4,14 @@
 // back, and the next request takes it without a fill. Each element type has
 // one such value wherever it is used: 0 for uint32_t, -1 for int32_t and
 // +infinity for double.
+//
+// These arrays count towards the thread's one byte cap (RecycledStock), and
+// RecycledStock::releaseAll frees them too: at a million vertices each is
+// several megabytes.
 #include <cstddef>
 #include <vector>
+
+#include "routing/ksp/RecycledBuffers.h"
 
 template <class T>
 class CleanStock {
@@ -25,6 +31,7 @@ public:
                                                 : !fits(best) && s[i].capacity() > s[best].capacity();
                     if (better) best = i;
                 }
+                RecycledStock::bytes() -= s[best].capacity() * sizeof(T);
                 v.swap(s[best]);
                 s[best].swap(s.back());
                 s.pop_back();
@@ -36,8 +43,17 @@ public:
     static void give(std::vector<T>& v) {
         Stock* stock = current(false);
         if (!stock || stock->s.size() >= kStock || v.capacity() < kWorthKeeping) return;
+        const size_t size = v.capacity() * sizeof(T);
+        if (RecycledStock::bytes() + size > RecycledStock::kCapBytes) return;
+        RecycledStock::bytes() += size;
         stock->s.emplace_back();
         stock->s.back().swap(v);
+    }
+    // Frees this thread's stock of this element type.
+    static void release() {
+        Stock* stock = current(false);
+        if (!stock) return;
+        stock->drop();
     }
 
 private:
@@ -45,8 +61,19 @@ private:
     static constexpr size_t kWorthKeeping = 16384;
     struct Stock {
         std::vector<std::vector<T>> s;
-        Stock() { state() = 1; }
-        ~Stock() { state() = 2; }
+        Stock() {
+            state() = 1;
+            RecycledStock::registerRelease(&CleanStock::release);
+        }
+        ~Stock() {
+            drop();
+            state() = 2;
+        }
+        void drop() {
+            for (auto& v : s) RecycledStock::bytes() -= v.capacity() * sizeof(T);
+            s.clear();
+            s.shrink_to_fit();
+        }
     };
     // 0 unused, 1 live, 2 gone (owners held by static objects end after it).
     static unsigned char& state() {

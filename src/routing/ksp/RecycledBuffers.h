@@ -3,20 +3,21 @@
 // destroyed and are handed to the next request on the same thread, so that
 // repeated route requests reuse mapped pages instead of faulting in new ones.
 //
-// A thread's stock, all element types together, holds at most
-// recycledStockCap() bytes: on a large venue the arrays beyond it are freed
-// when their request ends rather than kept for the thread's lifetime.
+// A thread's stock, all element types together and the clean arrays of
+// CleanStock with them, holds at most kCapBytes: on a large venue the arrays
+// beyond it are freed when their request ends rather than kept for the
+// thread's lifetime.
 #include <cstddef>
 #include <vector>
 
 namespace RecycledStock {
-// Bytes stocked on this thread, over every element type.
+// Bytes stocked on this thread, over every element type and both kinds of stock.
 inline size_t& bytes() {
     thread_local size_t value = 0;
     return value;
 }
 constexpr size_t kCapBytes = size_t(48) << 20;
-// Frees what this thread has stocked (every element type).
+// Frees what this thread has stocked (every element type, both kinds).
 void releaseAll();
 void registerRelease(void (*release)());
 } // namespace RecycledStock

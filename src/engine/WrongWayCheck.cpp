@@ -1,4 +1,4 @@
-#include "engine/WrongWayGrace.h"
+#include "engine/WrongWayCheck.h"
 
 #include <cmath>
 
@@ -6,18 +6,25 @@
 
 namespace Velm::Engine {
 
-bool WrongWayGrace::isSharpBend(float a, float b) {
+void WrongWayCheck::forget() {
+    walkKnown = bendKnown = false;
+    countedAt = 0;
+    beforeThisFix = inARow = 0;
+}
+
+bool WrongWayCheck::isSharpBend(float a, float b) {
     float d = std::fabs(a - b);
     if (d > 180.0f) d = 360.0f - d;
     return d > 110.0f;
 }
 
-bool WrongWayGrace::excuses(float walkBearing, float heading) const {
+bool WrongWayCheck::excuses(float walkBearing, float heading) const {
     if (walkKnown && isSharpBend(lastWalk, walkBearing)) return !GuidanceBuilder::facesAway(lastWalk, heading);
     return bendKnown && !GuidanceBuilder::facesAway(beforeBend, heading);
 }
 
-void WrongWayGrace::observe(float walkBearing, const Routing::Point& here, float grace) {
+void WrongWayCheck::observe(float walkBearing, const Routing::Point& here, double mapScale) {
+    const float grace = static_cast<float>(kBendGraceMetres * mapScale);
     if (walkKnown && isSharpBend(lastWalk, walkBearing)) {
         bendKnown = true;
         beforeBend = lastWalk;
