@@ -933,9 +933,9 @@ int CoreEngine::getPathMessage(int beaconType, std::string* text, std::string* s
 void CoreEngine::updateRouteStepIndictors() {
     std::lock_guard<std::mutex> lock(engineMutex());
     const VertexMap* network = dataStore.vertexMap;
-    routeStepIndicators =
-        GuidanceBuilder::routeStepIndicators(pathResult.nodes, [this](int mapId) { return mapName(mapId); }, network,
-                                             network ? network->stamp() : 0, stepIndicatorMemo);
+    routeStepIndicators = GuidanceBuilder::routeStepIndicators(
+        pathResult.nodes, [this](int mapId) { return mapName(mapId); }, network, network ? network->stamp() : 0,
+        stepIndicatorMemo);
 }
 
 } // namespace Velm::Engine

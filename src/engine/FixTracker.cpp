@@ -322,9 +322,10 @@ FixTracker::RouteProgress FixTracker::progressAlongRoute(const Routing::PathResu
                                                          const Routing::RouteLegs* legs) {
     RouteProgress progress;
     const Point p(fix.x, fix.y, 0.0f);
-    progress.at = legs ? legs->nearest(route.nodes, p, fixFloor, nullptr, &progress.remaining, &progress.legFrom, nullptr)
-                       : route.nearestPolylineLocationToCoordinate(p, fixFloor, BaseEdge::WALKWAY, nullptr,
-                                                                   &progress.remaining, &progress.legFrom);
+    progress.at =
+        legs ? legs->nearest(route.nodes, p, fixFloor, nullptr, &progress.remaining, &progress.legFrom, nullptr)
+             : route.nearestPolylineLocationToCoordinate(p, fixFloor, BaseEdge::WALKWAY, nullptr, &progress.remaining,
+                                                         &progress.legFrom);
     progress.onRoute = progress.remaining != std::numeric_limits<double>::max();
     const bool plausible =
         !progress.onRoute || !skipsWalkwaysBeyondReach(route.nodes, fix, fixFloor, progress.at, progress.legFrom, start,

@@ -470,8 +470,8 @@ IndicatorEvent indicatorAt(const std::vector<PathNode>& nodes, size_t k, Indicat
         return event;
     }
 
-    const bool continuesLeg = (!isLift(t) && (t == prevType || t == BaseEdge::WALKWAY)) ||
-                              t == BaseEdge::WALKWAY_2 || t == BaseEdge::WALKWAY_3;
+    const bool continuesLeg = (!isLift(t) && (t == prevType || t == BaseEdge::WALKWAY)) || t == BaseEdge::WALKWAY_2 ||
+                              t == BaseEdge::WALKWAY_3;
     bool create = false;
     if (!continuesLeg) {
         create = true;

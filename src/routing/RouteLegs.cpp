@@ -149,8 +149,8 @@ void RouteLegs::refresh(const Nodes& nodes, const VertexMap* on) {
     }
 }
 
-Point RouteLegs::nearest(const Nodes& nodes, Point p, int mapId, double* distance, double* remaining,
-                         Vertex** fromOut, Vertex** toOut) const {
+Point RouteLegs::nearest(const Nodes& nodes, Point p, int mapId, double* distance, double* remaining, Vertex** fromOut,
+                         Vertex** toOut) const {
     const std::size_t n = nodes.size();
     const std::size_t k = firstKept(nodes);
     const std::size_t c0 = tail.size() - (n - k);

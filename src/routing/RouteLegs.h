@@ -59,7 +59,7 @@ private:
         double distance = 0.0;
         double weight = 0.0;
     };
-    // Box over the walkways of a run of kKeptBlock legs.
+    // Box over the walkways of a run of kBlock legs.
     struct Box {
         bool any = false;
         float minX = 0.0f, minY = 0.0f, maxX = 0.0f, maxY = 0.0f;

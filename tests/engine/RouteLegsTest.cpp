@@ -168,9 +168,7 @@ TEST_F(KeptLegs, AnswersStayThePlainOnesWhateverChanges) {
          },
          true},
         {"and the user moves", [&] { here.x = 35.0f; }, true},
-        {"a route of two nodes",
-         [&] { route.nodes.erase(route.nodes.begin() + 2, route.nodes.end()); },
-         false},
+        {"a route of two nodes", [&] { route.nodes.erase(route.nodes.begin() + 2, route.nodes.end()); }, false},
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(step.name);
