@@ -253,6 +253,8 @@ void BM_FixCost(benchmark::State& state, const std::string& scale) {
     for (auto _ : state) {
         run.restart();
         const size_t eventsBefore = run.walker.events().size();
+        // A fix causes a few events at most; the log must not grow while a fix is timed.
+        run.walker.reserveEvents(eventsBefore + 16 * run.fixes.size());
         int lastFloor = run.fixes.empty() ? 0 : run.fixes[0].location.floor;
         for (size_t i = 0; i < run.fixes.size(); ++i) {
             SimulatedFix f = run.fixes[i];

@@ -121,6 +121,9 @@ public:
     // Told after each fix has reached the engine (a view drawing the walk).
     void setFixObserver(std::function<void(const SimulatedFix&)> observer) { fixObserver_ = std::move(observer); }
     const std::vector<WalkEvent>& events() const { return events_; }
+    // Room for this many events in all, so that a log growing inside a timed
+    // fix does not bill its copying to the engine.
+    void reserveEvents(size_t count) { events_.reserve(count); }
     double now() const { return now_; }
     // Moves the hand clock without a fix.
     void advance(double seconds) { now_ += seconds; }
