@@ -731,20 +731,15 @@ void CoreEngine::unfreezeCurrentLocationVertex() {
 }
 
 void CoreEngine::calculateNavigationTimeAndDistance(bool setTotals) {
-    const RouteTotals totals = totalRoute(pathResult.nodes);
-    apiNavigationTime = totals.apiTime;
-    if (totals.apiTime) apiDuration = totals.apiSeconds;
-    timeRemaining = totals.seconds;
-    distanceRemaining = totals.metres;
-    if (setTotals) {
-        totalTime = totals.seconds;
-        totalDistance = totals.metres;
-    }
+    applyTotals(totalRoute(pathResult.nodes), setTotals);
 }
 
 void CoreEngine::takeTotalsFromLegs(bool setTotals) {
     routeLegs.refresh(pathResult.nodes, dataStore.vertexMap);
-    const Routing::RouteLegs::Totals totals = routeLegs.totals(pathResult.nodes);
+    applyTotals(routeLegs.totals(pathResult.nodes), setTotals);
+}
+
+void CoreEngine::applyTotals(const Routing::RouteLegs::Totals& totals, bool setTotals) {
     apiNavigationTime = totals.apiTime;
     if (totals.apiTime) apiDuration = totals.apiSeconds;
     timeRemaining = totals.seconds;

@@ -300,10 +300,12 @@ private:
     void reportNoTransit();
     // Moves the current-location vertex onto the route's nearest walkable leg.
     void snapOntoRoute();
-    // The parts of a fix in navigation: following the route (the deviation from
-    // its first point, in map units), the destination progress, the step message.
     // calculateNavigationTimeAndDistance from the kept legs; only under the store lock.
     void takeTotalsFromLegs(bool setTotals);
+    // Remaining (and with setTotals, total) time and distance from route totals.
+    void applyTotals(const Routing::RouteLegs::Totals& totals, bool setTotals);
+    // The parts of a fix in navigation: following the route (the deviation from
+    // its first point, in map units), the destination progress, the step message.
     float followRoute(int beaconType, const Point& shown, const SPLocation& fix);
     // Re-routes a user further than offRouteLimit (map units) from the route start.
     void rerouteIfOffRoute(int beaconType, float deviation, float offRouteLimit);

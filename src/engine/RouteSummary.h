@@ -43,12 +43,8 @@ RouteSummary summariseRoute(const CoreEngine::PathResult& route);
 
 // The length and time of the legs from the route start on, as navigation
 // shows them; apiSeconds is the last leg whose time a queue feed gives.
-struct RouteTotals {
-    float metres = 0.0f;
-    float seconds = 0.0f;
-    bool apiTime = false;
-    double apiSeconds = 0.0;
-};
+// The same figures whether summed over the nodes or read from kept legs.
+using RouteTotals = Routing::RouteLegs::Totals;
 
 RouteTotals totalRoute(const std::vector<Routing::PathNode>& nodes);
 

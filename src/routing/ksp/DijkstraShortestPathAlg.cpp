@@ -64,41 +64,12 @@ void DijkstraShortestPathAlg::setDistanceAt(int v, double d, int next) {
 
 // A 4-ary heap: half the depth of a binary one, and a node's children share a cache line.
 void DijkstraShortestPathAlg::push(uint32_t v, double d) {
-    Entry e{d, ++m_seq, v};
+    const Entry e{d, ++m_seq, v};
     m_queued[v] = e.seq;
-    m_heap.push_back(e);
-    size_t i = m_heap.size() - 1;
-    while (i > 0) {
-        size_t parent = (i - 1) / 4;
-        if (!before(e, m_heap[parent])) break;
-        m_heap[i] = m_heap[parent];
-        i = parent;
-    }
-    m_heap[i] = e;
+    searchQueuePush(m_heap, e);
 }
 
-DijkstraShortestPathAlg::Entry DijkstraShortestPathAlg::pop() {
-    Entry top = m_heap.front();
-    Entry last = m_heap.back();
-    m_heap.pop_back();
-    const size_t n = m_heap.size();
-    if (n) {
-        size_t i = 0;
-        for (;;) {
-            size_t first = 4 * i + 1;
-            if (first >= n) break;
-            size_t best = first;
-            size_t end = std::min(first + 4, n);
-            for (size_t c = first + 1; c < end; ++c)
-                if (before(m_heap[c], m_heap[best])) best = c;
-            if (!before(m_heap[best], last)) break;
-            m_heap[i] = m_heap[best];
-            i = best;
-        }
-        m_heap[i] = last;
-    }
-    return top;
-}
+DijkstraShortestPathAlg::Entry DijkstraShortestPathAlg::pop() { return searchQueuePop(m_heap); }
 
 template <bool Forward, bool Marks, bool Prune, bool Stops>
 void DijkstraShortestPathAlg::run(uint32_t start, int stop, double radius, bool& exhausted) {
@@ -125,7 +96,7 @@ void DijkstraShortestPathAlg::run(uint32_t start, int stop, double radius, bool&
     push(start, 0.0);
     exhausted = false;
     while (!m_heap.empty()) {
-        if (m_heap.front().dist > radius) return;
+        if (m_heap.front().key > radius) return;
         Entry e = pop();
         uint32_t c = e.vertex;
         if (m_queued[c] != e.seq || settled[c] == runId) continue; // superseded by a later, shorter entry

@@ -12,6 +12,7 @@
 
 #include "routing/ksp/BasePath.h"
 #include "routing/ksp/Graph.h"
+#include "routing/ksp/SearchQueue.h"
 
 class DijkstraShortestPathAlg {
 public:
@@ -123,14 +124,7 @@ public:
 
 private:
     static constexpr double kNone = std::numeric_limits<double>::infinity();
-    struct Entry {
-        double dist;
-        uint32_t seq;
-        uint32_t vertex;
-    };
-    static bool before(const Entry& a, const Entry& b) {
-        return a.dist < b.dist || (a.dist == b.dist && a.seq < b.seq);
-    }
+    using Entry = SearchQueueEntry;
     void prepare();
     void push(uint32_t v, double d);
     Entry pop();

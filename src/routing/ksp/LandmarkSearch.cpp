@@ -139,41 +139,12 @@ void LandmarkSearch::prepare(size_t n) {
 }
 
 void LandmarkSearch::push(uint32_t v, double key) {
-    Entry e{key, ++m_seq, v};
+    const Entry e{key, ++m_seq, v};
     m_queued[v] = e.seq;
-    m_heap.push_back(e);
-    size_t i = m_heap.size() - 1;
-    while (i > 0) {
-        size_t parent = (i - 1) / 4;
-        if (!before(e, m_heap[parent])) break;
-        m_heap[i] = m_heap[parent];
-        i = parent;
-    }
-    m_heap[i] = e;
+    searchQueuePush(m_heap, e);
 }
 
-LandmarkSearch::Entry LandmarkSearch::pop() {
-    Entry top = m_heap.front();
-    Entry last = m_heap.back();
-    m_heap.pop_back();
-    const size_t n = m_heap.size();
-    if (n) {
-        size_t i = 0;
-        for (;;) {
-            size_t first = 4 * i + 1;
-            if (first >= n) break;
-            size_t best = first;
-            size_t end = std::min(first + 4, n);
-            for (size_t c = first + 1; c < end; ++c)
-                if (before(m_heap[c], m_heap[best])) best = c;
-            if (!before(m_heap[best], last)) break;
-            m_heap[i] = m_heap[best];
-            i = best;
-        }
-        m_heap[i] = last;
-    }
-    return top;
-}
+LandmarkSearch::Entry LandmarkSearch::pop() { return searchQueuePop(m_heap); }
 
 double LandmarkSearch::boundAt(uint32_t v) {
     double& b = m_bound[v];

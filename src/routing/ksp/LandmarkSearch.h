@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "routing/ksp/Graph.h"
+#include "routing/ksp/SearchQueue.h"
 
 class LandmarkTables {
 public:
@@ -84,14 +85,7 @@ public:
     Result route(const Graph& g, int source, int target, Ties ties);
 
 private:
-    struct Entry {
-        double key;
-        uint32_t seq;
-        uint32_t vertex;
-    };
-    static bool before(const Entry& a, const Entry& b) {
-        return a.key < b.key || (a.key == b.key && a.seq < b.seq);
-    }
+    using Entry = SearchQueueEntry;
     void prepare(size_t n);
     void push(uint32_t v, double key);
     Entry pop();
