@@ -1,11 +1,9 @@
 #include "routing/RouteLegs.h"
 
 #include <algorithm>
-#include <cfloat>
-#include <cmath>
 #include <cstring>
 
-#include "routing/GeoCoordinate.h"
+#include "routing/NearestLeg.h"
 #include "routing/VertexMap.h"
 
 namespace Velm::Routing {
@@ -20,32 +18,6 @@ static_assert(sizeof(PathNode) == 3 * sizeof(Vertex*) + 2 * sizeof(int), "PathNo
 constexpr std::size_t kLiveHead = 2;
 
 bool volatileVertex(const Vertex* v) { return v && v->id == Vertex::kCurrentLocationId; }
-
-// True when nothing in the box can measure below min (see PathResult: the
-// measured foot stays on a leg's box within rounding, so a box farther than
-// min by more than that holds no leg at min or nearer).
-bool fartherThan(const Point& p, double minX, double minY, double maxX, double maxY, double min) {
-    const double px = p.x, py = p.y;
-    const double gapX = std::max(std::max(minX - px, px - maxX), 0.0);
-    const double gapY = std::max(std::max(minY - py, py - maxY), 0.0);
-    const double gap2 = gapX * gapX + gapY * gapY;
-    if (!(gap2 > min * min)) return false;
-    const double scale =
-        std::max(std::max(std::max(std::fabs(px), std::fabs(py)), std::max(std::fabs(minX), std::fabs(minY))),
-                 std::max(std::max(std::fabs(maxX), std::fabs(maxY)), min));
-    const double bound = min + 1e-5 * scale + 1e-30;
-    return gap2 > bound * bound;
-}
-
-bool legFartherThan(const Point& p, const Point& a, const Point& b, double min) {
-    return fartherThan(p, std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y), min);
-}
-
-float planarLength(const Point& a, const Point& b) {
-    const float dx = b.x - a.x;
-    const float dy = b.y - a.y;
-    return std::sqrt(dx * dx + dy * dy);
-}
 
 } // namespace
 
@@ -69,7 +41,7 @@ RouteLegs::Leg RouteLegs::measure(const PathNode& node) {
     leg.by = next->y;
     leg.bz = next->z;
     leg.toMapId = next->mapId;
-    leg.length = planarLength(Point(leg.ax, leg.ay, leg.az), Point(leg.bx, leg.by, leg.bz));
+    leg.length = NearestLeg::planarLength(Point(leg.ax, leg.ay, leg.az), Point(leg.bx, leg.by, leg.bz));
     return leg;
 }
 
@@ -154,42 +126,18 @@ Point RouteLegs::nearest(const Nodes& nodes, Point p, int mapId, double* distanc
     const std::size_t n = nodes.size();
     const std::size_t k = firstKept(nodes);
     const std::size_t c0 = tail.size() - (n - k);
-    double min = DBL_MAX;
-    float sum = k < n ? after[c0] : 0.0f;
-    bool found = false;
-    Point best;
-    Vertex* bestFrom = nullptr;
-    Vertex* bestTo = nullptr;
     // The legs before the kept ones, from the last back to the start: the
     // same walk and sum as the plain one, continued from the kept sum.
-    for (std::size_t i = k; i-- > 0;) {
-        const PathNode& node = nodes[i];
-        Vertex* current = node.current;
-        Vertex* next = node.next;
-        if (!current || !next || !BaseEdge::isWalkable(node.nextPathType)) continue;
-        if (!current->outgoingEdges.firstTo(next) || current->mapId != next->mapId) continue;
-        const Point a(current->x, current->y, current->z);
-        const Point b(next->x, next->y, next->z);
-        if (next->mapId == mapId && !legFartherThan(p, a, b, min)) {
-            float d = 0.0f;
-            const Point q = GeoCoordinate::nearestPointToPointOnLineSegment(p, a, b, &d);
-            if (static_cast<double>(d) < min) {
-                best = q;
-                bestFrom = current;
-                bestTo = next;
-                min = d;
-                found = true;
-            }
-        }
-        sum += planarLength(a, b);
-    }
+    NearestLeg walk(p, mapId, k < n ? after[c0] : 0.0f);
+    walk.walkBack(nodes, k);
     // The kept legs lie further along: on a tie they win (the plain walk,
     // from the end, keeps the first of equals it meets).
     const std::size_t m = tail.size();
     for (std::size_t c = c0; c < m;) {
         if (c % kBlock == 0) {
             const Box& box = boxes[c / kBlock];
-            if (!box.any || fartherThan(p, box.minX, box.minY, box.maxX, box.maxY, min)) {
+            if (!box.any ||
+                NearestLeg::boxFartherThan(p, box.minX, box.minY, box.maxX, box.maxY, walk.nearestSoFar())) {
                 c += kBlock;
                 continue;
             }
@@ -197,29 +145,12 @@ Point RouteLegs::nearest(const Nodes& nodes, Point p, int mapId, double* distanc
         const std::size_t end = std::min(m, (c / kBlock + 1) * kBlock);
         for (; c < end; ++c) {
             const Leg& leg = legs[c];
-            if (!leg.walkway || leg.toMapId != mapId) continue;
-            const Point a(leg.ax, leg.ay, leg.az);
-            const Point b(leg.bx, leg.by, leg.bz);
-            if (legFartherThan(p, a, b, min)) continue;
-            float d = 0.0f;
-            const Point q = GeoCoordinate::nearestPointToPointOnLineSegment(p, a, b, &d);
-            if (static_cast<double>(d) <= min) {
-                best = q;
-                bestFrom = tail[c].current;
-                bestTo = tail[c].next;
-                min = d;
-                found = true;
-            }
+            if (!leg.walkway) continue;
+            walk.offerLater(Point(leg.ax, leg.ay, leg.az), Point(leg.bx, leg.by, leg.bz), leg.toMapId, tail[c].current,
+                            tail[c].next);
         }
     }
-    if (fromOut) *fromOut = bestFrom;
-    if (toOut) *toOut = bestTo;
-    if (!found) return Point(0.0f, 0.0f, 0.0f);
-    const float left =
-        sum - bestFrom->getPosition().distance(bestTo->getPosition()) + best.distance(bestTo->getPosition());
-    if (distance) *distance = min;
-    if (remaining) *remaining = left;
-    return best;
+    return walk.result(distance, remaining, fromOut, toOut);
 }
 
 std::size_t RouteLegs::nextCheckpointOrEnd(const Nodes& nodes, std::size_t k) const {
