@@ -1,8 +1,6 @@
 #include "engine/GuidanceBuilder.h"
 
-#include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <optional>
 
@@ -518,12 +516,6 @@ IndicatorEvent indicatorAt(const std::vector<PathNode>& nodes, size_t k, Indicat
     return event;
 }
 
-// The route start (the user's vertex) moves with every fix.
-bool movesWithFixes(const Routing::Vertex* v) { return v && v->id == Routing::Vertex::kCurrentLocationId; }
-
-// The first two nodes change as the start moves on; the rest stays.
-constexpr size_t kIndicatorHead = 2;
-
 } // namespace
 
 std::vector<GuidanceBuilder::RouteStepIndicator> GuidanceBuilder::routeStepIndicators(
@@ -540,26 +532,21 @@ std::vector<GuidanceBuilder::RouteStepIndicator> GuidanceBuilder::routeStepIndic
     const size_t n = nodes.size();
     std::vector<RouteStepIndicator> list;
     IndicatorWalk walk;
-    const size_t m = memo.tail.size();
-    if (network && stamp != 0 && memo.network == network && memo.stamp == stamp && m > 0 && n > kIndicatorHead) {
-        const size_t resume = std::max(kIndicatorHead, n >= m ? n - m : 0);
-        const size_t c = m - (n - resume);
-        if (std::memcmp(static_cast<const void*>(&nodes[resume]), static_cast<const void*>(&memo.tail[c]),
-                        (n - resume) * sizeof(PathNode)) == 0) {
-            for (size_t k = 0; k < resume; ++k) indicatorAt(nodes, k, walk, list, mapName);
-            const StepIndicatorMemo::At& at = memo.at[c];
-            // The rest of the walk is the memo's when it reaches the tail as it did.
-            if (walk.prevType == at.prevType && walk.currentMap == at.currentMap && !list.empty() == at.listed) {
-                if (at.backMapSet) list.back().nextMapId = at.backMap;
-                for (size_t i = at.listedBefore; i < memo.list.size(); ++i) {
-                    list.push_back(memo.list[i]);
-                    list.back().name = mapName(memo.named[i]);
-                }
-                return list;
+    if (memo.tail.matches(nodes, network, stamp)) {
+        const size_t resume = memo.tail.firstKept(nodes);
+        for (size_t k = 0; k < resume; ++k) indicatorAt(nodes, k, walk, list, mapName);
+        const StepIndicatorMemo::At& at = memo.at[memo.tail.keptIndex(nodes, resume)];
+        // The rest of the walk is the memo's when it reaches the tail as it did.
+        if (walk.prevType == at.prevType && walk.currentMap == at.currentMap && !list.empty() == at.listed) {
+            if (at.backMapSet) list.back().nextMapId = at.backMap;
+            for (size_t i = at.listedBefore; i < memo.list.size(); ++i) {
+                list.push_back(memo.list[i]);
+                list.back().name = mapName(memo.named[i]);
             }
-            list.clear();
-            walk = IndicatorWalk();
+            return list;
         }
+        list.clear();
+        walk = IndicatorWalk();
     }
 
     // The whole walk, noting where it stands at every node.
@@ -585,19 +572,10 @@ std::vector<GuidanceBuilder::RouteStepIndicator> GuidanceBuilder::routeStepIndic
         at[k].backMapSet = set;
         at[k].backMap = value;
     }
-    size_t head = kIndicatorHead;
-    for (size_t k = n; k-- > kIndicatorHead;) {
-        const PathNode& node = nodes[k];
-        if (movesWithFixes(node.previous) || movesWithFixes(node.current) || movesWithFixes(node.next)) {
-            head = k + 1;
-            break;
-        }
-    }
     memo = StepIndicatorMemo();
-    if (network && stamp != 0 && head < n) {
-        memo.network = network;
-        memo.stamp = stamp;
-        memo.tail.assign(nodes.begin() + static_cast<std::ptrdiff_t>(head), nodes.end());
+    // The indicators read a node's previous vertex too (where a floor change starts).
+    const size_t head = memo.tail.keep(nodes, network, stamp, true);
+    if (head < n) {
         memo.at.assign(at.begin() + static_cast<std::ptrdiff_t>(head), at.end());
         memo.list = list;
         memo.named = std::move(named);

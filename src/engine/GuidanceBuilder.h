@@ -13,6 +13,7 @@
 #include "engine/TransitLookAhead.h"
 #include "routing/PathNode.h"
 #include "routing/Point.h"
+#include "routing/RouteTail.h"
 #include "routing/Vertex.h"
 
 namespace Velm::Routing {
@@ -84,9 +85,7 @@ public:
             bool backMapSet = false; // the tail on from here re-targets the entry listed last
             int backMap = 0;
         };
-        const Routing::VertexMap* network = nullptr;
-        uint64_t stamp = 0;
-        std::vector<Routing::PathNode> tail;
+        Routing::RouteTail tail; // the route's last nodes, on the network they were read on
         std::vector<At> at; // one per tail node
         std::vector<RouteStepIndicator> list; // the whole route's
         std::vector<int> named; // per entry of list, the map its name is of

@@ -1,25 +1,11 @@
 #include "routing/RouteLegs.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "routing/NearestLeg.h"
 #include "routing/VertexMap.h"
 
 namespace Velm::Routing {
-
-namespace {
-
-// Nodes are compared as bytes: no padding may hide a difference.
-static_assert(sizeof(PathNode) == 3 * sizeof(Vertex*) + 2 * sizeof(int), "PathNode has padding");
-
-// The route start is the current-location vertex; a leg of the route ahead
-// never changes while the network's stamp holds, the start's legs always do.
-constexpr std::size_t kLiveHead = 2;
-
-bool volatileVertex(const Vertex* v) { return v && v->id == Vertex::kCurrentLocationId; }
-
-} // namespace
 
 RouteLegs::Leg RouteLegs::measure(const PathNode& node) {
     Leg leg;
@@ -46,8 +32,6 @@ RouteLegs::Leg RouteLegs::measure(const PathNode& node) {
 }
 
 void RouteLegs::clear() {
-    stamp = 0;
-    network = nullptr;
     tail.clear();
     legs.clear();
     after.clear();
@@ -55,41 +39,15 @@ void RouteLegs::clear() {
     stops.clear();
 }
 
-std::size_t RouteLegs::firstKept(const Nodes& nodes) const {
-    const std::size_t n = nodes.size();
-    const std::size_t m = tail.size();
-    if (m == 0 || n < kLiveHead) return n;
-    return std::max(kLiveHead, n >= m ? n - m : 0);
-}
-
 void RouteLegs::refresh(const Nodes& nodes, const VertexMap* on) {
-    const std::size_t n = nodes.size();
+    // Legs at or next to the user's vertex change with every fix: never kept.
     const std::uint64_t now = on ? on->stamp() : 0;
-    if (now != 0 && on == network && now == stamp && !tail.empty() && n > kLiveHead) {
-        // The route's last nodes, from the first one a fix cannot have touched.
-        const std::size_t from = firstKept(nodes);
-        const std::size_t count = n - from;
-        const std::size_t c0 = tail.size() - count;
-        if (count == 0 || std::memcmp(static_cast<const void*>(&nodes[from]), static_cast<const void*>(&tail[c0]),
-                                      count * sizeof(PathNode)) == 0)
-            return;
-    }
+    if (tail.matches(nodes, on, now)) return;
     clear();
-    if (now == 0 || n <= kLiveHead) return;
-    std::size_t head = kLiveHead;
-    for (std::size_t i = n; i-- > kLiveHead;) {
-        if (volatileVertex(nodes[i].current) || volatileVertex(nodes[i].next)) {
-            head = i + 1;
-            break;
-        }
-    }
-    if (head >= n) return;
-    stamp = now;
-    network = on;
-    tail.assign(nodes.begin() + static_cast<std::ptrdiff_t>(head), nodes.end());
+    if (tail.keep(nodes, on, now, false) >= nodes.size()) return;
     const std::size_t m = tail.size();
     legs.resize(m);
-    for (std::size_t c = 0; c < m; ++c) legs[c] = measure(tail[c]);
+    for (std::size_t c = 0; c < m; ++c) legs[c] = measure(tail.nodes()[c]);
     // Summed from the route's end, as the nearest-point walk sums them.
     after.assign(m + 1, 0.0f);
     float sum = 0.0f;
@@ -99,7 +57,7 @@ void RouteLegs::refresh(const Nodes& nodes, const VertexMap* on) {
     }
     stops.assign(m, static_cast<std::uint32_t>(m));
     for (std::size_t c = m; c-- > 0;) {
-        const PathNode& node = tail[c];
+        const PathNode& node = tail.nodes()[c];
         const bool stop = !node.current || !node.next || BaseEdge::isCheckpoint(node.nextPathType);
         stops[c] = stop ? static_cast<std::uint32_t>(c) : (c + 1 < m ? stops[c + 1] : static_cast<std::uint32_t>(m));
     }
@@ -124,8 +82,8 @@ void RouteLegs::refresh(const Nodes& nodes, const VertexMap* on) {
 Point RouteLegs::nearest(const Nodes& nodes, Point p, int mapId, double* distance, double* remaining, Vertex** fromOut,
                          Vertex** toOut) const {
     const std::size_t n = nodes.size();
-    const std::size_t k = firstKept(nodes);
-    const std::size_t c0 = tail.size() - (n - k);
+    const std::size_t k = tail.firstKept(nodes);
+    const std::size_t c0 = tail.keptIndex(nodes, k);
     // The legs before the kept ones, from the last back to the start: the
     // same walk and sum as the plain one, continued from the kept sum.
     NearestLeg walk(p, mapId, k < n ? after[c0] : 0.0f);
@@ -146,8 +104,9 @@ Point RouteLegs::nearest(const Nodes& nodes, Point p, int mapId, double* distanc
         for (; c < end; ++c) {
             const Leg& leg = legs[c];
             if (!leg.walkway) continue;
-            walk.offerLater(Point(leg.ax, leg.ay, leg.az), Point(leg.bx, leg.by, leg.bz), leg.toMapId, tail[c].current,
-                            tail[c].next);
+            const PathNode& node = tail.nodes()[c];
+            walk.offerLater(Point(leg.ax, leg.ay, leg.az), Point(leg.bx, leg.by, leg.bz), leg.toMapId, node.current,
+                            node.next);
         }
     }
     return walk.result(distance, remaining, fromOut, toOut);
@@ -155,9 +114,9 @@ Point RouteLegs::nearest(const Nodes& nodes, Point p, int mapId, double* distanc
 
 std::size_t RouteLegs::nextCheckpointOrEnd(const Nodes& nodes, std::size_t k) const {
     const std::size_t n = nodes.size();
-    if (k < firstKept(nodes) || k >= n) return k;
-    const std::size_t offset = n - tail.size(); // a kept node's index less its tail index
-    return stops[k - offset] + offset;
+    if (k < tail.firstKept(nodes) || k >= n) return k;
+    const std::size_t c = tail.keptIndex(nodes, k);
+    return k + (stops[c] - c);
 }
 
 RouteLegs::Totals RouteLegs::totals(const Nodes& nodes) const {
@@ -170,8 +129,7 @@ RouteLegs::Totals RouteLegs::totals(const Nodes& nodes) const {
             totals.apiSeconds = seconds;
         }
     };
-    const std::size_t n = nodes.size();
-    const std::size_t k = firstKept(nodes);
+    const std::size_t k = tail.firstKept(nodes);
     for (std::size_t i = 0; i < k; ++i) {
         const PathNode& node = nodes[i];
         if (!node.next || !node.current) continue;
@@ -179,7 +137,7 @@ RouteLegs::Totals RouteLegs::totals(const Nodes& nodes) const {
         if (e) add(e->getDistance(), e->getWeight(), e->isApiDuration());
     }
     const std::size_t m = tail.size();
-    for (std::size_t c = tail.size() - (n - k); c < m; ++c) {
+    for (std::size_t c = tail.keptIndex(nodes, k); c < m; ++c) {
         const Leg& leg = legs[c];
         if (leg.edge) add(leg.distance, leg.weight, leg.apiDuration);
     }

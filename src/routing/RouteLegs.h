@@ -10,6 +10,7 @@
 #include "routing/BaseEdge.h"
 #include "routing/PathNode.h"
 #include "routing/Point.h"
+#include "routing/RouteTail.h"
 
 namespace Velm::Routing {
 
@@ -66,13 +67,9 @@ private:
     };
     static constexpr std::size_t kBlock = 16;
 
-    // The first index of nodes the kept legs answer for.
-    std::size_t firstKept(const Nodes& nodes) const;
     static Leg measure(const PathNode& node);
 
-    std::uint64_t stamp = 0;
-    const VertexMap* network = nullptr;
-    std::vector<PathNode> tail; // the route's last nodes as measured
+    RouteTail tail; // the route's last nodes as measured
     std::vector<Leg> legs; // one per tail node
     std::vector<float> after; // after[c]: the walkway lengths of legs c.. summed from the end
     std::vector<Box> boxes; // one per kBlock legs from the tail's start
