@@ -576,6 +576,7 @@ void CoreEngine::onIndoorLocationUpdate(int beaconType, SPLocation fix) {
         return;
     }
 
+    // Once a fix, for the hall exit and following the route (neither changes the route).
     routeLegs.refresh(pathResult.nodes, dataStore.vertexMap);
     FixTracker::noteHallExit(hallExit, pathResult.nodes, Point(currentLocation.x, currentLocation.y, 0.0f),
                              currentLocation.floor, &routeLegs);
@@ -626,7 +627,6 @@ float CoreEngine::followRoute(int b, const Point& shown, const SPLocation& fix) 
         here->y = currentLocation.y;
     } else if (here->mapId == currentLocation.floor) {
         const Point at(currentLocation.x, currentLocation.y, 0.0f);
-        routeLegs.refresh(pathResult.nodes, dataStore.vertexMap);
         const FixTracker::RouteProgress progress = FixTracker::progressAlongRoute(
             pathResult, at, currentLocation.floor, here, bestRemaining,
             static_cast<float>(kProgressSlackMetres * mapScale()), hallExit.confirmed(), &routeLegs);

@@ -306,6 +306,7 @@ private:
     void applyTotals(const Routing::RouteLegs::Totals& totals, bool setTotals);
     // The parts of a fix in navigation: following the route (the deviation from
     // its first point, in map units), the destination progress, the step message.
+    // followRoute reads the route legs as the fix refreshed them.
     float followRoute(int beaconType, const Point& shown, const SPLocation& fix);
     // Re-routes a user further than offRouteLimit (map units) from the route start.
     void rerouteIfOffRoute(int beaconType, float deviation, float offRouteLimit);
