@@ -475,8 +475,23 @@ void BM_StructureBuild(benchmark::State& state, const std::string& name) {
     state.counters["peak_MB"] = static_cast<double>(peak) / (1024.0 * 1024.0);
 }
 
-// One point-to-point Dijkstra from the position on the request's own graph,
-// its arrays taken from the thread's stock as a request's are.
+// One point-to-point Dijkstra from the position on a pair's request graph,
+// its arrays taken from the thread's stock as a request's are; milliseconds.
+double timedDijkstra(Graph& g, const Pair& p) {
+    auto t0 = Clock::now();
+    DijkstraShortestPathAlg dijkstra(&g);
+    std::unique_ptr<BasePath> path(dijkstra.get_shortest_path(g.find_vertex(kPosition), g.find_vertex(p.to)));
+    benchmark::DoNotOptimize(path->Weight());
+    return since(t0);
+}
+
+// A Dijkstra beside each request on the same pair: on a shared machine a ratio
+// of neighbouring timings holds up better than one against a benchmark run
+// minutes earlier. Which of the two runs first alternates from pair to pair
+// and round to round (iteration i over the pairs), so neither always finds the
+// caches warmed by the other.
+bool dijkstraRunsFirst(size_t i, size_t pairs) { return (i / pairs + i % pairs) % 2 == 0; }
+
 void BM_Dijkstra(benchmark::State& state, const std::string& name) {
     Venue& v = venue(name);
     std::vector<std::vector<double>> perPair(v.pairs.size());
@@ -485,13 +500,7 @@ void BM_Dijkstra(benchmark::State& state, const std::string& name) {
     size_t i = 0;
     for (auto _ : state) {
         const size_t at = i++ % v.pairs.size();
-        Graph& g = graphs[at];
-        auto t0 = Clock::now();
-        DijkstraShortestPathAlg dijkstra(&g);
-        std::unique_ptr<BasePath> path(
-            dijkstra.get_shortest_path(g.find_vertex(kPosition), g.find_vertex(v.pairs[at].to)));
-        benchmark::DoNotOptimize(path->Weight());
-        perPair[at].push_back(since(t0));
+        perPair[at].push_back(timedDijkstra(graphs[at], v.pairs[at]));
     }
     reportPairs(state, perPair, &v.dijkstraMs);
 }
@@ -643,23 +652,20 @@ void BM_RequestWithoutSourceWeights(benchmark::State& state, const std::string& 
     std::vector<std::vector<double>> request(n), beside(n);
     size_t i = 0;
     for (auto _ : state) {
+        const bool dijkstraFirst = dijkstraRunsFirst(i, n);
         const size_t at = i++ % n;
         const Pair& p = v.pairs[at];
+        if (dijkstraFirst) beside[at].push_back(timedDijkstra(graphs[at], p));
         {
-            Graph& g = graphs[at];
             auto t0 = Clock::now();
-            DijkstraShortestPathAlg dijkstra(&g);
-            std::unique_ptr<BasePath> path(dijkstra.get_shortest_path(g.find_vertex(kPosition), g.find_vertex(p.to)));
-            benchmark::DoNotOptimize(path->Weight());
-            beside[at].push_back(since(t0));
+            Graph g = requestGraph(v, p);
+            YenTopKShortestPathsAlg yen(g, g.find_vertex(kPosition), g.find_vertex(p.to),
+                                        DijkstraShortestPathAlg::Bounds(zeros.data()), Graph::DISCONNECT);
+            yen.set_wanted_paths(k);
+            for (int found = 0; found < k && yen.has_next(); ++found) benchmark::DoNotOptimize(yen.next());
+            request[at].push_back(since(t0));
         }
-        auto t0 = Clock::now();
-        Graph g = requestGraph(v, p);
-        YenTopKShortestPathsAlg yen(g, g.find_vertex(kPosition), g.find_vertex(p.to),
-                                    DijkstraShortestPathAlg::Bounds(zeros.data()), Graph::DISCONNECT);
-        yen.set_wanted_paths(k);
-        for (int found = 0; found < k && yen.has_next(); ++found) benchmark::DoNotOptimize(yen.next());
-        request[at].push_back(since(t0));
+        if (!dijkstraFirst) beside[at].push_back(timedDijkstra(graphs[at], p));
     }
     std::vector<double> medians, besideMedians;
     reportPairs(state, request, &medians);
@@ -681,30 +687,16 @@ void BM_Request(benchmark::State& state, const std::string& name, int k) {
         }
     }
     std::vector<std::vector<double>> perPair(v.pairs.size()), besideDijkstra(v.pairs.size());
-    // One Dijkstra on the pair's request graph beside each request: on a
-    // shared machine a ratio of neighbouring timings holds up better than one
-    // against a benchmark run minutes earlier. Which of the two runs first
-    // alternates from pair to pair and round to round, so neither always finds
-    // the caches warmed by the other.
     std::vector<Graph> graphs;
     for (const Pair& p : v.pairs) graphs.push_back(requestGraph(v, p));
     long long peak = 0;
     int retries = 0, requests = 0;
     size_t i = 0;
     for (auto _ : state) {
-        const size_t round = i / v.pairs.size();
+        const bool dijkstraFirst = dijkstraRunsFirst(i, v.pairs.size());
         const size_t at = i++ % v.pairs.size();
         const Pair& p = v.pairs[at];
-        const auto dijkstraBeside = [&] {
-            Graph& dg = graphs[at];
-            auto t0 = Clock::now();
-            DijkstraShortestPathAlg dijkstra(&dg);
-            std::unique_ptr<BasePath> path(dijkstra.get_shortest_path(dg.find_vertex(kPosition), dg.find_vertex(p.to)));
-            benchmark::DoNotOptimize(path->Weight());
-            besideDijkstra[at].push_back(since(t0));
-        };
-        const bool dijkstraFirst = (round + at) % 2 == 0;
-        if (dijkstraFirst) dijkstraBeside();
+        if (dijkstraFirst) besideDijkstra[at].push_back(timedDijkstra(graphs[at], p));
         {
             // Closed before a Dijkstra that follows, which then finds the thread's stock as a first one does.
             long long base = g_liveBytes.load();
@@ -723,7 +715,7 @@ void BM_Request(benchmark::State& state, const std::string& name, int k) {
             retries += yen.get_search_retries();
             ++requests;
         }
-        if (!dijkstraFirst) dijkstraBeside();
+        if (!dijkstraFirst) besideDijkstra[at].push_back(timedDijkstra(graphs[at], p));
     }
     std::vector<double> medians;
     reportPairs(state, perPair, &medians);
@@ -891,12 +883,7 @@ void BM_Reroute(benchmark::State& state, const std::string& name, int startK) {
                 if (got != yenRoutes(g, kPosition, p.to, 1))
                     state.SkipWithError("a re-route found another route than a plain search");
                 ++r.checked;
-                auto t1 = Clock::now();
-                DijkstraShortestPathAlg dijkstra(&g);
-                std::unique_ptr<BasePath> path(
-                    dijkstra.get_shortest_path(g.find_vertex(kPosition), g.find_vertex(p.to)));
-                benchmark::DoNotOptimize(path->Weight());
-                r.dijkstra.push_back(since(t1));
+                r.dijkstra.push_back(timedDijkstra(g, p));
                 state.ResumeTiming();
             }
         }
